@@ -1,0 +1,46 @@
+// The sound card's stand-in: a device that pulls interleaved 16-bit stereo
+// samples from a render callback on its own clock (a device thread, or the
+// headless host's virtual clock). The callback runs with the device lock
+// held; anything else touching what it reads takes Lock() first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace invtro {
+
+class AudioOutput {
+ public:
+  using Render = std::function<void(std::int16_t* interleavedStereo, std::size_t frames)>;
+
+  virtual ~AudioOutput() = default;
+  // Opens the device at `sampleRate`; on failure returns false and says why.
+  virtual bool Open(int sampleRate, Render render, std::string& error) = 0;
+  virtual void Start() = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual void Close() = 0;
+  // The rate the callback is asked to render at, once open.
+  virtual int SampleRate() const = 0;
+};
+
+// No device: nothing is ever rendered.
+class SilentAudioOutput final : public AudioOutput {
+ public:
+  bool Open(int sampleRate, Render, std::string&) override {
+    rate_ = sampleRate;
+    return true;
+  }
+  void Start() override {}
+  void Lock() override {}
+  void Unlock() override {}
+  void Close() override {}
+  int SampleRate() const override { return rate_; }
+
+ private:
+  int rate_ = 0;
+};
+
+}  // namespace invtro

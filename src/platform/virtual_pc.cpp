@@ -1,0 +1,111 @@
+#include "platform/virtual_pc.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host.hpp"
+
+namespace invtro {
+
+void Dac::WriteIndexPort(std::uint8_t index) {
+  writeIndex = index;
+  component = 0;
+}
+
+void Dac::WriteDataPort(std::uint8_t value) {
+  // The DAC keeps 6 bits per component.
+  const auto six = static_cast<std::uint8_t>(value & 0x3F);
+  DacColour& entry = entries[writeIndex];
+  switch (component) {
+    case 0:
+      entry.red = six;
+      break;
+    case 1:
+      entry.green = six;
+      break;
+    default:
+      entry.blue = six;
+      break;
+  }
+  if (++component == 3) {
+    component = 0;
+    ++writeIndex;  // wraps from 255 to 0, as the DAC does
+  }
+}
+
+Segment& VirtualPc::SegmentAt(SegmentHandle handle) {
+  if (handle == kScreenSegment) return screen;
+  for (auto& block : memory.blocks) {
+    if (block.segment == handle) return *block.bytes;
+  }
+  // The show only ever passes handles it was given; anything else is a bug.
+  std::abort();
+}
+
+void SetDacEntry(VirtualPc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t green,
+                 std::uint8_t blue) {
+  pc.dac.WriteIndexPort(index);
+  pc.dac.WriteDataPort(red);
+  pc.dac.WriteDataPort(green);
+  pc.dac.WriteDataPort(blue);
+}
+
+void SetGraphicsMode(VirtualPc& pc) {
+  pc.videoMode = VideoMode::Graphics;
+  pc.screen.bytes.fill(0);  // the BIOS clears display memory on a mode change
+}
+
+void SetTextMode(VirtualPc& pc) {
+  pc.videoMode = VideoMode::Text;
+  for (std::size_t i = 0; i < pc.textScreen.bytes.size(); i += 2) {
+    pc.textScreen.bytes[i] = ' ';
+    pc.textScreen.bytes[i + 1] = 0x07;
+  }
+}
+
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value) {
+  std::memset(pc.SegmentAt(segment).data(), value, kFillBytes);
+}
+
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination) {
+  std::memcpy(pc.SegmentAt(destination).data(), pc.SegmentAt(source).data(), kPresentBytes);
+}
+
+void WaitRetraceStart(VirtualPc& pc, Host& host) { host.WaitTick(pc); }
+
+SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs) {
+  SegmentHandle handle = kScreenSegment;  // the failure mark
+  DosMemory& memory = pc.memory;
+  if (paragraphs <= memory.freeParagraphs) {
+    handle = memory.nextSegment;
+    memory.freeParagraphs -= paragraphs;
+    memory.nextSegment = static_cast<SegmentHandle>(memory.nextSegment + paragraphs);
+    memory.blocks.push_back({handle, paragraphs, std::make_unique<Segment>()});
+  }
+  if (handle == kScreenSegment) {
+    SetTextMode(pc);
+    throw EndOfRun{0};
+  }
+  return handle;
+}
+
+void ReleaseBuffer(VirtualPc& pc, SegmentHandle handle) {
+  auto& blocks = pc.memory.blocks;
+  auto it = std::find_if(blocks.begin(), blocks.end(),
+                         [handle](const DosMemory::Block& b) { return b.segment == handle; });
+  if (it == blocks.end()) return;  // DOS reports an error nobody examines
+  pc.memory.freeParagraphs += it->paragraphs;
+  blocks.erase(it);
+}
+
+std::uint8_t ReadScanCode(VirtualPc& pc) { return pc.keyboard.ReadPort(); }
+
+void MaskKeyboardIrq(VirtualPc& pc) {
+  pc.interruptMask = static_cast<std::uint8_t>(pc.interruptMask | 0x02);
+}
+
+void UnmaskKeyboardIrq(VirtualPc& pc) {
+  pc.interruptMask = static_cast<std::uint8_t>(pc.interruptMask & 0xFD);
+}
+
+}  // namespace invtro

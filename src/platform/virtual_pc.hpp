@@ -1,0 +1,123 @@
+// The virtual PC: the parts of an IBM PC with VGA that the show touches,
+// kept as plain state.
+//
+// What stands in for what:
+//   - Dac:         the VGA DAC. Port 3C8h takes a write index; port 3C9h takes
+//                  red, green, blue (6-bit) in turn and advances the index
+//                  after blue.
+//   - screen:      display memory of mode 13h at A000h (320x200, one byte per
+//                  pixel; bytes 64,000..65,535 exist but are not shown).
+//   - textScreen:  display memory of text mode 03h at B800h, 80x25 cells of
+//                  character byte (code page 437) then attribute byte.
+//   - memory:      the DOS memory pool that AcquireBuffer draws from.
+//   - interruptMask: the primary PIC's mask register (port 21h); bit 1 is IRQ1,
+//                  the keyboard.
+//   - keyboard:    the keyboard (its own 16-byte buffer) and the keyboard
+//                  controller's data byte (port 60h).
+//
+// The display, memory and keyboard services are free functions over this
+// state, named as the show calls them. Only WaitRetraceStart needs the host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/keyboard.hpp"
+#include "platform/segment.hpp"
+
+namespace invtro {
+
+class Host;
+
+struct DacColour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const DacColour&, const DacColour&) = default;
+};
+
+struct Dac {
+  std::array<DacColour, 256> entries{};
+  std::uint8_t writeIndex = 0;
+  std::uint8_t component = 0;  // 0 red, 1 green, 2 blue: the next data write
+
+  void WriteIndexPort(std::uint8_t index);  // port 3C8h
+  void WriteDataPort(std::uint8_t value);   // port 3C9h; keeps the low 6 bits
+};
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;
+
+struct TextScreen {
+  std::array<std::uint8_t, kTextScreenBytes> bytes{};
+};
+
+enum class VideoMode : std::uint8_t { Text = 0x03, Graphics = 0x13 };
+
+// A segment value; A000h is the display, and the failure mark of AcquireBuffer.
+using SegmentHandle = std::uint16_t;
+inline constexpr SegmentHandle kScreenSegment = 0xA000;
+
+struct DosMemory {
+  // Conventional memory left for the program, in 16-byte paragraphs. The
+  // headless host can lower it to exercise the refused-buffer path.
+  std::uint32_t freeParagraphs = 0x8000;
+  struct Block {
+    SegmentHandle segment;
+    std::uint32_t paragraphs;
+    std::unique_ptr<Segment> bytes;
+  };
+  std::vector<Block> blocks;
+  SegmentHandle nextSegment = 0x1000;
+};
+
+struct VirtualPc {
+  Dac dac;
+  Segment screen;
+  TextScreen textScreen;
+  VideoMode videoMode = VideoMode::Text;
+  DosMemory memory;
+  std::uint8_t interruptMask = 0xB8;  // as DOS leaves it: IRQ 3, 4, 5, 7 masked
+  Keyboard keyboard;
+
+  bool KeyboardIrqMasked() const { return (interruptMask & 0x02) != 0; }
+  // The segment a handle names: the display or an allocated block.
+  Segment& SegmentAt(SegmentHandle handle);
+};
+
+// Thrown where the original program ended the process on the spot (the
+// refused buffer, a music kit failure). The top level catches it, lets the
+// host show the text screen and returns the exit code.
+struct EndOfRun {
+  int exitCode = 0;
+};
+
+// --- Display services -------------------------------------------------------
+void SetDacEntry(VirtualPc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t green,
+                 std::uint8_t blue);
+void SetGraphicsMode(VirtualPc& pc);
+void SetTextMode(VirtualPc& pc);
+// 65,000 bytes from offset 0, not 64,000: the show relies on the exact count.
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value);
+// 63,680 bytes (rows 0..198): row 199 of the destination is never written.
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination);
+void WaitRetraceStart(VirtualPc& pc, Host& host);
+
+// --- Memory services --------------------------------------------------------
+// A block of that many paragraphs. When the pool cannot supply it the run
+// ends in text mode with exit code 0 and no message (throws EndOfRun).
+SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs);
+void ReleaseBuffer(VirtualPc& pc, SegmentHandle handle);
+
+// --- Keyboard services ------------------------------------------------------
+std::uint8_t ReadScanCode(VirtualPc& pc);
+void MaskKeyboardIrq(VirtualPc& pc);
+void UnmaskKeyboardIrq(VirtualPc& pc);
+
+inline constexpr std::uint32_t kFillBytes = 65000;
+inline constexpr std::uint32_t kPresentBytes = 63680;
+
+}  // namespace invtro
