@@ -21,7 +21,8 @@ class AudioOutput {
   virtual void Start() = 0;
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
-  virtual void Close() = 0;
+  // Stops the device; false (with why) when the device would not close cleanly.
+  virtual bool Close(std::string& error) = 0;
   // The rate the callback is asked to render at, once open.
   virtual int SampleRate() const = 0;
 };
@@ -36,7 +37,7 @@ class SilentAudioOutput final : public AudioOutput {
   void Start() override {}
   void Lock() override {}
   void Unlock() override {}
-  void Close() override {}
+  bool Close(std::string&) override { return true; }
   int SampleRate() const override { return rate_; }
 
  private:
