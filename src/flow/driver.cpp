@@ -1,0 +1,117 @@
+#include "flow/driver.hpp"
+
+#include <ostream>
+
+#include "data/data.hpp"
+#include "platform/host.hpp"
+
+namespace invtro {
+namespace {
+
+bool FirstArgumentIs(const Show& show, std::string_view word) {
+  return show.firstArgument && *show.firstArgument == word;
+}
+
+}  // namespace
+
+void StartUp(Show& show) {
+  VirtualPc& pc = show.pc;
+
+  show.out << kNoticeLine << '\n';
+  show.out.flush();
+  if (FirstArgumentIs(show, "OFF")) show.driver.musicOff = true;
+  show.kit.KitSetDefaults();
+  if (FirstArgumentIs(show, "SETUP")) show.kit.KitConfigure();  // result deliberately unused
+
+  show.driver.OffscreenBuffer = AcquireBuffer(pc, kBufferParagraphs);
+
+  if (!show.driver.musicOff) {
+    show.kit.KitInit();
+    char moduleName[kModuleFileName.size() + 1];
+    ToZeroTerminated(moduleName, kModuleFileName);
+    show.driver.moduleHandle = show.kit.KitLoadModule(moduleName);
+    show.kit.KitPlayModule(show.driver.moduleHandle, 0);
+  }
+
+  ParsePageText(show.pageGrid, data::PageTextBlock());
+  MaskKeyboardIrq(pc);
+  BuildFontTable(show.text, data::RomFont, data::ProgramGlyphs);
+  FillSegment(pc, show.driver.OffscreenBuffer, 0);
+  SetGraphicsMode(pc);
+
+  ShowTitlePicture(show.title, pc, show.host, show.directory / kTitlePictureFileName);
+  FillSegment(pc, kScreenSegment, 0);  // still white: entry 0 is white now
+
+  // Palette flash: entry 0 from white down to black.
+  for (int v = 63; v >= 0; --v) {
+    WaitRetraceStart(pc, show.host);
+    const auto grey = static_cast<std::uint8_t>(v);
+    SetDacEntry(pc, 0, grey, grey, grey);
+  }
+  for (int i = 0; i < kPauseTicks; ++i) WaitRetraceStart(pc, show.host);
+
+  BuildLandscapeTables(show.landscapeTables, pc);
+  show.navigator = ShowState{};
+  show.navigator.fadeLevel = 0;
+  SetDacEntry(pc, 2, 0, 0, 0);  // entry 3 stays white until the first update
+}
+
+void RunFrameLoop(Show& show) {
+  VirtualPc& pc = show.pc;
+  Segment& buffer = pc.SegmentAt(show.driver.OffscreenBuffer);
+  for (;;) {
+    // One frame per display tick: unpaced, a modern machine would be through
+    // the show before anyone saw it.
+    show.host.BeginFrame(pc, show.driver.frame);
+
+    DrawLandscape(show.landscape, show.landscapeTables, buffer, show.navigator.slide);
+    DrawNavigatorText(show.navigator, show.text, show.pageGrid, buffer);
+    PresentBuffer(pc, show.driver.OffscreenBuffer, kScreenSegment);
+    show.host.FramePresented(pc, show.driver.frame);
+    FillSegment(pc, show.driver.OffscreenBuffer, 0);
+    AdvanceLandscape(show.landscape);
+    UpdateNavigator(show.navigator, pc, show.driver.exitRequested);
+
+    ++show.driver.frame;
+    // A closed window (or SIGINT, SIGTERM) ends the show as "EXIT" would.
+    if (show.driver.exitRequested || show.host.QuitRequested()) break;
+  }
+}
+
+void ShutDown(Show& show) {
+  VirtualPc& pc = show.pc;
+  SetTextMode(pc);
+  ReleaseBuffer(pc, show.driver.OffscreenBuffer);
+  UnmaskKeyboardIrq(pc);
+  if (!show.driver.musicOff) {
+    show.kit.KitStopModule(show.driver.moduleHandle);
+    show.kit.KitFreeModule(show.driver.moduleHandle);
+    show.kit.KitClose();
+  }
+}
+
+void ShowExitArt(Show& show) {
+  TextScreen& screen = show.pc.textScreen;
+  const auto& art = data::ExitArtBlock;
+  // Cell i + 1 takes byte i: the art sits one column right of its own layout,
+  // and bytes below 32 (the CR LF line ends) leave their cell blank.
+  for (std::size_t i = 0; i < art.size(); ++i) {
+    if (art[i] >= 32) screen.bytes[2 * (i + 1)] = art[i];
+  }
+}
+
+int RunShow(Show& show) {
+  int exitCode = 0;
+  try {
+    StartUp(show);
+    RunFrameLoop(show);
+    ShutDown(show);
+    ShowExitArt(show);
+  } catch (const EndOfRun& end) {
+    exitCode = end.exitCode;
+  }
+  show.host.ShowTextScreen(show.pc);
+  return exitCode;
+}
+
+}  // namespace invtro

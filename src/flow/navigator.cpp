@@ -1,0 +1,130 @@
+#include "flow/navigator.hpp"
+
+#include "landscape/landscape.hpp"
+#include "platform/virtual_pc.hpp"
+#include "text/font.hpp"
+#include "text/page_text.hpp"
+
+namespace invtro {
+namespace {
+
+constexpr int kPageLines = 15;
+
+std::uint8_t BarTarget(std::uint8_t selectedItem) {
+  return static_cast<std::uint8_t>(14 * selectedItem + 25);
+}
+
+std::uint8_t PageRow(std::uint8_t page, int line) {
+  return static_cast<std::uint8_t>((page - 1) * kPageLines + line);
+}
+
+}  // namespace
+
+void DrawNavigatorText(const ShowState& state, TextRenderer& text, const PageGrid& pages,
+                       Segment& buffer) {
+  text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
+
+  if (state.slide == kSlideMenu && state.mode == Mode::Menu) {
+    if (state.fadeLevel > 52) {
+      DrawSelectionBar(buffer, state.barY, static_cast<std::uint8_t>(state.fadeLevel - 52));
+    }
+    DrawCentredText(buffer, text, 55, 10, "MAIN MENU", 10, 2, 6);
+    text.textStyle = TextStyle::Solid;
+    for (int n = 1; n <= 10; ++n) {
+      DrawCentredText(buffer, text, 55, static_cast<std::uint16_t>(14 * n + 25),
+                      MenuTitles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
+    }
+  }
+
+  if (state.slide == kSlidePage && state.mode == Mode::Page) {
+    const std::uint8_t page = state.selectedItem;
+    DrawCentredText(buffer, text, 1, 10, GetPageLine(pages, PageRow(page, 1)), 10, 2, 6);
+    for (int n = 2; n <= kPageLines; ++n) {
+      DrawCentredText(buffer, text, 1, static_cast<std::uint16_t>(11 * n + 10),
+                      GetPageLine(pages, PageRow(page, n)), 3, 2, 4);
+    }
+  }
+
+  text.textStyle = TextStyle::Solid;
+  DrawCentredText(buffer, text, 1, 190, state.statusText, 1, 2, 4);
+}
+
+void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested) {
+  // 1. The bar chases its target by 2 rows; targets and barY are odd, so it
+  // lands exactly.
+  const std::uint8_t target = BarTarget(state.selectedItem);
+  if (state.barY < target) state.barY = static_cast<std::uint8_t>(state.barY + 2);
+  if (state.barY > target) state.barY = static_cast<std::uint8_t>(state.barY - 2);
+
+  // 2. Up and Down only while the bar rests; the wrap follows the mode.
+  if (state.barY == target) {
+    if (state.keyCode == kScanDown) ++state.selectedItem;
+    if (state.keyCode == kScanUp) --state.selectedItem;  // 1 - 1 = 0, caught below
+    if (state.selectedItem == 10 && state.mode == Mode::Page) state.selectedItem = 1;
+    if (state.selectedItem == 0 && state.mode == Mode::Page) state.selectedItem = 9;
+    if (state.selectedItem == 0) state.selectedItem = 10;
+    if (state.selectedItem == 11) state.selectedItem = 1;
+  }
+
+  // 3, 4. Esc leaves a page or selects "EXIT"; Backspace leaves a page.
+  if (state.keyCode == kScanEsc) {
+    if (state.mode == Mode::Page) {
+      state.leaving = 1;
+    } else {
+      state.selectedItem = 10;
+    }
+  }
+  if (state.keyCode == kScanBackspace && state.mode == Mode::Page) state.leaving = 1;
+
+  // 5. Each text fades in from black once its rest position comes near.
+  if (state.leaving == 0) {
+    if (state.slide == 78) state.fadeLevel = 0;
+    if (state.slide == 110) state.fadeLevel = 0;
+  }
+  // 6, 7. Up by one; while leaving, down by two (net one a frame).
+  if (state.fadeLevel < kFadeFull) ++state.fadeLevel;
+  if (state.leaving != 0 && state.fadeLevel > 1) state.fadeLevel -= 2;
+
+  // 8.
+  SetDacEntry(pc, 3, state.fadeLevel, state.fadeLevel, state.fadeLevel);
+  SetDacEntry(pc, 2, state.fadeLevel, state.fadeLevel, state.fadeLevel);
+
+  // 9, 10.
+  if (state.keyCode == kScanEnter && state.mode == Mode::Menu) state.leaving = 1;
+  if (state.leaving != 0 && state.fadeLevel == 0) {
+    state.mode = state.mode == Mode::Menu ? Mode::Page : Mode::Menu;
+    state.leaving = 0;
+  }
+
+  // 11, 12. The status line changes only at the rest positions.
+  if (state.slide == kSlidePage && state.mode == Mode::Page) {
+    state.statusText = "Press BackSpace or ESC for MENU";
+  }
+  if (state.slide == kSlideMenu && state.mode == Mode::Menu) {
+    state.statusText = "Up and Down Arrows to Move";
+  }
+
+  // 13. The landscape slides towards the mode's width.
+  if (state.leaving == 0) {
+    if (state.mode == Mode::Page && state.slide > kSlidePage) --state.slide;
+    if (state.mode == Mode::Menu && state.slide < kSlideMenu) ++state.slide;
+  }
+
+  // 14. "EXIT" has no page: opening it ends the show.
+  if (state.mode == Mode::Page && state.selectedItem == 10) exitRequested = true;
+
+  // 15.
+  PollKeyboard(state, pc);
+}
+
+void PollKeyboard(ShowState& state, VirtualPc& pc) {
+  const std::uint8_t v = ReadScanCode(pc);
+  if (v == state.lastScanByte) {
+    state.keyCode = 0;
+  } else {
+    state.keyCode = v;
+    state.lastScanByte = v;
+  }
+}
+
+}  // namespace invtro

@@ -1,0 +1,56 @@
+// The menu and page navigator: over the landscape it shows the menu of ten
+// entries or one of the nine pages, and once a frame it moves the bar, the
+// fades and the slide, acts on the key read in the frame before, writes the
+// text greys to palette entries 2 and 3 and polls the keyboard.
+//
+// All state is unsigned bytes that wrap on purpose; selectedItem may leave
+// 1..10 only inside the selection step, whose wrap brings it back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/segment.hpp"
+
+namespace invtro {
+
+struct VirtualPc;
+struct TextRenderer;
+struct PageGrid;
+
+enum class Mode : std::uint8_t { Menu = 0, Page = 1 };
+
+struct ShowState {
+  Mode mode = Mode::Menu;
+  std::uint8_t selectedItem = 1;  // 1..10 in the menu, the page 1..9 on a page
+  std::uint8_t barY = 39;         // odd, chases 14 x selectedItem + 25 by 2 a frame
+  std::uint8_t slide = 111;       // 111 at rest on the menu, 70 on a page
+  std::uint8_t fadeLevel = 0;     // 0..60, the grey of entries 2 and 3
+  std::uint8_t leaving = 0;       // the shown text is fading out
+  std::uint8_t keyCode = 0;       // the byte of the last poll if it was new, else 0
+  std::uint8_t lastScanByte = 0;  // the byte of the last poll
+  std::string statusText;
+};
+
+inline constexpr std::array<std::string_view, 10> MenuTitles = {
+    "WHERE?!?",       "IN GENERAL",     "TAKE PART!", "GENERAL RULES", "COMPOS",
+    "PRIZES!",        "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",  "EXIT"};
+
+inline constexpr std::uint8_t kScanEsc = 1;
+inline constexpr std::uint8_t kScanBackspace = 14;
+inline constexpr std::uint8_t kScanEnter = 28;
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanDown = 80;
+
+inline constexpr std::uint8_t kSlideMenu = 111;
+inline constexpr std::uint8_t kSlidePage = 70;
+inline constexpr std::uint8_t kFadeFull = 60;
+
+void DrawNavigatorText(const ShowState& state, TextRenderer& text, const PageGrid& pages,
+                       Segment& buffer);
+void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested);
+void PollKeyboard(ShowState& state, VirtualPc& pc);
+
+}  // namespace invtro

@@ -1,0 +1,165 @@
+#include "platform/command_line.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+namespace invtro {
+namespace {
+
+std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+// "N:FILE" as --shot and --shot-tick take it.
+std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  const auto number = ParseNumber(text.substr(0, colon));
+  if (!number) return std::nullopt;
+  return std::make_pair(*number, std::filesystem::path(text.substr(colon + 1)));
+}
+
+struct Option {
+  std::string_view name;
+  std::string_view value;  // empty: the option takes no value
+  std::string_view help;
+  bool impliesHeadless;
+  // Applies the value; false when it is malformed.
+  std::function<bool(CommandLine&, std::string_view)> apply;
+};
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--help", "", "show this help and exit", false,
+       [](CommandLine& c, std::string_view) { return c.help = true; }},
+      {"--version", "", "show the version and exit", false,
+       [](CommandLine& c, std::string_view) { return c.version = true; }},
+      {"--headless", "", "run without a window or sound device, on a virtual clock", true,
+       [](CommandLine&, std::string_view) { return true; }},
+      {"--frames", "N", "end after show frame N-1, as if the window were closed", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n) c.headlessOptions.frames = *n;
+         return n.has_value();
+       }},
+      {"--keys", "SCRIPT",
+       "scripted keys by show frame: 'F:Key' taps, 'F-G:Key' holds (Up, Down, Enter, "
+       "Backspace, Esc, KP_Up, KP_Down, letters, digits)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         std::string ignored;
+         auto events = ParseKeyScript(v, ignored);
+         if (!events) return false;
+         auto& all = c.headlessOptions.keyEvents;
+         all.insert(all.end(), events->begin(), events->end());
+         std::stable_sort(all.begin(), all.end(),
+                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         return true;
+       }},
+      {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         auto shot = ParseShot(v);
+         if (shot) c.headlessOptions.frameShots.push_back(*shot);
+         return shot.has_value();
+       }},
+      {"--shot-tick", "T:FILE.png",
+       "write the picture as the T-th display tick of the run starts (repeatable)", true,
+       [](CommandLine& c, std::string_view v) {
+         auto shot = ParseShot(v);
+         if (shot) c.headlessOptions.tickShots.push_back(*shot);
+         return shot.has_value();
+       }},
+      {"--wav", "FILE", "write the music, rendered in step with the virtual clock", true,
+       [](CommandLine& c, std::string_view v) {
+         c.headlessOptions.wavPath = std::filesystem::path(v);
+         return !v.empty();
+       }},
+      {"--free-paragraphs", "N",
+       "DOS memory left for the show, in 16-byte paragraphs (it needs 4096)", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n) c.freeParagraphs = *n;
+         return n.has_value();
+       }},
+  };
+  return options;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || arg[0] != '-') {
+      // Only the first plain argument counts; later ones are ignored.
+      if (!line.keyword) line.keyword = arg;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const Option* option = nullptr;
+    for (const Option& candidate : Options()) {
+      if (candidate.name == name) option = &candidate;
+    }
+    if (option == nullptr) {
+      error = "unknown option '" + arg + "' (see --help)";
+      return std::nullopt;
+    }
+    std::string_view value;
+    if (!option->value.empty()) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        error = "option " + std::string(name) + " needs " + std::string(option->value);
+        return std::nullopt;
+      }
+    } else if (inlineValue) {
+      error = "option " + std::string(name) + " takes no value";
+      return std::nullopt;
+    }
+    if (!option->apply(line, value)) {
+      error = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
+              std::string(option->value) + ")";
+      if (name == "--keys") {
+        std::string why;
+        ParseKeyScript(value, why);
+        error = "bad --keys: " + why;
+      }
+      return std::nullopt;
+    }
+    if (option->impliesHeadless) line.headless = true;
+  }
+  return line;
+}
+
+std::string CommandLineHelp() {
+  std::string text =
+      "Usage: invtro [OFF | SETUP] [options]\n"
+      "  OFF    run the show without music\n"
+      "  SETUP  choose the sound output first\n"
+      "Options:\n";
+  for (const Option& option : Options()) {
+    std::string left = "  " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    if (left.size() < 26) left.resize(26, ' ');
+    text += left + " " + std::string(option.help) + "\n";
+  }
+  return text;
+}
+
+}  // namespace invtro

@@ -1,0 +1,29 @@
+// The program's command line. The keyword ("OFF", "SETUP") is the first
+// argument that is not an option; options start with "-".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.hpp"
+
+namespace invtro {
+
+struct CommandLine {
+  std::optional<std::string> keyword;
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  HeadlessOptions headlessOptions;
+  std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
+};
+
+// The parsed command line, or nothing with `error` naming the bad argument.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+std::string CommandLineHelp();
+
+}  // namespace invtro

@@ -1,0 +1,42 @@
+// The title picture: a 320x200, 256-colour PCX decoded straight into display
+// memory under a black palette, faded in from black, held, and faded out to
+// white (810 display ticks in all; no key cuts it short).
+//
+// Of the PCX format only this is used: the pixel data from byte 128 on, run
+// length encoded (a byte 193..255 is a run of byte - 192 copies of the next
+// byte; any other byte, 192 included, is one pixel), and the palette in the
+// file's last 768 bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/dos_file.hpp"
+
+namespace invtro {
+
+struct VirtualPc;
+class Host;
+
+inline constexpr std::uint16_t kReadBufferBytes = 16384;
+
+struct TitlePicture {
+  DosFile file;
+  std::array<std::uint8_t, kReadBufferBytes> ReadBuffer{};
+  std::uint16_t readPos = 0;  // kReadBufferBytes: used up
+  std::uint8_t runCount = 0;
+  std::uint8_t runValue = 0;
+  std::array<std::uint8_t, 768> TitlePalette{};
+  std::uint16_t fadeStep = 0;
+};
+
+inline constexpr int kTitleFadeTicks = 255;
+inline constexpr int kTitleHoldTicks = 300;
+
+void ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host,
+                      const std::filesystem::path& file);
+std::uint8_t NextFileByte(TitlePicture& title);
+std::uint8_t NextPixel(TitlePicture& title);
+
+}  // namespace invtro
