@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The project's one set-up script: installs what is missing (Debian packages),
+# builds, and then runs the show or every test.
+#
+#   tools/dev.sh show [ARGS...]   build and run the show (ARGS go to invtro)
+#   tools/dev.sh test             build, then run the test suite twice: the
+#                                 Release build and the AddressSanitizer +
+#                                 UndefinedBehaviorSanitizer build
+#   tools/dev.sh build            set up and build only
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
+  ffmpeg tmux xvfb xdotool
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+
+jobs=$(nproc)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+command=${1:-show}
+[ $# -gt 0 ] && shift
+install_missing
+case "$command" in
+  build)
+    build build -DCMAKE_BUILD_TYPE=Release
+    ;;
+  show)
+    build build -DCMAKE_BUILD_TYPE=Release
+    # The show reads its title picture and music from the current directory.
+    cd assets && exec ../build/invtro "$@"
+    ;;
+  test)
+    build build -DCMAKE_BUILD_TYPE=Release
+    build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_SANITIZE=ON
+    export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+    echo "== Release build"
+    ctest --test-dir build --output-on-failure -j "$jobs"
+    echo "== Sanitizer build"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: tools/dev.sh show|test|build" >&2
+    exit 2
+    ;;
+esac
