@@ -1,5 +1,6 @@
 #include "flow/driver.hpp"
 
+#include <algorithm>
 #include <ostream>
 
 #include "data/data.hpp"
@@ -90,12 +91,14 @@ void ShutDown(Show& show) {
   }
 }
 
-void ShowExitArt(Show& show) {
-  TextScreen& screen = show.pc.textScreen;
-  const auto& art = data::ExitArtBlock;
+void ShowExitArt(Show& show) { ShowExitArt(show.pc.textScreen, data::ExitArtBlock); }
+
+void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art) {
   // Cell i + 1 takes byte i: the art sits one column right of its own layout,
-  // and bytes below 32 (the CR LF line ends) leave their cell blank.
-  for (std::size_t i = 0; i < art.size(); ++i) {
+  // and bytes below 32 (the CR LF line ends) leave their cell blank. Cell 0
+  // is never written.
+  const std::size_t cells = std::min(art.size(), screen.bytes.size() / 2 - 1);
+  for (std::size_t i = 0; i < cells; ++i) {
     if (art[i] >= 32) screen.bytes[2 * (i + 1)] = art[i];
   }
 }

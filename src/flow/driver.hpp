@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "flow/navigator.hpp"
@@ -70,6 +71,9 @@ void StartUp(Show& show);
 void RunFrameLoop(Show& show);
 void ShutDown(Show& show);
 void ShowExitArt(Show& show);
+// The exit screen's rule on any block: byte i goes to the character of text
+// cell i + 1 when it is 32 or more; attributes are left alone.
+void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art);
 
 // The whole run: start-up, frame loop, shutdown, exit screen, and the host
 // showing the text screen at the end. Returns the exit code.
