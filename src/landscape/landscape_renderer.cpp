@@ -1,0 +1,94 @@
+// The per-frame half of the landscape: the band, the selection bar and the
+// animation step. No floating point here.
+//
+// A pixel's colour is fold(Shade[a+b] + Shade[b+c] + Shade[c+d] + Shade[d+a])
+// + 130. Along one run a and b stay put while c grows by 3 and d by 1, so the
+// four shade indices step by 0, 3, 4 and 1 per pixel. The run tables of
+// LandscapeTables lay ShadeTable out so each term is a run of consecutive
+// bytes; a block of pixels is then four byte loads and byte additions (the sum
+// is at most 4 x 45 = 180, so it never leaves a byte), which the compiler turns
+// into vector code.
+#include <cstdint>
+#include <cstring>
+
+#include "landscape/landscape.hpp"
+
+namespace invtro {
+namespace {
+
+constexpr int kRowPairs = 99;  // rows 0..197; 198 and 199 are never painted
+constexpr int kFoldAt = 94;
+constexpr int kFirstColour = 130;
+
+// One run of `length` pixels into `run`, computed in whole blocks so the
+// vectorised loop needs no scalar tail; the bytes past `length` are scratch.
+void ComputeRun(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                std::uint8_t d, int length, std::uint8_t* run) {
+  const std::uint8_t constant = tables.ShadeTable[static_cast<std::uint8_t>(a + b)];
+  const std::uint8_t bc = static_cast<std::uint8_t>(b + c);
+  const std::uint8_t cd = static_cast<std::uint8_t>(c + d);
+  const std::uint8_t da = static_cast<std::uint8_t>(d + a);
+  // 171 is the inverse of 3 modulo 256: index bc + 3x is 3 * (171 * bc + x).
+  const std::uint8_t* step3 = &tables.ShadeRunStep3[static_cast<std::uint8_t>(171 * bc)];
+  const std::uint8_t* step4 = &tables.ShadeRunStep4[cd & 3u][cd >> 2];
+  const std::uint8_t* step1 = &tables.ShadeRunStep1[da];
+
+  for (int block = 0; block < length; block += kRunBlock) {
+    for (int j = block; j < block + kRunBlock; ++j) {
+      // 60..180: one subtraction of 94 is all the fold ever does.
+      const auto sum = static_cast<std::uint8_t>(constant + step3[j] + step4[j] + step1[j]);
+      const auto folded = static_cast<std::uint8_t>(sum > kFoldAt ? sum - kFoldAt : sum);
+      run[j] = static_cast<std::uint8_t>(folded + kFirstColour);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment& buffer,
+                   std::uint8_t slide) {
+  state.WaveStep = static_cast<std::uint8_t>(state.WaveStep + 1);
+  const std::uint8_t f = state.WaveStep;
+  // Row pairs -2 and -1 lie above the picture: they only move the phases on.
+  auto a = static_cast<std::uint8_t>(state.WavePhaseA + 2 * 4);
+  auto b = static_cast<std::uint8_t>(state.WavePhaseB + 2 * 1);
+
+  alignas(16) std::uint8_t run[kRunSpan];
+  for (int i = 0; i < kRowPairs; ++i) {
+    const auto row = static_cast<std::size_t>(i);
+    const int end = slide + tables.EdgeWaveSin[static_cast<std::uint8_t>(f + i)] +
+                    tables.EdgeWaveCos[static_cast<std::uint8_t>(2 * f + i)] - 30;
+    if (end >= -1) {
+      const int length = end + 2;  // columns 0..end + 1
+      ComputeRun(tables, a, b, tables.RowArchNarrow[row], tables.RowArchWide[row], length, run);
+      // A run is at most 257 pixels, so it ends inside its row and the copy
+      // stays inside the segment.
+      const auto top = static_cast<std::uint16_t>(2 * i * kScreenWidth);
+      const auto bottom = static_cast<std::uint16_t>(top + kScreenWidth);
+      std::memcpy(&buffer[top], run, static_cast<std::size_t>(length));
+      std::memcpy(&buffer[bottom], run, static_cast<std::size_t>(length));
+    }
+    a = static_cast<std::uint8_t>(a + 4);
+    b = static_cast<std::uint8_t>(b + 1);
+  }
+}
+
+void DrawSelectionBar(Segment& buffer, std::uint8_t barY, std::uint8_t height) {
+  // The byte wrap comes before the - 2, as it did in the original arithmetic.
+  const int top = static_cast<std::uint8_t>(barY + 4 - height / 2) - 2;
+  for (int k = 0; k < height; ++k) {
+    for (int s = 1; s <= 150; ++s) {
+      const auto source = static_cast<std::uint16_t>(kScreenWidth * s + k);
+      const auto target = static_cast<std::uint16_t>(kScreenWidth * (top + k) + 135 + s);
+      // Landscape colours 131..224 land on the bar's ramp at 35..128.
+      buffer[target] = static_cast<std::uint8_t>(buffer[source] - 96);
+    }
+  }
+}
+
+void AdvanceLandscape(LandscapeState& state) {
+  state.WavePhaseA = static_cast<std::uint8_t>(state.WavePhaseA + 5);
+  state.WavePhaseB = static_cast<std::uint8_t>(state.WavePhaseB + 4);
+}
+
+}  // namespace invtro
