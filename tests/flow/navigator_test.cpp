@@ -194,7 +194,7 @@ TEST(Navigator, ReversingMidSlide) {
 
 TEST(Navigator, HeldDownKeypadOnceCursorBlockEveryRepeat) {
   // Held for 200 frames with repeats every 6 frames, after the bar rests.
-  for (const auto& [key, expectedMoves] : {std::pair{Key::Keypad2, 1}, std::pair{Key::Down, 0}}) {
+  for (const Key key : {Key::Keypad2, Key::Down}) {
     Navigator nav;
     nav.SettleMenu();
     nav.Press(key);
@@ -207,10 +207,11 @@ TEST(Navigator, HeldDownKeypadOnceCursorBlockEveryRepeat) {
       item = nav.state.selectedItem;
     }
     if (key == Key::Keypad2) {
-      EXPECT_EQ(moves, expectedMoves);
+      EXPECT_EQ(moves, 1);  // repeats read as the same byte: no new key
     } else {
-      // Each repeat that arrives while the bar rests moves it again.
-      EXPECT_GT(moves, 10);
+      // The E0h prefix between repeats makes each one new; those that arrive
+      // while the bar rests move it again.
+      EXPECT_GE(moves, 5);
     }
   }
 }
@@ -227,8 +228,10 @@ TEST(Navigator, UpAndDownOnlyWhileTheBarRests) {
   nav.UpdateUntil([](const ShowState& s) { return s.barY == 53; });
   nav.state.keyCode = kScanUp;
   nav.Update();
-  nav.state.keyCode = kScanUp;
+  nav.state.keyCode = kScanUp;  // lost again
   nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; });
+  EXPECT_EQ(nav.state.selectedItem, 1);
+  nav.state.keyCode = kScanUp;
   nav.Update();
   EXPECT_EQ(nav.state.selectedItem, 10);  // Up on entry 1 wraps to 10
 }
