@@ -1,0 +1,75 @@
+// The video recorder: the show as displayed, tick by tick, into a video file
+// with its music, through the FFmpeg libraries.
+//
+// Pipeline of one display tick:
+//   palette indices x DAC (6-bit, widened as (v << 2) | (v >> 4))
+//     -> 320x200 BGR0 -> sharp scale to 320*scale x 240*scale (4:3)
+//     -> the video encoder (.mkv: as is, FFV1; .mp4: BT.709 yuv420p, H.264)
+//   16-bit stereo samples -> a queue cut into whole encoder frames
+//     -> the audio encoder (.mkv: FLAC; .mp4: AAC)
+//
+// Time: video runs at exactly 70 frames a second (time base 1/70), audio at
+// the sample rate, both counted from 0. The caller hands over one frame and
+// that tick's samples per tick (630 frames at 44.1 kHz), so the tracks keep in
+// step; Finish pads the audio with silence up to the video's length if it
+// fell short, so both end together.
+//
+// FFmpeg's headers stay in the .cpp file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/segment.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+
+inline constexpr int kRecordFramesPerSecond = 70;
+inline constexpr int kRecordMaxScale = 16;
+
+struct RecordOptions {
+  // .mp4: H.264 + AAC (yuv420p, index at the front: plays everywhere).
+  // .mkv: FFV1 + FLAC (lossless, RGB).
+  std::filesystem::path path;
+  int scale = 1;  // picture 320*scale x 240*scale, 1..kRecordMaxScale
+  int sampleRate = 44100;
+};
+
+class VideoRecorder {
+ public:
+  // Creates the file and writes its header. On failure (unknown extension,
+  // path not writable, encoder missing from this FFmpeg, bad scale or sample
+  // rate) returns nullptr and a one-line message in `error`.
+  static std::unique_ptr<VideoRecorder> Open(const RecordOptions& options, std::string& error);
+  // Without Finish, the destructor still finishes the file (errors dropped),
+  // so an interrupted run leaves a playable recording.
+  ~VideoRecorder();
+  VideoRecorder(const VideoRecorder&) = delete;
+  VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+  // The next video frame: the 320x200 picture and the DAC as displayed.
+  void AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
+                const std::array<DacColour, 256>& dac);
+  // Interleaved stereo samples (left, right, ...); any count per call.
+  void AddAudio(std::span<const std::int16_t> interleavedStereo);
+  // Flushes the encoders and writes the trailer. A write error from any
+  // earlier call is reported here. Returns false with a message on failure.
+  bool Finish(std::string& error);
+
+  int Width() const;
+  int Height() const;
+  std::uint64_t FramesAdded() const;
+
+  struct State;
+
+ private:
+  explicit VideoRecorder(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace invtro
