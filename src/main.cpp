@@ -8,6 +8,7 @@
 #include "flow/driver.hpp"
 #include "platform/command_line.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "platform/headless/recording_sink.hpp"
 #include "platform/music/openmpt_kit.hpp"
 #include "platform/quit_signals.hpp"
 #include "platform/sdl/sdl_host.hpp"
@@ -44,10 +45,28 @@ int main(int argc, char** argv) {
   invtro::InstallQuitSignals();
 
   if (line->headless) {
-    invtro::HeadlessHost host(line->headlessOptions);
+    invtro::HeadlessOptions options = line->headlessOptions;
+    std::unique_ptr<invtro::RecordingSink> recording;
+    if (line->recordPath) {
+      const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
+      // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
+      options.forcedSampleRate = record.sampleRate;
+      const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
+      recording = invtro::RecordingSink::Open(record, ticks, error);
+      if (!recording) {
+        std::cerr << "invtro: " << error << '\n';
+        return 1;
+      }
+    }
+    invtro::HeadlessHost host(options);
+    host.SetTickSink(recording.get());
     const int code = RunWithHost(host, *line);
-    if (!host.Finish(error)) return 1;
-    return code;
+    bool ok = host.Finish(error);
+    if (recording && !recording->Finish(error)) {
+      std::cerr << "invtro: " << error << '\n';
+      ok = false;
+    }
+    return ok ? code : 1;
   }
 
   auto host = invtro::SdlHost::Create({}, error);

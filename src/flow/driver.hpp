@@ -32,6 +32,8 @@ inline constexpr std::string_view kTitlePictureFileName = "vesk!low.pcx";
 inline constexpr std::uint32_t kBufferParagraphs = 4096;
 inline constexpr int kFlashSteps = 64;
 inline constexpr int kPauseTicks = 40;
+// Display ticks before the first show frame: title 810, flash 64, pause 40.
+inline constexpr std::uint64_t kStartUpTicks = 255 + 300 + 255 + kFlashSteps + kPauseTicks;
 
 struct DriverState {
   bool musicOff = false;

@@ -81,6 +81,20 @@ const std::vector<Option>& Options() {
          c.headlessOptions.wavPath = std::filesystem::path(v);
          return !v.empty();
        }},
+      {"--record", "FILE",
+       "record the show headless as a video with its music (.mp4: H.264 + AAC, .mkv: "
+       "lossless FFV1 + FLAC)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         c.recordPath = std::filesystem::path(v);
+         return !v.empty();
+       }},
+      {"--record-scale", "N", "recorded picture size 320N x 240N (4:3), N from 1 to 16", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n && *n >= 1 && *n <= 16) c.recordScale = static_cast<int>(*n);
+         return n && *n >= 1 && *n <= 16;
+       }},
       {"--free-paragraphs", "N",
        "DOS memory left for the show, in 16-byte paragraphs (it needs 4096)", true,
        [](CommandLine& c, std::string_view v) {

@@ -19,6 +19,8 @@ struct CommandLine {
   bool version = false;
   HeadlessOptions headlessOptions;
   std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
+  std::optional<std::filesystem::path> recordPath;
+  int recordScale = 1;
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
