@@ -85,8 +85,8 @@ class RecordingHost final : public Host {
   SilentAudioOutput audio_;
 };
 
-struct Run {
-  explicit Run(std::optional<std::string> keyword, std::uint32_t frames = 3,
+struct ShowRun {
+  explicit ShowRun(std::optional<std::string> keyword, std::uint32_t frames = 3,
                std::uint32_t freeParagraphs = 0x8000)
       : host(frames) {
     pc->memory.freeParagraphs = freeParagraphs;
@@ -104,7 +104,7 @@ struct Run {
 const std::string kNotice = "Attention! This InvTro will not work properly under MS-Windows\n";
 
 TEST(Driver, NormalRunOrder) {
-  Run run(std::nullopt);
+  ShowRun run(std::nullopt);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.str(), kNotice);
   using M = VideoMode;
@@ -138,7 +138,7 @@ TEST(Driver, KeywordsAreExact) {
   setup.insert(setup.begin() + 1, "Configure");
   for (const Case& c : {Case{"OFF", {"SetDefaults"}}, Case{"SETUP", setup}, Case{"off", full},
                         Case{"OFFX", full}, Case{"setup", full}}) {
-    Run run(c.keyword);
+    ShowRun run(c.keyword);
     EXPECT_EQ(run.kit.Names(), c.calls) << *c.keyword;
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.str(), kNotice);
@@ -147,7 +147,7 @@ TEST(Driver, KeywordsAreExact) {
 
 TEST(Driver, RefusedBufferEndsQuietlyInTextMode) {
   for (const char* keyword : {"", "SETUP"}) {
-    Run run(std::string(keyword), 3, 4095);
+    ShowRun run(std::string(keyword), 3, 4095);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.str(), kNotice);  // nothing after the notice
     EXPECT_EQ(run.kit.Names().back(), std::string(keyword).empty() ? "SetDefaults" : "Configure");
@@ -162,7 +162,7 @@ TEST(Driver, RefusedBufferEndsQuietlyInTextMode) {
 }
 
 TEST(ExitArt, CellsShiftedByOneAndControlBytesSkipped) {
-  Run run("OFF");
+  ShowRun run("OFF");
   const auto& text = run.pc->textScreen.bytes;
   const auto& art = data::ExitArtBlock;
   for (int r = 0; r < 17; ++r) {
