@@ -1,0 +1,192 @@
+#include "s3m_writer.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace invtro::musicgen {
+namespace {
+
+constexpr std::size_t kInstrumentBytes = 80;
+constexpr std::uint8_t kOrderEnd = 255;
+constexpr std::uint8_t kUnusedChannel = 255;
+constexpr std::uint8_t kPanningTablePresent = 252;
+constexpr std::uint16_t kTrackerVersion = 0x1320;  // "Scream Tracker 3.20" behaviour
+constexpr std::uint16_t kUnsignedSamples = 2;
+constexpr std::uint8_t kFlagLoop = 1;
+constexpr std::uint8_t kFlag16Bit = 4;
+
+class Bytes {
+ public:
+  void U8(std::uint8_t v) { data_.push_back(v); }
+  void U16(std::uint16_t v) {
+    U8(static_cast<std::uint8_t>(v & 0xFF));
+    U8(static_cast<std::uint8_t>(v >> 8));
+  }
+  void U32(std::uint32_t v) {
+    U16(static_cast<std::uint16_t>(v & 0xFFFF));
+    U16(static_cast<std::uint16_t>(v >> 16));
+  }
+  void Text(const std::string& text, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+      U8(i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{0});
+    }
+  }
+  void Zeros(std::size_t count) { data_.insert(data_.end(), count, 0); }
+  // Pads to the next paragraph and returns its number.
+  std::uint32_t AlignParagraph() {
+    while (data_.size() % 16 != 0) U8(0);
+    return static_cast<std::uint32_t>(data_.size() / 16);
+  }
+  void PatchU16(std::size_t at, std::uint16_t v) {
+    data_[at] = static_cast<std::uint8_t>(v & 0xFF);
+    data_[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  void PatchU8(std::size_t at, std::uint8_t v) { data_[at] = v; }
+  std::size_t size() const { return data_.size(); }
+  std::vector<std::uint8_t> Take() { return std::move(data_); }
+
+ private:
+  std::vector<std::uint8_t> data_;
+};
+
+std::uint16_t Paragraph(std::uint32_t paragraph) {
+  if (paragraph > 0xFFFF) throw std::length_error("S3M block beyond the 1 MB parapointer range");
+  return static_cast<std::uint16_t>(paragraph);
+}
+
+// Packed rows: per event a byte of channel | 0x20 (note and instrument follow)
+// | 0x40 (volume follows) | 0x80 (command and info follow); 0 ends a row.
+void WritePattern(Bytes& out, const S3mPattern& pattern) {
+  const std::size_t start = out.size();
+  out.U16(0);  // the packed length, patched below; it counts these two bytes
+  for (const auto& row : pattern.rows) {
+    for (std::size_t channel = 0; channel < row.size(); ++channel) {
+      const S3mCell& cell = row[channel];
+      std::uint8_t what = static_cast<std::uint8_t>(channel);
+      if (cell.note != kNoNote || cell.instrument != 0) what |= 0x20;
+      if (cell.volume != kNoVolume) what |= 0x40;
+      if (cell.command != 0) what |= 0x80;
+      if (what == channel) continue;
+      out.U8(what);
+      if ((what & 0x20) != 0) {
+        out.U8(cell.note);
+        out.U8(cell.instrument);
+      }
+      if ((what & 0x40) != 0) out.U8(cell.volume);
+      if ((what & 0x80) != 0) {
+        out.U8(cell.command);
+        out.U8(cell.info);
+      }
+    }
+    out.U8(0);
+  }
+  out.PatchU16(start, static_cast<std::uint16_t>(out.size() - start));
+}
+
+}  // namespace
+
+std::uint8_t S3mNote(int midiNote) {
+  if (midiNote < 12 || midiNote >= 12 * 9) throw std::out_of_range("note outside C-0..B-7");
+  return static_cast<std::uint8_t>(((midiNote / 12 - 1) << 4) | (midiNote % 12));
+}
+
+std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
+  const std::size_t channels = module.channelPan.size();
+  if (channels == 0 || channels > 16) throw std::invalid_argument("1 to 16 channels");
+  for (const S3mPattern& pattern : module.patterns) {
+    if (pattern.rows.size() != kRowsPerPattern) throw std::invalid_argument("64 rows a pattern");
+    for (const auto& row : pattern.rows) {
+      if (row.size() != channels) throw std::invalid_argument("a cell for every channel");
+    }
+  }
+
+  // Players expect an even order count; the end markers pad it.
+  std::vector<std::uint8_t> orders = module.orders;
+  orders.push_back(kOrderEnd);
+  if (orders.size() % 2 != 0) orders.push_back(kOrderEnd);
+
+  Bytes out;
+  out.Text(module.name, 28);
+  out.U8(0x1A);
+  out.U8(16);  // module type: Scream Tracker 3
+  out.U16(0);
+  out.U16(static_cast<std::uint16_t>(orders.size()));
+  out.U16(static_cast<std::uint16_t>(module.samples.size()));
+  out.U16(static_cast<std::uint16_t>(module.patterns.size()));
+  out.U16(0);  // flags
+  out.U16(kTrackerVersion);
+  out.U16(kUnsignedSamples);
+  out.Text("SCRM", 4);
+  out.U8(module.globalVolume);
+  out.U8(module.initialSpeed);
+  out.U8(module.initialTempo);
+  out.U8(static_cast<std::uint8_t>(0x80 | std::clamp<int>(module.masterVolume, 16, 127)));
+  out.U8(0);  // no click removal channels
+  out.U8(kPanningTablePresent);
+  out.Zeros(8);
+  out.U16(0);  // no special data
+  // Channel settings: each channel takes its own one of the left (0..7) or
+  // right (8..15) mixer voices; the panning table below sets the exact
+  // positions.
+  std::uint8_t nextLeft = 0;
+  std::uint8_t nextRight = 8;
+  for (std::size_t c = 0; c < 32; ++c) {
+    if (c >= channels) {
+      out.U8(kUnusedChannel);
+    } else if ((module.channelPan[c] < 8 && nextLeft < 8) || nextRight == 16) {
+      out.U8(nextLeft++);
+    } else {
+      out.U8(nextRight++);
+    }
+  }
+  for (std::uint8_t order : orders) out.U8(order);
+  const std::size_t instrumentTable = out.size();
+  out.Zeros(2 * module.samples.size());
+  const std::size_t patternTable = out.size();
+  out.Zeros(2 * module.patterns.size());
+  for (std::size_t c = 0; c < 32; ++c) {
+    out.U8(c < channels ? static_cast<std::uint8_t>(0x20 | (module.channelPan[c] & 15)) : 0);
+  }
+
+  std::vector<std::size_t> dataPointerAt;
+  for (std::size_t i = 0; i < module.samples.size(); ++i) {
+    const S3mSample& sample = module.samples[i];
+    out.PatchU16(instrumentTable + 2 * i, Paragraph(out.AlignParagraph()));
+    const std::size_t start = out.size();
+    out.U8(1);  // a sampled instrument
+    out.Text("", 12);
+    dataPointerAt.push_back(out.size());
+    out.Zeros(3);  // sample data paragraph, patched below
+    out.U32(static_cast<std::uint32_t>(sample.data.size()));
+    out.U32(sample.loop ? sample.loopStart : 0);
+    out.U32(sample.loop ? sample.loopEnd : 0);
+    out.U8(sample.volume);
+    out.U8(0);
+    out.U8(0);  // not packed
+    out.U8(static_cast<std::uint8_t>(kFlag16Bit | (sample.loop ? kFlagLoop : 0)));
+    out.U32(sample.c2spd);
+    out.Zeros(12);
+    out.Text(sample.name, 28);
+    out.Text("SCRS", 4);
+    if (out.size() - start != kInstrumentBytes) throw std::logic_error("instrument header size");
+  }
+
+  for (std::size_t i = 0; i < module.patterns.size(); ++i) {
+    out.PatchU16(patternTable + 2 * i, Paragraph(out.AlignParagraph()));
+    WritePattern(out, module.patterns[i]);
+  }
+
+  for (std::size_t i = 0; i < module.samples.size(); ++i) {
+    const std::uint32_t paragraph = out.AlignParagraph();
+    if (paragraph > 0xFFFFFF) throw std::length_error("sample data too far into the file");
+    out.PatchU8(dataPointerAt[i], static_cast<std::uint8_t>(paragraph >> 16));
+    out.PatchU16(dataPointerAt[i] + 1, static_cast<std::uint16_t>(paragraph & 0xFFFF));
+    // Unsigned 16-bit: the sign bit flipped.
+    for (std::int16_t v : module.samples[i].data) {
+      out.U16(static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) ^ 0x8000u));
+    }
+  }
+  return out.Take();
+}
+
+}  // namespace invtro::musicgen
