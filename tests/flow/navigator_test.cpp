@@ -55,8 +55,10 @@ TEST(Navigator, Durations) {
     nav.Update();
     EXPECT_EQ(nav.state.leaving, 1);
     EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page; }), 59);
-    // then the slide to the page: 41 frames
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; }), 41);
+    // The slide to the page takes 41 frames, the first in the update that
+    // switched the mode.
+    EXPECT_EQ(nav.state.slide, 110);
+    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; }) + 1, 41);
   }
   {  // one bar step: 7 frames; wrapping the menu from 10 to 1: 63
     Navigator nav;
@@ -64,13 +66,13 @@ TEST(Navigator, Durations) {
     nav.state.keyCode = kScanDown;
     nav.Update();
     EXPECT_EQ(nav.state.selectedItem, 2);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 53; }) + 1, 7);
+    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 53; }), 7);
     nav.state.selectedItem = 10;
     nav.state.barY = 165;
     nav.state.keyCode = kScanDown;
     nav.Update();
     EXPECT_EQ(nav.state.selectedItem, 1);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }) + 1, 63);
+    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }), 63);
   }
   {  // wrapping the pages from 9 to 1: the page changes at once, the bar takes 56
     Navigator nav;
@@ -84,7 +86,7 @@ TEST(Navigator, Durations) {
     EXPECT_EQ(nav.state.selectedItem, 1);
     EXPECT_EQ(nav.state.mode, Mode::Page);
     EXPECT_EQ(nav.state.leaving, 0);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }) + 1, 56);
+    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }), 56);
   }
 }
 
@@ -171,9 +173,10 @@ TEST(Navigator, ReversingMidSlide) {
     nav.Update();
     const std::uint8_t stoppedAt = nav.state.slide;
     nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page; });
-    EXPECT_EQ(nav.state.slide, stoppedAt);
+    // The update that switches the mode already takes the first step down.
+    EXPECT_EQ(nav.state.slide, stoppedAt - 1);
     EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; }),
-              stoppedAt - kSlidePage);
+              stoppedAt - 1 - kSlidePage);
     EXPECT_EQ(nav.state.selectedItem, 3);
   }
   {  // Esc while sliding to a page: the slide stops, then goes back up
@@ -186,7 +189,7 @@ TEST(Navigator, ReversingMidSlide) {
     EXPECT_EQ(nav.state.leaving, 1);
     const std::uint8_t stoppedAt = nav.state.slide;
     nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Menu; });
-    EXPECT_EQ(nav.state.slide, stoppedAt);
+    EXPECT_EQ(nav.state.slide, stoppedAt + 1);
     nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlideMenu; });
     EXPECT_FALSE(nav.exitRequested);
   }
