@@ -17,7 +17,8 @@
 //
 // So every target pixel is one source pixel or a mix of two neighbours, and
 // mixes occur only where the pre-scaled picture changes from one source
-// pixel to the next: seams at most two target pixels wide, and every source
+// pixel to the next: at most two mixed target pixels between two source
+// pixels (with pure ones between seams once k >= 2), and every source
 // pixel covers T / source target pixels to within about a tenth of a pixel
 // (where nearest neighbour alone is off by up to half a pixel). When T is an
 // exact multiple of the source the fraction is always 0 and the result is

@@ -327,6 +327,10 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     return nullptr;
   }
 
+  // FFmpeg prints encoder statistics at its default level; a recording
+  // should only speak up when something is wrong.
+  if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+
   auto state = std::make_unique<State>();
   State& s = *state;
   s.container = container;
