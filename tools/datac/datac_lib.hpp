@@ -1,0 +1,81 @@
+// datac: turns the readable data files of src/data into the byte blocks the
+// show uses, and refuses any file that would break their layout.
+//
+// Each Compile* function takes a file's whole text and the name to report
+// it by, and either returns the block or throws DataError naming the file,
+// the line and what is wrong. Nothing here touches the disk, so the checks
+// can be exercised on small inline texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace invtro::datac {
+
+class DataError : public std::runtime_error {
+ public:
+  // line is 1-based; 0 means the file as a whole (a missing block, say).
+  DataError(std::string_view file, int line, std::string_view problem);
+
+  const std::string& file() const { return file_; }
+  int line() const { return line_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string file_;
+  int line_;
+  std::string problem_;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Glyph files: blocks of a label line ("== A" or "== 0x41") and 8 rows of
+// 8 '#'/'.' characters, separated by blank lines; ';' starts a comment line.
+// The block holds glyphCount glyphs, codes firstCode upwards, each exactly
+// once and in order; the result is 8 bytes a glyph, bit 7 the left pixel.
+Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode, int glyphCount);
+
+inline constexpr int kRomFontFirst = 0;
+inline constexpr int kRomFontGlyphs = 128;  // 1,024 bytes
+inline constexpr int kProgramGlyphFirst = 32;
+inline constexpr int kProgramGlyphCount = 94;  // codes 32..125, 752 bytes
+
+// The page text: nine pages of 15 lines and three empty lines, one file
+// line per page line. The result is every line followed by CR LF.
+inline constexpr int kPageCount = 9;
+inline constexpr int kPageLines = 15;
+inline constexpr int kTrailingEmptyLines = 3;
+inline constexpr int kPageTextLines = kPageCount * kPageLines + kTrailingEmptyLines;  // 138
+inline constexpr std::size_t kPageLineMaxChars = 40;
+extern const std::array<std::string_view, kPageCount> kPageHeadings;
+
+Bytes CompilePages(std::string_view text, std::string_view file);
+
+// The exit art: 17 lines of 78 characters in UTF-8, the first two of each a
+// blank. The result is code page 437 with CR LF after every line.
+inline constexpr int kExitArtLines = 17;
+inline constexpr int kExitArtColumns = 78;
+inline constexpr std::size_t kExitArtBytes = kExitArtLines * (kExitArtColumns + 2);  // 1,360
+
+Bytes CompileExitArt(std::string_view text, std::string_view file);
+
+// The code page 437 byte that shows the Unicode character, or -1 if none.
+// Bytes 1..31 come back for the PC's glyphs of the control codes (a smiley
+// for 1, say) so that a caller can say why they are no good.
+int Cp437FromUnicode(char32_t codePoint);
+
+struct Blocks {
+  Bytes romFont;
+  Bytes programGlyphs;
+  Bytes pageText;
+  Bytes exitArt;
+};
+
+// The C++ source that defines the blocks declared in data/data.hpp.
+std::string GenerateSource(const Blocks& blocks);
+
+}  // namespace invtro::datac
