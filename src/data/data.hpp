@@ -1,0 +1,24 @@
+// The byte blocks compiled into the program. datac builds them at build time
+// from the readable files beside this header (see README.md there).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace invtro::data {
+
+// An 8x8 face for codes 0..127 in the layout of the PC BIOS font (8 bytes a
+// glyph, top row first, bit 7 the left pixel); it stands in for the ROM.
+extern const std::array<std::uint8_t, 1024> RomFont;
+
+// The program's own bold face for codes 32..125, same layout.
+extern const std::array<std::uint8_t, 752> ProgramGlyphs;
+
+// The nine pages: 138 lines (9 x 15, then 3 empty ones), each ended by CR LF.
+std::span<const std::uint8_t> PageTextBlock();
+
+// The exit screen: 17 lines of 78 code page 437 bytes, each then CR LF.
+extern const std::array<std::uint8_t, 1360> ExitArtBlock;
+
+}  // namespace invtro::data
