@@ -1,0 +1,99 @@
+// The blocks the build compiled from src/data, checked as the show reads them.
+#include "data/data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "text/page_text.hpp"
+
+namespace invtro {
+namespace {
+
+TEST(PageTextBlock, Is138LinesEndedByCrLf) {
+  const auto block = data::PageTextBlock();
+  ASSERT_GE(block.size(), 2u);
+  EXPECT_EQ(block[block.size() - 2], 13);
+  EXPECT_EQ(block[block.size() - 1], 10);
+  int lines = 0;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const std::uint8_t byte = block[i];
+    if (byte == 13) {
+      ASSERT_LT(i + 1, block.size());
+      ASSERT_EQ(block[i + 1], 10) << "CR without LF at byte " << i;
+      EXPECT_LE(i - lineStart, 40u) << "line " << lines + 1;
+      ++lines;
+      lineStart = i + 2;
+      ++i;
+      continue;
+    }
+    ASSERT_GE(byte, 32) << "control byte at " << i;
+    ASSERT_LE(byte, 125) << "byte without a glyph at " << i;
+  }
+  EXPECT_EQ(lines, 138);
+}
+
+TEST(PageTextBlock, HeadingsAtTheStartOfEveryPageAndEmptyRowsAfter) {
+  auto grid = std::make_unique<PageGrid>();
+  ParsePageText(*grid, data::PageTextBlock());
+  const char* headings[] = {"1.Time and Place",       "2.In General", "3.How to take part",
+                            "4. Main Rules",          "5. Compos",    "6. Prizes",
+                            "7. Contact Information", "8. Credits",   "9. Greets"};
+  for (int page = 0; page < 9; ++page) {
+    EXPECT_EQ(GetPageLine(*grid, static_cast<std::uint8_t>(page * 15 + 1)), headings[page]);
+  }
+  for (int row = 136; row <= 150; ++row) {
+    EXPECT_EQ(GetPageLine(*grid, static_cast<std::uint8_t>(row)), "") << "row " << row;
+  }
+  // Every body line is readable whole: nothing of 40 characters or more is
+  // folded by the grid.
+  for (int row = 1; row <= 135; ++row) {
+    EXPECT_LE(GetPageLine(*grid, static_cast<std::uint8_t>(row)).size(), 40u);
+  }
+}
+
+TEST(ExitArtBlock, SeventeenLinesOf78CodePage437BytesAndCrLf) {
+  const auto& art = data::ExitArtBlock;
+  int graphics = 0;
+  for (std::size_t line = 0; line < 17; ++line) {
+    const std::size_t start = line * 80;
+    EXPECT_EQ(art[start], ' ') << "line " << line;
+    EXPECT_EQ(art[start + 1], ' ') << "line " << line;
+    EXPECT_EQ(art[start + 78], 13) << "line " << line;
+    EXPECT_EQ(art[start + 79], 10) << "line " << line;
+    for (std::size_t column = 0; column < 78; ++column) {
+      const std::uint8_t byte = art[start + column];
+      EXPECT_GE(byte, 32) << "line " << line << " column " << column << " would show blank";
+      if (byte >= 0xB0 && byte <= 0xDF) ++graphics;
+    }
+  }
+  // The art is drawn in the line and block graphics of code page 437, not
+  // left in UTF-8 (whose lead bytes 0xE2 would be Greek letters here).
+  EXPECT_GT(graphics, 100);
+  EXPECT_EQ(std::count(art.begin(), art.end(), std::uint8_t{0xE2}), 0);
+}
+
+TEST(ProgramGlyphs, KeepToTheBoldFacesGrid) {
+  const auto& glyphs = data::ProgramGlyphs;
+  for (int code = 32; code <= 125; ++code) {
+    const std::uint8_t* glyph = glyphs.data() + (code - 32) * 8;
+    const char c = static_cast<char>(code);
+    bool ink = false;
+    for (int row = 0; row < 8; ++row) {
+      ink = ink || glyph[row] != 0;
+      if (c != '/' && c != '7' && c != '_') {
+        EXPECT_EQ(glyph[row] & 0x01, 0) << "'" << c << "' reaches column 7 in row " << row;
+      }
+    }
+    if (c != ',' && c != '_' && c != 'f') {
+      EXPECT_EQ(glyph[7], 0) << "'" << c << "' uses row 7";
+    }
+    EXPECT_EQ(ink, code != 32) << "code " << code;
+  }
+}
+
+}  // namespace
+}  // namespace invtro
