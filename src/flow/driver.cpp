@@ -91,7 +91,9 @@ void ShutDown(Show& show) {
   }
 }
 
-void ShowExitArt(Show& show) { ShowExitArt(show.pc.textScreen, data::ExitArtBlock); }
+void ShowExitArt(Show& show) {
+  ShowExitArt(show.pc.textScreen, data::ExitArtBlock);
+}
 
 void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art) {
   // Cell i + 1 takes byte i: the art sits one column right of its own layout,

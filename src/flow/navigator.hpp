@@ -35,8 +35,8 @@ struct ShowState {
 };
 
 inline constexpr std::array<std::string_view, 10> MenuTitles = {
-    "WHERE?!?",       "IN GENERAL",     "TAKE PART!", "GENERAL RULES", "COMPOS",
-    "PRIZES!",        "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",  "EXIT"};
+    "WHERE?!?", "IN GENERAL",     "TAKE PART!",     "GENERAL RULES", "COMPOS",
+    "PRIZES!",  "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",     "EXIT"};
 
 inline constexpr std::uint8_t kScanEsc = 1;
 inline constexpr std::uint8_t kScanBackspace = 14;

@@ -17,7 +17,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-DosFile::~DosFile() { Close(); }
+DosFile::~DosFile() {
+  Close();
+}
 
 bool DosFile::Open(const std::filesystem::path& path) {
   Close();

@@ -77,7 +77,9 @@ static_assert(TableInKeyOrder(), "table rows follow the Key enum");
 
 }  // namespace
 
-ScanCode ScanCodeOf(Key key) { return kKeys[static_cast<std::size_t>(key)].code; }
+ScanCode ScanCodeOf(Key key) {
+  return kKeys[static_cast<std::size_t>(key)].code;
+}
 
 std::optional<Key> KeyFromName(std::string_view name) {
   for (const auto& entry : kKeys) {

@@ -8,7 +8,9 @@ namespace {
 // A signal handler can reach nothing but a lock-free flag.
 volatile std::sig_atomic_t quitFlag = 0;
 
-extern "C" void OnQuitSignal(int) { quitFlag = 1; }
+extern "C" void OnQuitSignal(int) {
+  quitFlag = 1;
+}
 
 }  // namespace
 
@@ -20,7 +22,11 @@ void InstallQuitSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool QuitSignalled() { return quitFlag != 0; }
-void ClearQuitSignal() { quitFlag = 0; }
+bool QuitSignalled() {
+  return quitFlag != 0;
+}
+void ClearQuitSignal() {
+  quitFlag = 0;
+}
 
 }  // namespace invtro

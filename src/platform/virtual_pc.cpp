@@ -71,7 +71,9 @@ void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destinatio
   std::memcpy(pc.SegmentAt(destination).data(), pc.SegmentAt(source).data(), kPresentBytes);
 }
 
-void WaitRetraceStart(VirtualPc& pc, Host& host) { host.WaitTick(pc); }
+void WaitRetraceStart(VirtualPc& pc, Host& host) {
+  host.WaitTick(pc);
+}
 
 SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs) {
   SegmentHandle handle = kScreenSegment;  // the failure mark
@@ -98,7 +100,9 @@ void ReleaseBuffer(VirtualPc& pc, SegmentHandle handle) {
   blocks.erase(it);
 }
 
-std::uint8_t ReadScanCode(VirtualPc& pc) { return pc.keyboard.ReadPort(); }
+std::uint8_t ReadScanCode(VirtualPc& pc) {
+  return pc.keyboard.ReadPort();
+}
 
 void MaskKeyboardIrq(VirtualPc& pc) {
   pc.interruptMask = static_cast<std::uint8_t>(pc.interruptMask | 0x02);

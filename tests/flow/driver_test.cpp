@@ -51,8 +51,8 @@ class RecordingKit final : public MusicKit {
 
  private:
   void Record(std::string name) {
-    calls.push_back({std::move(name), pc_.KeyboardIrqMasked(), pc_.videoMode,
-                     pc_.memory.blocks.size()});
+    calls.push_back(
+        {std::move(name), pc_.KeyboardIrqMasked(), pc_.videoMode, pc_.memory.blocks.size()});
   }
   VirtualPc& pc_;
 };
@@ -87,7 +87,7 @@ class RecordingHost final : public Host {
 
 struct ShowRun {
   explicit ShowRun(std::optional<std::string> keyword, std::uint32_t frames = 3,
-               std::uint32_t freeParagraphs = 0x8000)
+                   std::uint32_t freeParagraphs = 0x8000)
       : host(frames) {
     pc->memory.freeParagraphs = freeParagraphs;
     show = std::make_unique<Show>(*pc, host, kit, out, std::move(keyword), "no-such-dir");
@@ -132,8 +132,8 @@ TEST(Driver, KeywordsAreExact) {
     std::optional<std::string> keyword;
     std::vector<std::string> calls;
   };
-  const std::vector<std::string> full = {"SetDefaults", "Init",    "Load WUXINV.S3M", "Play 77 0",
-                                         "Stop 77",     "Free 77", "Close"};
+  const std::vector<std::string> full = {
+      "SetDefaults", "Init", "Load WUXINV.S3M", "Play 77 0", "Stop 77", "Free 77", "Close"};
   std::vector<std::string> setup = full;
   setup.insert(setup.begin() + 1, "Configure");
   for (const Case& c : {Case{"OFF", {"SetDefaults"}}, Case{"SETUP", setup}, Case{"off", full},

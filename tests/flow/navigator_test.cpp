@@ -145,8 +145,8 @@ TEST(Navigator, KeysThatDoNothing) {
   Navigator nav;
   nav.SettleMenu();
   const ShowState before = nav.state;
-  for (const std::uint8_t code : {kScanBackspace, std::uint8_t{0xE0}, std::uint8_t{80 + 128},
-                                  std::uint8_t{57}}) {
+  for (const std::uint8_t code :
+       {kScanBackspace, std::uint8_t{0xE0}, std::uint8_t{80 + 128}, std::uint8_t{57}}) {
     nav.state.keyCode = code;
     nav.Update();
   }

@@ -21,11 +21,10 @@ TEST(ScanCodes, TheKeysTheShowReads) {
     std::uint8_t make;
     bool extended;
   };
-  for (const Case& c : {Case{Key::Up, 72, true}, Case{Key::Down, 80, true},
-                        Case{Key::Keypad8, 72, false}, Case{Key::Keypad2, 80, false},
-                        Case{Key::Enter, 28, false}, Case{Key::Backspace, 14, false},
-                        Case{Key::Esc, 1, false}, Case{Key::A, 0x1E, false},
-                        Case{Key::Digit0, 0x0B, false}}) {
+  for (const Case& c :
+       {Case{Key::Up, 72, true}, Case{Key::Down, 80, true}, Case{Key::Keypad8, 72, false},
+        Case{Key::Keypad2, 80, false}, Case{Key::Enter, 28, false}, Case{Key::Backspace, 14, false},
+        Case{Key::Esc, 1, false}, Case{Key::A, 0x1E, false}, Case{Key::Digit0, 0x0B, false}}) {
     EXPECT_EQ(ScanCodeOf(c.key).make, c.make);
     EXPECT_EQ(ScanCodeOf(c.key).extended, c.extended);
   }

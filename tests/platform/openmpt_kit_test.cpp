@@ -69,8 +69,8 @@ class KitTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   void WriteModule(const std::vector<char>& bytes) {
-    std::ofstream(dir_ / "WUXINV.S3M", std::ios::binary).write(bytes.data(),
-                                                              static_cast<long>(bytes.size()));
+    std::ofstream(dir_ / "WUXINV.S3M", std::ios::binary)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
   }
   // Runs init and load; returns the line written when the run ends.
   std::string LoadExpectingEnd() {
@@ -107,9 +107,9 @@ TEST_F(KitTest, DirectoryOfThatName) {
 
 TEST_F(KitTest, NotAnS3mModule) {
   const std::vector<std::vector<char>> fixtures = {
-      {},                                            // empty
-      std::vector<char>(3000, 'x'),                  // junk
-      [] {                                           // a tracker module of another kind
+      {},                            // empty
+      std::vector<char>(3000, 'x'),  // junk
+      [] {                           // a tracker module of another kind
         std::vector<char> mod(2000, 0);
         std::copy_n("M.K.", 4, mod.begin() + 1080);
         return mod;
@@ -125,8 +125,8 @@ TEST_F(KitTest, NotAnS3mModule) {
 TEST_F(KitTest, TruncatedModuleIsRefused) {
   const std::vector<char> module = ShippedModule();
   ASSERT_GT(module.size(), 1000u);
-  for (const std::size_t length : {std::size_t{0x40}, std::size_t{0x70}, module.size() / 2,
-                                   module.size() - 1}) {
+  for (const std::size_t length :
+       {std::size_t{0x40}, std::size_t{0x70}, module.size() / 2, module.size() - 1}) {
     WriteModule({module.begin(), module.begin() + static_cast<long>(length)});
     out_.str("");
     EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << length;

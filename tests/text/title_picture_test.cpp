@@ -87,8 +87,8 @@ TEST_F(TitlePictureTest, RunMarkerTakesItsValueFromTheNextLoad) {
   // The data starts at byte 128 of the file, so byte 16383 of the first load
   // is pixel-data byte 16383.
   std::vector<std::uint8_t> data(16383, 1);  // 16,383 single pixels of 1
-  data.push_back(195);                        // a run of 3, at the end of the load
-  data.push_back(77);                         // its value, first byte of the next load
+  data.push_back(195);                       // a run of 3, at the end of the load
+  data.push_back(77);                        // its value, first byte of the next load
   data.resize(16383 + 2 + 64000, 2);
   Write(File(data, std::vector<std::uint8_t>(768, 0)));
   Show();
@@ -109,9 +109,9 @@ TEST_F(TitlePictureTest, FadesInHoldsAndFadesOutToWhite) {
   const auto& at = host_.dacAtTick;  // at[t]: as tick t + 1 starts, before its step
   ASSERT_EQ(at.size(), 810u);
   for (const DacColour& c : at[1]) ASSERT_EQ(c, (DacColour{0, 0, 0}));  // after step 1
-  EXPECT_EQ(at[254][0].red, 0);   // after step 254: 3 stays 0
-  EXPECT_EQ(at[251][0].green, 62);  // after step 251
-  EXPECT_EQ(at[252][0].green, 63);  // after step 252
+  EXPECT_EQ(at[254][0].red, 0);                                         // after step 254: 3 stays 0
+  EXPECT_EQ(at[251][0].green, 62);                                      // after step 251
+  EXPECT_EQ(at[252][0].green, 63);                                      // after step 252
   EXPECT_EQ(at[255][0], (DacColour{0, 63, 25}));  // the finished fade-in, held
   // Fade-out step 1 (written before tick 557) keeps the colours.
   EXPECT_EQ(at[556][0], (DacColour{0, 63, 25}));

@@ -79,7 +79,9 @@ void HeadlessHost::FramePresented(const VirtualPc& pc, std::uint32_t frame) {
   if (options_.frames && frame + 1 >= *options_.frames) lastFrameDone_ = true;
 }
 
-bool HeadlessHost::QuitRequested() const { return lastFrameDone_ || QuitSignalled(); }
+bool HeadlessHost::QuitRequested() const {
+  return lastFrameDone_ || QuitSignalled();
+}
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   textScreenOutput_ = TextScreenToUtf8(pc.textScreen);

@@ -25,7 +25,7 @@ std::optional<std::uint32_t> ParseFrame(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<ScriptedKeyEvent>> ParseKeyScript(std::string_view script,
-                                                           std::string& error) {
+                                                            std::string& error) {
   std::vector<ScriptedKeyEvent> events;
   std::size_t pos = 0;
   while (pos < script.size()) {
@@ -63,10 +63,9 @@ std::optional<std::vector<ScriptedKeyEvent>> ParseKeyScript(std::string_view scr
     }
     events.push_back({*last + 1, *key, KeyAction::Release});
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const ScriptedKeyEvent& a, const ScriptedKeyEvent& b) {
-                     return a.frame < b.frame;
-                   });
+  std::stable_sort(
+      events.begin(), events.end(),
+      [](const ScriptedKeyEvent& a, const ScriptedKeyEvent& b) { return a.frame < b.frame; });
   return events;
 }
 

@@ -29,6 +29,6 @@ inline constexpr std::uint32_t kTypematicDelayTicks = 35;
 // The events of a script in frame order (stable for events of one frame), or
 // nothing with `error` saying which item is wrong.
 std::optional<std::vector<ScriptedKeyEvent>> ParseKeyScript(std::string_view script,
-                                                           std::string& error);
+                                                            std::string& error);
 
 }  // namespace invtro

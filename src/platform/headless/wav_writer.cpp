@@ -1,7 +1,7 @@
 #include "platform/headless/wav_writer.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace invtro {
@@ -12,10 +12,9 @@ void PutLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
 }
 
 std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
-  std::array<std::uint8_t, 44> h{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                 'f', 'm', 't', ' ', 0, 0, 0, 0, 0, 0, 0, 0,
-                                 0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0,
-                                 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  std::array<std::uint8_t, 44> h{
+      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0,   0,   0, 0, 0, 0,
+      0,   0,   0,   0,   0, 0, 0, 0, 0,   0,   0,   0,   0,   0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
   const auto rate = static_cast<std::uint32_t>(sampleRate);
   PutLittle(&h[4], 36 + dataBytes, 4);
   PutLittle(&h[16], 16, 4);        // fmt chunk size

@@ -33,11 +33,17 @@ OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std
                        std::filesystem::path directory)
     : pc_(pc), audio_(&audio), out_(out), err_(err), directory_(std::move(directory)) {}
 
-OpenMptKit::~OpenMptKit() { UndoAll(); }
+OpenMptKit::~OpenMptKit() {
+  UndoAll();
+}
 
-void OpenMptKit::KitSetDefaults() { settings_ = OpenMptKitSettings{}; }
+void OpenMptKit::KitSetDefaults() {
+  settings_ = OpenMptKitSettings{};
+}
 
-int OpenMptKit::KitConfigure() { return 0; }
+int OpenMptKit::KitConfigure() {
+  return 0;
+}
 
 void OpenMptKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };

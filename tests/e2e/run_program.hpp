@@ -1,0 +1,48 @@
+// Runs the real invtro binary for end-to-end tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/virtual_pc.hpp"
+
+namespace invtro::e2e {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A fresh folder for one test, removed when it goes.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& name);
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  // Copies the shipped title picture and module in.
+  void AddAssets() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs invtro with `args` in `directory`; with `signalAfterMs` > 0 sends
+// `signal` that long after the start.
+ProgramResult RunInvtro(const std::filesystem::path& directory,
+                        const std::vector<std::string>& args, int signal = 0,
+                        int signalAfterMs = 0);
+
+struct Picture {
+  std::vector<std::uint8_t> indices;
+  std::array<DacColour, 256> palette{};  // widened back down to 6 bits
+};
+// Reads an indexed PNG as written by --shot.
+Picture ReadPng(const std::filesystem::path& path);
+// FNV-1a of the indices and the palette.
+std::uint64_t PictureHash(const Picture& picture);
+
+}  // namespace invtro::e2e
