@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 namespace invtro {
 namespace {
@@ -23,6 +26,16 @@ std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::st
   const auto number = ParseNumber(text.substr(0, colon));
   if (!number) return std::nullopt;
   return std::make_pair(*number, std::filesystem::path(text.substr(colon + 1)));
+}
+
+// One of a few words, compared exactly.
+template <typename T>
+std::optional<T> ParseChoice(std::string_view text,
+                             std::initializer_list<std::pair<std::string_view, T>> choices) {
+  for (const auto& [word, value] : choices) {
+    if (word == text) return value;
+  }
+  return std::nullopt;
 }
 
 struct Option {
@@ -95,6 +108,17 @@ const std::vector<Option>& Options() {
          if (n && *n >= 1 && *n <= 16) c.recordScale = static_cast<int>(*n);
          return n && *n >= 1 && *n <= 16;
        }},
+      {"--signal-at", "T:INT|TERM",
+       "raise SIGINT or SIGTERM as display tick T starts (to test shutdown)", true,
+       [](CommandLine& c, std::string_view v) {
+         const std::size_t colon = v.find(':');
+         const auto tick = ParseNumber(v.substr(0, colon));
+         const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
+         const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : 0;
+         if (!tick || signal == 0) return false;
+         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, signal);
+         return true;
+       }},
       {"--free-paragraphs", "N",
        "DOS memory left for the show, in 16-byte paragraphs (it needs 4096)", true,
        [](CommandLine& c, std::string_view v) {
@@ -102,6 +126,47 @@ const std::vector<Option>& Options() {
          if (n) c.freeParagraphs = *n;
          return n.has_value();
        }},
+      {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter or F11 switch at any time)",
+       false,
+       [](CommandLine& c, std::string_view) {
+         c.window.fullscreen = true;
+         return true;
+       }},
+      {"--window", "", "start in a window (the default)", false,
+       [](CommandLine& c, std::string_view) {
+         c.window.fullscreen = false;
+         return true;
+       }},
+      {"--aspect", "4:3|square|stretch",
+       "the picture's shape: 4:3 as on a VGA monitor (default), square pixels, or the whole "
+       "window",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto aspect = ParseChoice<AspectMode>(v, {{"4:3", AspectMode::FourThree},
+                                                         {"square", AspectMode::Square},
+                                                         {"stretch", AspectMode::Stretch}});
+         if (aspect) c.window.aspect = *aspect;
+         return aspect.has_value();
+       }},
+      {"--scaling", "sharp|integer|nearest|linear",
+       "sharp: crisp, even pixels (default); integer: whole multiples only; nearest; linear",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
+                                                           {"integer", ScalingMode::Integer},
+                                                           {"nearest", ScalingMode::Nearest},
+                                                           {"linear", ScalingMode::Linear}});
+         if (scaling) c.window.scaling = *scaling;
+         return scaling.has_value();
+       }},
+      {"--vsync", "on|off", "present in step with the monitor's refresh (default on)", false,
+       [](CommandLine& c, std::string_view v) {
+         const auto vsync = ParseChoice<bool>(v, {{"on", true}, {"off", false}});
+         if (vsync) c.window.vsync = *vsync;
+         return vsync.has_value();
+       }},
+      {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
+       [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };
   return options;
 }

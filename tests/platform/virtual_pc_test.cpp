@@ -13,7 +13,7 @@ namespace {
 TEST(Dac, IndexThenRedGreenBlueAdvancing) {
   Dac dac;
   dac.WriteIndexPort(254);
-  for (std::uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) dac.WriteDataPort(v);
+  for (int v = 1; v <= 9; ++v) dac.WriteDataPort(static_cast<std::uint8_t>(v));
   EXPECT_EQ(dac.entries[254], (DacColour{1, 2, 3}));
   EXPECT_EQ(dac.entries[255], (DacColour{4, 5, 6}));
   EXPECT_EQ(dac.entries[0], (DacColour{7, 8, 9}));  // the index wraps
@@ -91,9 +91,9 @@ TEST(Modes, GraphicsClearsDisplayTextBlanksWithLightGrey) {
 }
 
 TEST(InterruptMask, KeyboardBitOnlyAndRoundTrip) {
-  for (const std::uint8_t start : {0x00, 0xB8, 0xFF, 0x02, 0xFD}) {
+  for (const int start : {0x00, 0xB8, 0xFF, 0x02, 0xFD}) {
     VirtualPc pc;
-    pc.interruptMask = start;
+    pc.interruptMask = static_cast<std::uint8_t>(start);
     MaskKeyboardIrq(pc);
     EXPECT_EQ(pc.interruptMask, start | 0x02);
     UnmaskKeyboardIrq(pc);

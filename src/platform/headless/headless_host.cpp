@@ -1,5 +1,6 @@
 #include "platform/headless/headless_host.hpp"
 
+#include <csignal>
 #include <iostream>
 
 #include "platform/png_writer.hpp"
@@ -53,9 +54,17 @@ void HeadlessHost::AdvanceAudio() {
   wav_.Write(tickAudio_);
 }
 
+void HeadlessHost::AdvanceClock() {
+  ++displayTicks_;
+  if (options_.signalAt && options_.signalAt->first == displayTicks_) {
+    std::raise(options_.signalAt->second);
+  }
+  AdvanceAudio();
+}
+
 void HeadlessHost::WaitTick(VirtualPc& pc) {
   ++ticks_;
-  AdvanceAudio();
+  AdvanceClock();
   for (const auto& [tick, path] : options_.tickShots) {
     if (tick == ticks_) Shot(pc, path);
   }
@@ -63,7 +72,7 @@ void HeadlessHost::WaitTick(VirtualPc& pc) {
 }
 
 void HeadlessHost::BeginFrame(VirtualPc& pc, std::uint32_t frame) {
-  AdvanceAudio();
+  AdvanceClock();
   const auto& events = options_.keyEvents;
   while (nextKeyEvent_ < events.size() && events[nextKeyEvent_].frame <= frame) {
     const ScriptedKeyEvent& event = events[nextKeyEvent_++];

@@ -28,6 +28,9 @@ struct HeadlessOptions {
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> tickShots;
   std::optional<std::filesystem::path> wavPath;
   std::optional<int> forcedSampleRate;  // the device's rate, whatever the kit asks for
+  // Raise this signal as display tick `first` starts (ticks of start-up and
+  // show frames alike, from 1), to test shutdown in any phase of the show.
+  std::optional<std::pair<std::uint64_t, int>> signalAt;
 };
 
 // Receives one picture and the tick's audio for every display tick.
@@ -78,6 +81,7 @@ class HeadlessHost final : public Host {
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
+  void AdvanceClock();
   void AdvanceAudio();
   void OpenWav(int sampleRate);
   void Shot(const VirtualPc& pc, const std::filesystem::path& path);
@@ -87,7 +91,8 @@ class HeadlessHost final : public Host {
   WavWriter wav_;
   bool wavOpened_ = false;
   TickSink* sink_ = nullptr;
-  std::uint64_t ticks_ = 0;  // WaitRetraceStart calls so far
+  std::uint64_t ticks_ = 0;         // WaitRetraceStart calls so far
+  std::uint64_t displayTicks_ = 0;  // those and the show frames begun
   std::size_t nextKeyEvent_ = 0;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
