@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace invtro {
 
@@ -25,6 +26,10 @@ class AudioOutput {
   virtual bool Close(std::string& error) = 0;
   // The rate the callback is asked to render at, once open.
   virtual int SampleRate() const = 0;
+  // The playback devices to choose from, and the choice for the next Open
+  // ("" for the system's default). A device without a choice has neither.
+  virtual std::vector<std::string> DeviceNames() const { return {}; }
+  virtual void SetDeviceName(const std::string& /*name*/) {}
 };
 
 // No device: nothing is ever rendered.

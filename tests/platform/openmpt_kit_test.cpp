@@ -62,7 +62,7 @@ class KitTest : public ::testing::Test {
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, dir_);
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, dir_, dir_ / "sound.conf");
   }
   void TearDown() override {
     kit_.reset();
@@ -167,6 +167,35 @@ TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {
   const std::string warning = err_.str();
   EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
   EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(KitTest, SettingsFileChoosesTheOutputAndADamagedOneWarnsOnce) {
+  std::ofstream(dir_ / "sound.conf") << "mixing_rate = 44100\nmode = mono\n";
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_EQ(audio_.rate, 44100);
+  EXPECT_FALSE(kit_->settings().stereo);
+  EXPECT_EQ(err_.str(), "");
+  kit_->KitClose();
+
+  for (const char* damaged : {"mixing_rate = 12345\n", "volume = 11\n", "\x01\x02garbage"}) {
+    std::ofstream(dir_ / "sound.conf") << damaged;
+    err_.str("");
+    kit_->KitSetDefaults();
+    EXPECT_EQ(kit_->settings(), DefaultKitSettings()) << damaged;
+    const std::string warning = err_.str();
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  }
+}
+
+TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_FALSE(audio_.open) << "the host's device stays closed";
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(KitTest, CloseFailureIsFatal) {

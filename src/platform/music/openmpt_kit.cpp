@@ -7,6 +7,7 @@
 
 #include "platform/dos_file.hpp"
 #include "platform/music/s3m_check.hpp"
+#include "platform/setup/sound_setup.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
@@ -30,24 +31,45 @@ class AudioLock {
 }  // namespace
 
 OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std::ostream& err,
-                       std::filesystem::path directory)
-    : pc_(pc), audio_(&audio), out_(out), err_(err), directory_(std::move(directory)) {}
+                       std::filesystem::path directory, std::filesystem::path settingsPath)
+    : pc_(pc),
+      audio_(&audio),
+      out_(out),
+      err_(err),
+      directory_(std::move(directory)),
+      settingsPath_(std::move(settingsPath)) {}
 
 OpenMptKit::~OpenMptKit() {
   UndoAll();
 }
 
 void OpenMptKit::KitSetDefaults() {
-  settings_ = OpenMptKitSettings{};
+  settings_ = DefaultKitSettings();
+  // The choices of an earlier setup replace the defaults.
+  if (const auto warning = LoadKitSettings(settingsPath_, settings_)) {
+    err_ << "invtro: " << *warning << '\n';
+  }
 }
 
 int OpenMptKit::KitConfigure() {
-  return 0;
+  const int confirmed = RunSoundSetup(settings_, audio_->DeviceNames(), err_);
+  if (confirmed != 0) {
+    std::string error;
+    if (!SaveKitSettings(settingsPath_, settings_, error)) {
+      err_ << "invtro: the sound settings were not saved: " << error << '\n';
+    }
+  }
+  return confirmed;
 }
 
 void OpenMptKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
   std::string error;
+  if (settings_.device == kNoSoundDevice) {
+    audio_ = &silent_;
+  } else {
+    audio_->SetDeviceName(settings_.device);
+  }
   if (!audio_->Open(settings_.mixingRate, render, error)) {
     // No sound card is no reason to stop the show: play to the silent device.
     err_ << "invtro: no sound (" << error << "); the show goes on silently\n";
@@ -86,7 +108,7 @@ void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   module.set_repeat_count(-1);  // the song starts again from its first order
   module.set_position_order_row(0, 0);
   module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
-                          settings_.interpolationFilterLength);
+                          InterpolationFilterLength(settings_.interpolation));
   module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                           settings_.stereo ? 100 : 0);
   playing_ = &module;

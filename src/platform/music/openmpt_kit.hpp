@@ -11,6 +11,7 @@
 
 #include "platform/audio_output.hpp"
 #include "platform/music/music_kit.hpp"
+#include "platform/setup/kit_settings.hpp"
 
 namespace openmpt {
 class module;
@@ -20,19 +21,14 @@ namespace invtro {
 
 struct VirtualPc;
 
-struct OpenMptKitSettings {
-  int mixingRate = 22000;
-  bool stereo = true;
-  int interpolationFilterLength = 8;  // libopenmpt: 1 none, 2 linear, 4 cubic, 8 sinc
-};
-
 class OpenMptKit final : public MusicKit {
  public:
   // `out` receives the kit's failure lines and `err` its warnings;
   // `directory` is where module names are looked up (the current directory
-  // in the program).
+  // in the program); `settingsPath` is the kit's own settings file.
   OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std::ostream& err,
-             std::filesystem::path directory = ".");
+             std::filesystem::path directory = ".",
+             std::filesystem::path settingsPath = KitSettingsPath());
   ~OpenMptKit() override;
 
   void KitSetDefaults() override;
@@ -44,7 +40,7 @@ class OpenMptKit final : public MusicKit {
   void KitFreeModule(ModuleHandle module) override;
   void KitClose() override;
 
-  OpenMptKitSettings& settings() { return settings_; }
+  const KitSettings& settings() const { return settings_; }
   bool playing() const { return playing_ != nullptr; }
 
  private:
@@ -59,7 +55,8 @@ class OpenMptKit final : public MusicKit {
   std::ostream& out_;
   std::ostream& err_;
   std::filesystem::path directory_;
-  OpenMptKitSettings settings_;
+  std::filesystem::path settingsPath_;
+  KitSettings settings_;
   bool deviceOpen_ = false;
   int deviceRate_ = 22000;  // what the device renders at; it may differ from the setting
   std::map<ModuleHandle, std::unique_ptr<openmpt::module>> modules_;
