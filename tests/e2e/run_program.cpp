@@ -54,6 +54,8 @@ ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(127);
+    // Keep the user's own sound settings out of the tests.
+    setenv("XDG_CONFIG_HOME", (directory / ".config").c_str(), 1);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);

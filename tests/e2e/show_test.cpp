@@ -2,6 +2,7 @@
 // pictures of chosen frames, the exit screen and the exit code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,6 +100,16 @@ TEST(Show, HeldKeys) {
   EXPECT_EQ(BarTop(ReadPng(dir.path() / "keypad.png")), 51);  // entry 2
   const int cursorTop = BarTop(ReadPng(dir.path() / "cursor.png"));
   EXPECT_GT(cursorTop, 51 + 14) << "several entries further";
+}
+
+// SETUP without a terminal says so in one line and the show runs as usual.
+TEST(Show, SetupWithoutATerminal) {
+  TempDir dir("setup");
+  dir.AddAssets();
+  const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--headless", "--frames", "5"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.out.find(kArtLine), std::string::npos);
 }
 
 }  // namespace
