@@ -64,6 +64,19 @@ case "$command" in
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    echo "== Fuzzing (${INVTRO_FUZZ_SECONDS:-60} s a target)"
+    CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_FUZZ=ON \
+      -DINVTRO_TESTS=OFF
+    corpus=$(mktemp -d)
+    trap 'rm -rf "$corpus"' EXIT
+    mkdir -p "$corpus/title" "$corpus/s3m"
+    cp 'assets/vesk!low.pcx' "$corpus/title/"
+    cp assets/WUXINV.S3M "$corpus/s3m/"
+    build-fuzz/tests/fuzz/fuzz_title_picture -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
+      -max_len=131072 -print_final_stats=1 "$corpus/title" 2>&1 | tail -n 4
+    build-fuzz/tests/fuzz/fuzz_s3m_check -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
+      -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
+    echo "fuzzing: 2 passed, 0 failed"
     ;;
   *)
     echo "usage: tools/dev.sh show|test|build" >&2

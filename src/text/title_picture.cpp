@@ -45,6 +45,11 @@ std::uint8_t NextPixel(TitlePicture& title) {
 
 void ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host,
                       const std::filesystem::path& file) {
+  LoadTitlePicture(title, pc, file);
+  FadeTitlePicture(title, pc, host);
+}
+
+void LoadTitlePicture(TitlePicture& title, VirtualPc& pc, const std::filesystem::path& file) {
   pc.dac.WriteIndexPort(0);
   for (std::size_t i = 0; i < kPaletteBytes; ++i) pc.dac.WriteDataPort(0);
 
@@ -62,7 +67,9 @@ void ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host,
   title.file.Seek(size > kPaletteBytes ? size - kPaletteBytes : 0);
   title.file.Read(title.TitlePalette);
   title.file.Close();
+}
 
+void FadeTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host) {
   for (title.fadeStep = 1; title.fadeStep <= kTitleFadeTicks; ++title.fadeStep) {
     WaitRetraceStart(pc, host);
     WriteWholePalette(

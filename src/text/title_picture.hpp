@@ -36,6 +36,10 @@ inline constexpr int kTitleHoldTicks = 300;
 
 void ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host,
                       const std::filesystem::path& file);
+// Its two halves: blacking out, decoding into display memory and reading the
+// palette; then the fade in, the hold and the fade out.
+void LoadTitlePicture(TitlePicture& title, VirtualPc& pc, const std::filesystem::path& file);
+void FadeTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host);
 std::uint8_t NextFileByte(TitlePicture& title);
 std::uint8_t NextPixel(TitlePicture& title);
 
