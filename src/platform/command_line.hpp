@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless/headless_host.hpp"
+#include "platform/window_options.hpp"
 
 namespace invtro {
 
@@ -21,6 +22,8 @@ struct CommandLine {
   std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
+  WindowOptions window;
+  bool listAudioDevices = false;
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
