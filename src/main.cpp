@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     std::cout << "invtro " << INVTRO_VERSION << '\n';
     return 0;
   }
+  if (line->listAudioDevices) {
+    for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
+    return 0;
+  }
   invtro::InstallQuitSignals();
 
   if (line->headless) {
@@ -69,11 +73,12 @@ int main(int argc, char** argv) {
     return ok ? code : 1;
   }
 
-  auto host = invtro::SdlHost::Create({}, error);
+  auto host = invtro::SdlHost::Create(line->window, error);
   if (!host) {
     std::cerr << "invtro: cannot open a window (" << error
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return RunWithHost(*host, *line);
+  // The show on its own thread, the window on this one.
+  return host->Run([&] { return RunWithHost(*host, *line); });
 }

@@ -1,12 +1,11 @@
 #include "platform/sdl/sdl_host.hpp"
 
-#include <array>
+#include <exception>
 #include <iostream>
 #include <thread>
 
-#include "platform/png_writer.hpp"
 #include "platform/quit_signals.hpp"
-#include "platform/sdl/sdl_keymap.hpp"
+#include "platform/sdl/capture.hpp"
 #include "platform/text_screen_output.hpp"
 #include "platform/virtual_pc.hpp"
 
@@ -16,124 +15,177 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kTickPeriod = std::chrono::duration_cast<Clock::duration>(
     std::chrono::duration<double>(1.0 / kTicksPerSecond));
-// Behind by more than this (a stalled window, a suspended process): start the
-// tick clock afresh instead of racing through the missed ticks.
+// Behind by more than this (a stalled machine, a suspended process): start
+// the tick clock afresh instead of racing through the missed ticks.
 constexpr int kMaxTicksBehind = 8;
+// The main thread wakes for events and pictures; this only bounds the wait.
+constexpr int kIdleWaitMs = 250;
 
 }  // namespace
 
-std::unique_ptr<SdlHost> SdlHost::Create(const SdlHostOptions& options, std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::string& error) {
+  // SIGINT and SIGTERM are the program's own (quit_signals.hpp).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
   std::unique_ptr<SdlHost> host(new SdlHost());
-  host->window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.windowWidth, options.windowHeight,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-  if (host->window_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  host->renderer_ = SDL_CreateRenderer(host->window_, -1, 0);
-  if (host->renderer_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // 320x200 shown at 4:3, each pixel 5:6 as on a VGA monitor.
-  SDL_RenderSetLogicalSize(host->renderer_, 320, 240);
-  host->texture_ = SDL_CreateTexture(host->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  if (host->texture_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  host->options_ = options;
+  host->presenter_ = SdlPresenter::Create(options, error);
+  if (host->presenter_ == nullptr) return nullptr;
+  host->wakeEvent_ = SDL_RegisterEvents(1);
   return host;
 }
 
 SdlHost::~SdlHost() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  std::string ignored;
+  audio_.Close(ignored);
+  presenter_.reset();
   SDL_Quit();
 }
 
-void SdlHost::Tick(VirtualPc& pc) {
-  if (!shown_) {
-    SDL_ShowWindow(window_);
-    shown_ = true;
-    nextTick_ = Clock::now();
+int SdlHost::Run(const std::function<int()>& show) {
+  int result = 0;
+  std::exception_ptr failure;
+  std::thread showThread([&] {
+    try {
+      result = show();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    showEnded_ = true;
+    Wake();
+  });
+
+  while (!showEnded_) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
+      HandleEvent(event);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+    }
+    if (windowWanted_ && !windowShown_) {
+      presenter_->ShowWindow();
+      windowShown_ = true;
+      redraw_ = true;
+    }
+    if (pictures_.TakeNewest(shown_)) redraw_ = true;
+    if (redraw_ && windowShown_ && presenter_->Visible()) {
+      presenter_->Draw(shown_);
+      redraw_ = false;
+    }
   }
-  PumpEvents(pc);
-  if (!QuitRequested()) {
+  showThread.join();
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+void SdlHost::Wake() {
+  // One wake-up event in the queue at a time: the main thread takes the
+  // newest picture anyway.
+  if (wakePending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event) {
+  if (event.type == wakeEvent_) {
+    wakePending_ = false;
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const HostKeyResult result = keyFilter_.Filter(HostKeyInputOf(event.key));
+      for (const ShowKeyEvent& key : result.showKeys) keys_.Push(key);
+      if (result.command == HostCommand::ToggleFullscreen) {
+        presenter_->ToggleFullscreen();
+        SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+        redraw_ = true;
+      } else if (result.command == HostCommand::Screenshot) {
+        TakeScreenshot();
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_->RecreateTextures();
+      redraw_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      // SDL stops calling the device's callback; the show does not wait for
+      // sound, so it simply goes on without.
+      if (event.adevice.iscapture == 0) {
+        std::cerr << "invtro: the sound device went away; the show goes on silently\n";
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::TakeScreenshot() {
+  std::string error;
+  if (const auto path = WriteScreenshot(options_.captureDirectory, shown_, error)) {
+    std::cerr << "invtro: screenshot " << path->string() << '\n';
+  } else {
+    std::cerr << "invtro: no screenshot: " << error << '\n';
+  }
+}
+
+void SdlHost::Tick(VirtualPc& pc) {
+  bool firstTick = false;
+  if (!ticking_) {
+    ticking_ = true;
+    firstTick = true;
+    nextTick_ = Clock::now();
+    windowWanted_ = true;
+  } else {
     nextTick_ += kTickPeriod;
     const auto now = Clock::now();
     if (now > nextTick_ + kMaxTicksBehind * kTickPeriod) nextTick_ = now;
-    // Sleep, never spin, until the tick starts.
-    std::this_thread::sleep_until(nextTick_);
-    PumpEvents(pc);
+    // Sleep, never spin. Once a quit is asked for, the ticks left before
+    // the show can end (the title, the flash) pass at once.
+    if (!QuitRequested()) std::this_thread::sleep_until(nextTick_);
   }
-  Present(pc);
+  keys_.DrainInto(pc.keyboard, pc.KeyboardIrqMasked());
+  TakeSnapshot(pc, staging_);
+  if (pictures_.Publish(staging_) || firstTick) Wake();
 }
 
-void SdlHost::WaitTick(VirtualPc& pc) { Tick(pc); }
-void SdlHost::BeginFrame(VirtualPc& pc, std::uint32_t) { Tick(pc); }
-
-bool SdlHost::QuitRequested() const { return closeRequested_ || QuitSignalled(); }
-
-void SdlHost::PumpEvents(VirtualPc& pc) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-        closeRequested_ = true;
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const auto key = KeyFromSdlScancode(event.key.keysym.scancode);
-        if (!key) break;
-        const KeyAction action = event.type == SDL_KEYUP ? KeyAction::Release
-                                 : event.key.repeat      ? KeyAction::Repeat
-                                                         : KeyAction::Press;
-        SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), *key, action);
-        break;
-      }
-      default:
-        break;
-    }
-  }
+void SdlHost::WaitTick(VirtualPc& pc) {
+  Tick(pc);
+}
+void SdlHost::BeginFrame(VirtualPc& pc, std::uint32_t) {
+  Tick(pc);
 }
 
-void SdlHost::Present(const VirtualPc& pc) {
-  std::array<std::uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacColour c = pc.dac.entries[i];
-    colours[i] = 0xFF000000u | (std::uint32_t{WidenDac(c.red)} << 16) |
-                 (std::uint32_t{WidenDac(c.green)} << 8) | WidenDac(c.blue);
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    const bool graphics = pc.videoMode == VideoMode::Graphics;
-    for (int y = 0; y < kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-      for (int x = 0; x < kScreenWidth; ++x) {
-        row[x] = graphics ? colours[pc.screen.bytes[static_cast<std::size_t>(y * kScreenWidth + x)]]
-                          : 0xFF000000u;
-      }
-    }
-    SDL_UnlockTexture(texture_);
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+bool SdlHost::QuitRequested() const {
+  return closeRequested_ || QuitSignalled();
 }
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
-  // The show is over: the window goes, the terminal shows the text screen.
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  // The show is over: the terminal shows the text screen; the window closes
+  // as Run returns.
   std::cout << TextScreenToUtf8(pc.textScreen);
   std::cout.flush();
 }
