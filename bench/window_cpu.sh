@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# CPU cost of the show's window against the presentation floor, measured
+# side by side in one run.
+#
+#   bench/window_cpu.sh [BUILD_DIR] [-- SHOW OPTIONS...]   (default: build)
+#
+# Starts its own Xvfb and runs, at the same time, the real show with music on
+# SDL's dummy audio driver (from assets/, where the title picture and module
+# are) and invtro_present_floor, a minimal program that only streams a
+# 320x200 texture at 70 Hz into a window of the same size with the same
+# renderer and nearest scaling. Once the title is over (914 ticks, about 13 s)
+# it takes both processes' CPU time (user + system, every thread, from
+# /proc) over MEASURE_SECONDS of menu (default 20).
+#
+# Without a GPU, Mesa's software rasteriser does most of the work for both,
+# so the ratio is the figure to watch; the goal is at most 2.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then build=$1; shift; fi
+build=$(cd "$build" && pwd)
+[ $# -gt 0 ] && [ "$1" = "--" ] && shift
+show_args=("$@")
+measure=${MEASURE_SECONDS:-20}
+title=${TITLE_SECONDS:-15}  # start-up ticks plus a margin
+
+for tool in Xvfb; do
+  command -v "$tool" >/dev/null || { echo "window_cpu: $tool is not installed" >&2; exit 1; }
+done
+[ -x "$build/invtro" ] && [ -x "$build/bench/invtro_present_floor" ] ||
+  { echo "window_cpu: build invtro and invtro_present_floor in $build first" >&2; exit 1; }
+
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  kill -TERM "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.1
+done
+export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+
+# Both get the renderer SDL picks first for the floor.
+renderer=$("$build/bench/invtro_present_floor" --seconds 0.1 2>&1 | sed -n 's/^renderer: //p')
+export SDL_RENDER_DRIVER=$renderer
+
+(cd "$root/assets" && exec "$build/invtro" "${show_args[@]}") >/dev/null 2>&1 &
+show=$!
+pids+=("$show")
+"$build/bench/invtro_present_floor" >/dev/null 2>&1 &
+floor=$!
+pids+=("$floor")
+
+# utime + stime of a process, in clock ticks (the name in field 2 may hold spaces).
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+
+sleep "$title"
+show0=$(cpu_ticks "$show")
+floor0=$(cpu_ticks "$floor")
+wall0=$(date +%s.%N)
+sleep "$measure"
+show1=$(cpu_ticks "$show")
+floor1=$(cpu_ticks "$floor")
+wall1=$(date +%s.%N)
+
+hz=$(getconf CLK_TCK)
+awk -v s="$((show1 - show0))" -v f="$((floor1 - floor0))" -v hz="$hz" \
+    -v w0="$wall0" -v w1="$wall1" -v r="$renderer" 'BEGIN {
+  wall = w1 - w0
+  printf "renderer %s, %.1f s of menu\n", r, wall
+  printf "show window: %6.2f s CPU  %5.1f%% of one core\n", s / hz, 100 * s / hz / wall
+  printf "floor:       %6.2f s CPU  %5.1f%% of one core\n", f / hz, 100 * f / hz / wall
+  if (f > 0) printf "ratio show / floor: %.2f (goal: at most 2)\n", s / f
+}'
