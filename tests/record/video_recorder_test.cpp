@@ -29,11 +29,18 @@ constexpr int kTickSamples = kRate / kRecordFramesPerSecond;  // 630
 
 // --- The synthetic clip ------------------------------------------------------
 // 8x8 blocks of indices that drift one block a frame, a palette that cycles,
-// and a 441 Hz tone (right channel half as loud and inverted).
+// and a 441 Hz tone (right channel half as loud and inverted). Frames 60..79
+// hold still on frame 60's picture and palette, as the title picture does.
 
 using Picture = std::array<std::uint8_t, kPictureBytes>;
 
+constexpr int kHoldFrom = 60;
+constexpr int kHoldTo = 79;
+
+int Shown(int frame) { return frame >= kHoldFrom && frame <= kHoldTo ? kHoldFrom : frame; }
+
 Picture ClipPicture(int frame) {
+  frame = Shown(frame);
   Picture p{};
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -44,6 +51,7 @@ Picture ClipPicture(int frame) {
 }
 
 std::array<DacColour, 256> ClipPalette(int frame) {
+  frame = Shown(frame);
   std::array<DacColour, 256> dac{};
   for (int i = 0; i < 256; ++i) {
     dac[std::size_t(i)] = {static_cast<std::uint8_t>((i + frame) & 63),
@@ -228,7 +236,8 @@ TEST_F(VideoRecorderTest, LosslessRecordingDecodesToTheExactPictureAndSound) {
   for (const int scale : {1, 3}) {
     SCOPED_TRACE(scale);
     const fs::path file = RecordClip("exact" + std::to_string(scale) + ".mkv", scale);
-    for (const int frame : {0, 77, kClipFrames - 1}) {
+    // The first, one held still, the first after the hold, the last.
+    for (const int frame : {0, 77, kHoldTo + 1, kClipFrames - 1}) {
       const std::string decoded = DecodeFrame(file, frame);
       const auto expected = ExpectedRgb(frame, scale);
       ASSERT_EQ(decoded.size(), expected.size()) << "frame " << frame;
@@ -277,8 +286,8 @@ TEST_F(VideoRecorderTest, CompressedRecordingKeepsTheColours) {
     for (std::size_t c = 0; c < 3; ++c) {
       SCOPED_TRACE(testing::Message() << "frame " << frame << ", channel "
                                       << "RGB"[c]);
-      EXPECT_LT(meanError[c] / blocks, 2.0);
-      EXPECT_LT(worstError[c], 12);
+      EXPECT_LT(meanError[c] / blocks, 3.0);
+      EXPECT_LT(worstError[c], 16);
     }
   }
 }

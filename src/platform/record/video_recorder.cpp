@@ -1,9 +1,15 @@
 #include "platform/record/video_recorder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/record/sharp_scale.hpp"
@@ -15,7 +21,6 @@ extern "C" {
 #include <libavutil/cpu.h>
 #include <libavutil/dict.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace invtro {
@@ -25,6 +30,9 @@ enum class Container { Mp4, Mkv };
 
 constexpr int kChannels = 2;
 constexpr int kBytesPerPixel = 4;  // BGR0: blue, green, red, unused
+// Pictures prepared ahead of the encoder: enough to keep it busy while the
+// caller runs the next frame, few enough to bound memory and latency.
+constexpr int kPicturesInFlight = 3;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -41,6 +49,22 @@ std::string Quoted(const std::filesystem::path& path) {
 
 std::uint8_t Widen(std::uint8_t v) {
   return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+struct YCbCr {
+  std::uint8_t y, cb, cr;
+};
+
+// A DAC colour as limited-range BT.709, the colour the .mp4 stream is tagged with.
+YCbCr ToLimitedBt709(DacColour c) {
+  constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  const double r = Widen(c.red) / 255.0, g = Widen(c.green) / 255.0, b = Widen(c.blue) / 255.0;
+  const double luma = kr * r + kg * g + kb * b;
+  auto byte = [](double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+  };
+  return {byte(16 + 219 * luma), byte(128 + 224 * (b - luma) / (2 * (1 - kb))),
+          byte(128 + 224 * (r - luma) / (2 * (1 - kr)))};
 }
 
 // The CPUs this process may run on (respects taskset and cgroup pinning,
@@ -79,15 +103,15 @@ struct VideoRecorder::State {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
-  AVFrame* videoFrame = nullptr;
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* toYuv = nullptr;  // .mp4 only
   bool fileOpen = false;
 
+  // .mkv: one BGR0 picture. .mp4: the Y, Cb and Cr planes, the two chroma
+  // planes scaled straight to half size (box-averaged where that halves).
   SharpScaler scaler;
-  std::vector<std::uint8_t> source;  // 320x200 BGR0
-  std::vector<std::uint8_t> scaled;  // target size BGR0, when the encoder wants another format
+  SharpScaler chromaScaler;
+  std::array<std::vector<std::uint8_t>, 3> source;
 
   // Audio waits here until a whole encoder frame has gathered.
   std::vector<std::int16_t> pendingAudio;
@@ -100,14 +124,46 @@ struct VideoRecorder::State {
   std::int64_t audioPts = 0;         // sample frames sent to the encoder
   std::int64_t samplesReceived = 0;  // sample frames handed to AddAudio
 
+  // The encoder thread takes pictures and samples in the order given and
+  // does all encoding and writing, so that the caller's next frame (the show
+  // itself, the palette and the scaling) overlaps the encoding of this one.
+  // The caller fills a picture from the pool, the encoder thread returns it
+  // once sent. Everything above belongs to the encoder thread from Open
+  // until Finish has joined it, except `scaler`, `chromaScaler`, `source`,
+  // `videoPts` and `samplesReceived`, which the caller keeps.
+  struct Job {
+    AVFrame* picture = nullptr;  // or, when null, samples
+    bool repeat = false;         // the picture is the same as the one before
+    std::vector<std::int16_t> samples;
+  };
+  std::thread encoder;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  std::vector<AVFrame*> freePictures;
+  std::vector<AVFrame*> pictures;  // the whole pool, owned here
+  bool closing = false;
+  std::atomic<bool> failed{false};
+
+  // .mkv only: every FFV1 frame stands alone, so a picture the same as the
+  // last one (the title picture held still) is the last packet again
+  // rather than a second encoding. The caller compares; the encoder thread
+  // keeps the packet.
+  bool repeatsAllowed = false;
+  std::vector<std::uint8_t> lastIndices;  // caller
+  std::array<DacColour, 256> lastDac{};   // caller
+  AVPacket* lastVideoPacket = nullptr;    // in the codec's time base
+  std::int64_t lastVideoPts = -1;         // the frame last sent to the video encoder
+
   std::string error;  // the first failure; later calls do nothing
   bool finished = false;
 
   ~State() {
+    StopEncoder();
     if (fileOpen) avio_closep(&format->pb);
-    sws_freeContext(toYuv);
     av_packet_free(&packet);
-    av_frame_free(&videoFrame);
+    av_packet_free(&lastVideoPacket);
+    for (AVFrame*& picture : pictures) av_frame_free(&picture);
     av_frame_free(&audioFrame);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
@@ -125,11 +181,36 @@ struct VideoRecorder::State {
       const int got = avcodec_receive_packet(codec, packet);
       if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
       if (got < 0) return Fail("encoding " + Quoted(path), got);
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      const int written = av_interleaved_write_frame(format, packet);  // takes the packet
-      if (written < 0) return Fail("writing " + Quoted(path), written);
+      if (repeatsAllowed && codec == video) {
+        av_packet_unref(lastVideoPacket);
+        const int kept = av_packet_ref(lastVideoPacket, packet);
+        if (kept < 0) return Fail("encoding " + Quoted(path), kept);
+      }
+      if (!Write(codec, stream)) return false;
     }
+  }
+
+  // Writes `packet`, its times in the codec's time base.
+  bool Write(AVCodecContext* codec, AVStream* stream) {
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    const int written = av_interleaved_write_frame(format, packet);  // takes the packet
+    if (written < 0) return Fail("writing " + Quoted(path), written);
+    return true;
+  }
+
+  // Encodes a picture; one that repeats the last picture sent reuses that
+  // packet when the encoder has already given it back.
+  bool EncodePicture(AVFrame* picture, bool repeat) {
+    if (repeat && lastVideoPacket->data != nullptr && lastVideoPacket->pts == lastVideoPts) {
+      const int copied = av_packet_ref(packet, lastVideoPacket);
+      if (copied < 0) return Fail("encoding " + Quoted(path), copied);
+      packet->pts = picture->pts;
+      packet->dts = picture->pts;
+      return Write(video, videoStream);
+    }
+    lastVideoPts = picture->pts;
+    return Encode(video, videoStream, picture);
   }
 
   bool Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
@@ -178,6 +259,61 @@ struct VideoRecorder::State {
     }
   }
 
+  void EncoderLoop() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !jobs.empty() || closing; });
+        if (jobs.empty()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      if (error.empty() && job.picture != nullptr) {
+        EncodePicture(job.picture, job.repeat);
+        // Should the encoder keep a reference, the caller gets a fresh buffer.
+        const int writable = av_frame_make_writable(job.picture);
+        if (writable < 0) Fail("encoding " + Quoted(path), writable);
+      } else if (error.empty()) {
+        pendingAudio.insert(pendingAudio.end(), job.samples.begin(), job.samples.end());
+        EncodeWholeAudioFrames();
+      }
+      {
+        std::lock_guard lock(mutex);
+        if (!error.empty()) failed = true;
+        if (job.picture != nullptr) freePictures.push_back(job.picture);
+      }
+      changed.notify_all();
+    }
+  }
+
+  void Submit(Job job) {
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    changed.notify_all();
+  }
+
+  AVFrame* TakePicture() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return !freePictures.empty(); });
+    AVFrame* picture = freePictures.back();
+    freePictures.pop_back();
+    return picture;
+  }
+
+  // Lets the encoder thread finish its queue and end.
+  void StopEncoder() {
+    if (!encoder.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    encoder.join();
+  }
+
   bool OpenVideo(const AVCodec* codec, int scale);
   bool OpenAudio(const AVCodec* codec);
 };
@@ -197,6 +333,7 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     video->colorspace = AVCOL_SPC_BT709;
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
+    video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample covers 2x2
     video->gop_size = 5 * kRecordFramesPerSecond;
     video->thread_count = 0;  // x264 picks its frame threads from the usable CPUs
     av_dict_set(&options, "preset", "veryfast", 0);
@@ -204,9 +341,16 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     av_dict_set(&options, "crf", "18", 0);
   } else {
     video->pix_fmt = AV_PIX_FMT_BGR0;
-    video->gop_size = kRecordFramesPerSecond;  // intra only; this is how often contexts reset
+    // Every frame a key frame, its coder contexts fresh: each packet stands
+    // alone, so a repeated picture can reuse one (about 3% larger files).
+    video->gop_size = 1;
+    repeatsAllowed = true;
+    lastIndices.assign(kPictureBytes, 0);
     video->thread_count = UsableCpus();
     video->thread_type = FF_THREAD_SLICE;
+    // Level 3 for slices, which the encoder runs in parallel, each with a
+    // CRC. Golomb-Rice coding (the default): the range coder packs about a
+    // third tighter but takes half as long again, too slow for 10x real time.
     av_dict_set(&options, "level", "3", 0);
     av_dict_set(&options, "slices", scale == 1 ? "4" : "16", 0);
     av_dict_set(&options, "slicecrc", "1", 0);
@@ -225,22 +369,24 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
   const int copied = avcodec_parameters_from_context(videoStream->codecpar, video);
   if (copied < 0) return Fail("video stream", copied);
 
-  videoFrame = av_frame_alloc();
-  if (videoFrame == nullptr) return Fail("video frame", AVERROR(ENOMEM));
-  videoFrame->format = video->pix_fmt;
-  videoFrame->width = width;
-  videoFrame->height = height;
-  const int allocated = av_frame_get_buffer(videoFrame, 0);
-  if (allocated < 0) return Fail("video frame", allocated);
+  for (int i = 0; i < kPicturesInFlight; ++i) {
+    AVFrame* picture = pictures.emplace_back(av_frame_alloc());
+    if (picture == nullptr) return Fail("video frame", AVERROR(ENOMEM));
+    picture->format = video->pix_fmt;
+    picture->width = width;
+    picture->height = height;
+    const int allocated = av_frame_get_buffer(picture, 0);
+    if (allocated < 0) return Fail("video frame", allocated);
+    freePictures.push_back(picture);
+  }
 
   if (container == Container::Mp4) {
-    scaled.resize(std::size_t(width) * std::size_t(height) * kBytesPerPixel);
-    toYuv = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P,
-                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (toYuv == nullptr) return Fail("colour conversion", AVERROR(EINVAL));
-    // Full-range RGB in, limited-range BT.709 out, matching the stream's tags.
-    sws_setColorspaceDetails(toYuv, sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    scaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width, height, 1);
+    chromaScaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width / 2, height / 2, 1);
+    for (auto& plane : source) plane.resize(kPictureBytes);
+  } else {
+    scaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width, height, kBytesPerPixel);
+    source[0].resize(std::size_t{kPictureBytes} * kBytesPerPixel);
   }
   return true;
 }
@@ -338,14 +484,13 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
   s.width = 320 * options.scale;
   s.height = 240 * options.scale;
   s.sampleRate = options.sampleRate;
-  s.scaler = MakeSharpScaler(kScreenWidth, kScreenHeight, s.width, s.height, kBytesPerPixel);
-  s.source.resize(std::size_t{kPictureBytes} * kBytesPerPixel);
 
   const int allocated = avformat_alloc_output_context2(
       &s.format, nullptr, container == Container::Mp4 ? "mp4" : "matroska",
       options.path.string().c_str());
   s.packet = av_packet_alloc();
-  if (allocated < 0 || s.format == nullptr || s.packet == nullptr) {
+  s.lastVideoPacket = av_packet_alloc();
+  if (allocated < 0 || s.format == nullptr || s.packet == nullptr || s.lastVideoPacket == nullptr) {
     error =
         "cannot record to " + target + ": " + AvError(allocated < 0 ? allocated : AVERROR(ENOMEM));
     return nullptr;
@@ -374,6 +519,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     std::filesystem::remove(options.path, ignored);
     return nullptr;
   }
+  s.encoder = std::thread([&s] { s.EncoderLoop(); });
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(state)));
 }
 
@@ -397,46 +543,69 @@ std::uint64_t VideoRecorder::FramesAdded() const {
 void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
                              const std::array<DacColour, 256>& dac) {
   State& s = *state_;
-  if (!s.error.empty() || s.finished) return;
+  if (s.failed || s.finished) return;
 
-  std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {Widen(dac[i].blue), Widen(dac[i].green), Widen(dac[i].red), 0};
-  }
-  std::uint8_t* out = s.source.data();
-  for (const std::uint8_t index : indices) {
-    std::memcpy(out, colours[index].data(), kBytesPerPixel);
-    out += kBytesPerPixel;
-  }
-
-  const int writable = av_frame_make_writable(s.videoFrame);
-  if (writable < 0) {
-    s.Fail("encoding " + Quoted(s.path), writable);
-    return;
-  }
+  AVFrame& frame = *s.TakePicture();
+  auto plane = [&frame](int i, int rows) {
+    const auto stride = static_cast<std::size_t>(frame.linesize[i]);
+    return std::pair{std::span<std::uint8_t>(frame.data[i], stride * std::size_t(rows)), stride};
+  };
   if (s.container == Container::Mkv) {
-    const auto stride = static_cast<std::size_t>(s.videoFrame->linesize[0]);
-    SharpScale(s.scaler, s.source,
-               std::span<std::uint8_t>(s.videoFrame->data[0], stride * std::size_t(s.height)),
-               stride);
+    std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      colours[i] = {Widen(dac[i].blue), Widen(dac[i].green), Widen(dac[i].red), 0};
+    }
+    std::uint8_t* out = s.source[0].data();
+    for (const std::uint8_t index : indices) {
+      std::memcpy(out, colours[index].data(), kBytesPerPixel);
+      out += kBytesPerPixel;
+    }
+    const auto [target, stride] = plane(0, s.height);
+    SharpScale(s.scaler, s.source[0], target, stride);
   } else {
-    SharpScale(s.scaler, s.source, s.scaled);
-    const std::uint8_t* planes[1] = {s.scaled.data()};
-    const int strides[1] = {s.width * kBytesPerPixel};
-    sws_scale(s.toYuv, planes, strides, 0, s.height, s.videoFrame->data, s.videoFrame->linesize);
+    // Mixing and the change to YUV are both linear, so converting the 256
+    // colours first and scaling the planes gives the picture that scaling
+    // RGB and converting every pixel would, to within rounding.
+    std::array<YCbCr, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToLimitedBt709(dac[i]);
+    std::uint8_t* y = s.source[0].data();
+    std::uint8_t* cb = s.source[1].data();
+    std::uint8_t* cr = s.source[2].data();
+    for (std::size_t n = 0; n < indices.size(); ++n) {
+      const YCbCr& c = colours[indices[n]];
+      y[n] = c.y;
+      cb[n] = c.cb;
+      cr[n] = c.cr;
+    }
+    const auto [luma, lumaStride] = plane(0, s.height);
+    SharpScale(s.scaler, s.source[0], luma, lumaStride);
+    for (int i = 1; i <= 2; ++i) {
+      const auto [chroma, chromaStride] = plane(i, s.height / 2);
+      SharpScale(s.chromaScaler, s.source[std::size_t(i)], chroma, chromaStride);
+    }
   }
-  s.videoFrame->pts = s.videoPts++;
-  s.Encode(s.video, s.videoStream, s.videoFrame);
+  bool repeat = false;
+  if (s.repeatsAllowed) {
+    repeat = s.videoPts > 0 && dac == s.lastDac &&
+             std::equal(indices.begin(), indices.end(), s.lastIndices.begin());
+    if (!repeat) {
+      std::copy(indices.begin(), indices.end(), s.lastIndices.begin());
+      s.lastDac = dac;
+    }
+  }
+  frame.pts = s.videoPts++;
+  s.Submit({&frame, repeat, {}});
 }
 
 void VideoRecorder::AddAudio(std::span<const std::int16_t> interleavedStereo) {
   State& s = *state_;
-  if (!s.error.empty() || s.finished) return;
+  if (s.failed || s.finished) return;
   const std::size_t whole = interleavedStereo.size() / kChannels * kChannels;
-  s.pendingAudio.insert(s.pendingAudio.end(), interleavedStereo.begin(),
-                        interleavedStereo.begin() + std::ptrdiff_t(whole));
+  if (whole == 0) return;
   s.samplesReceived += std::int64_t(whole / kChannels);
-  s.EncodeWholeAudioFrames();
+  State::Job job;
+  job.samples.assign(interleavedStereo.begin(), interleavedStereo.begin() + std::ptrdiff_t(whole));
+  s.Submit(std::move(job));
 }
 
 bool VideoRecorder::Finish(std::string& error) {
@@ -446,6 +615,7 @@ bool VideoRecorder::Finish(std::string& error) {
     return s.error.empty();
   }
   s.finished = true;
+  s.StopEncoder();  // from here on everything is this thread's
 
   if (s.error.empty()) {
     // Silence up to the video's end, so that the two tracks end together.

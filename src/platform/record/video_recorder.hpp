@@ -2,9 +2,12 @@
 // with its music, through the FFmpeg libraries.
 //
 // Pipeline of one display tick:
-//   palette indices x DAC (6-bit, widened as (v << 2) | (v >> 4))
-//     -> 320x200 BGR0 -> sharp scale to 320*scale x 240*scale (4:3)
-//     -> the video encoder (.mkv: as is, FFV1; .mp4: BT.709 yuv420p, H.264)
+//   DAC (6-bit, widened as (v << 2) | (v >> 4)) -> 256 colours
+//   .mkv: palette indices -> 320x200 BGR0 -> sharp scale to 320*scale x
+//         240*scale (4:3) -> FFV1, lossless RGB
+//   .mp4: the 256 colours as limited-range BT.709 YCbCr -> 320x200 Y, Cb, Cr
+//         planes -> sharp scale, Y to the full size, Cb and Cr to half size
+//         (yuv420p) -> H.264
 //   16-bit stereo samples -> a queue cut into whole encoder frames
 //     -> the audio encoder (.mkv: FLAC; .mp4: AAC)
 //
@@ -13,6 +16,12 @@
 // that tick's samples per tick (630 frames at 44.1 kHz), so the tracks keep in
 // step; Finish pads the audio with silence up to the video's length if it
 // fell short, so both end together.
+//
+// Threads: AddFrame converts and scales the picture on the caller's thread
+// and hands it to an encoder thread of the recorder's own (at most three
+// pictures ahead), so that the show's next frame overlaps this one's
+// encoding; the file is the same as if everything ran in turn. FFmpeg's
+// encoders add threads of their own (FFV1 slices, x264 frames).
 //
 // FFmpeg's headers stay in the .cpp file.
 #pragma once
