@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -37,7 +38,9 @@ using Picture = std::array<std::uint8_t, kPictureBytes>;
 constexpr int kHoldFrom = 60;
 constexpr int kHoldTo = 79;
 
-int Shown(int frame) { return frame >= kHoldFrom && frame <= kHoldTo ? kHoldFrom : frame; }
+int Shown(int frame) {
+  return frame >= kHoldFrom && frame <= kHoldTo ? kHoldFrom : frame;
+}
 
 Picture ClipPicture(int frame) {
   frame = Shown(frame);
@@ -95,7 +98,7 @@ std::vector<std::uint8_t> ExpectedRgb(int frame, int scale) {
 
 // --- Running the FFmpeg tools -------------------------------------------------
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -117,11 +120,11 @@ using Fields = std::map<std::string, std::string>;
 // ffprobe's JSON for the file: one field map per stream, by codec_type, and
 // "format" for the container.
 std::map<std::string, Fields> Probe(const fs::path& file) {
-  const std::string json =
-      Run("ffprobe -v error -count_frames -show_entries "
-          "stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames,"
-          "sample_rate,channels:format=duration -of json " +
-          Quote(file));
+  const std::string json = RunCommand(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames,"
+      "sample_rate,channels:format=duration -of json " +
+      Quote(file));
   std::map<std::string, Fields> result;
   // Each stream and the format are flat objects: the innermost braces.
   static const std::regex object(R"(\{[^{}]*\})");
@@ -142,15 +145,15 @@ std::map<std::string, Fields> Probe(const fs::path& file) {
 
 std::vector<std::int16_t> DecodeAudio(const fs::path& file) {
   const std::string raw =
-      Run("ffmpeg -v error -i " + Quote(file) + " -map 0:a -f s16le -ac 2 -ar 44100 -");
+      RunCommand("ffmpeg -v error -i " + Quote(file) + " -map 0:a -f s16le -ac 2 -ar 44100 -");
   std::vector<std::int16_t> samples(raw.size() / 2);
   std::memcpy(samples.data(), raw.data(), samples.size() * 2);
   return samples;
 }
 
 std::string DecodeFrame(const fs::path& file, int frame) {
-  return Run("ffmpeg -v error -i " + Quote(file) + " -vf 'select=eq(n\\," + std::to_string(frame) +
-             ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  return RunCommand("ffmpeg -v error -i " + Quote(file) + " -vf 'select=eq(n\\," +
+                    std::to_string(frame) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
 double Rms(const std::vector<std::int16_t>& interleaved, int channel, std::size_t from,
@@ -221,6 +224,15 @@ TEST_F(VideoRecorderTest, ClipHasItsFramesRateSizeAndSound) {
     EXPECT_EQ(audio.at("sample_rate"), std::to_string(kRate));
     EXPECT_EQ(audio.at("channels"), "2");
     EXPECT_NEAR(std::stod(probe["format"].at("duration")), 2.0, 1024.0 / kRate);
+    if (c.videoCodec == std::string("h264")) {
+      // The index (moov) ahead of the data, so that players can start at once.
+      std::ifstream in(file, std::ios::binary);
+      std::string bytes(65536, '\0');
+      in.read(bytes.data(), std::streamsize(bytes.size()));
+      const auto moov = bytes.find("moov");
+      ASSERT_NE(moov, std::string::npos);
+      EXPECT_LT(moov, bytes.find("mdat"));
+    }
 
     // The tone is there on both channels, at its level (the right one half).
     const auto samples = DecodeAudio(file);
@@ -308,6 +320,26 @@ TEST_F(VideoRecorderTest, UnfinishedRecordingWithoutSoundIsStillComplete) {
   const auto samples = DecodeAudio(file);
   EXPECT_EQ(samples.size(), std::size_t{35} * kTickSamples * 2);
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// The disk filling up mid-run: the encoder thread's failure reaches Finish.
+TEST_F(VideoRecorderTest, WriteFailureIsReportedByFinish) {
+  const fs::path file = dir_ / "full.mkv";
+  fs::create_symlink("/dev/full", file);
+  std::string error;
+  auto recorder = VideoRecorder::Open({file, 1, kRate}, error);
+  if (recorder) {
+    for (int frame = 0; frame < kClipFrames; ++frame) {
+      recorder->AddFrame(ClipPicture(frame), ClipPalette(frame));
+      recorder->AddAudio(ClipAudio(frame));
+    }
+    EXPECT_FALSE(recorder->Finish(error));
+    std::string again;
+    EXPECT_FALSE(recorder->Finish(again));
+    EXPECT_EQ(again, error);
+  }
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_NE(error.find("full.mkv"), std::string::npos) << error;
 }
 
 TEST_F(VideoRecorderTest, BadRequestsSayWhatIsWrong) {
