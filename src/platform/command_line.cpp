@@ -149,8 +149,7 @@ const std::vector<Option>& Options() {
          return aspect.has_value();
        }},
       {"--scaling", "sharp|integer|nearest|linear",
-       "sharp: crisp, even pixels (default); integer: whole multiples only; nearest; linear",
-       false,
+       "sharp: crisp, even pixels (default); integer: whole multiples only; nearest; linear", false,
        [](CommandLine& c, std::string_view v) {
          const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
                                                            {"integer", ScalingMode::Integer},
@@ -233,8 +232,12 @@ std::string CommandLineHelp() {
       "  SETUP  choose the sound output first\n"
       "Options:\n";
   for (const Option& option : Options()) {
-    std::string left = "  " + std::string(option.name);
-    if (!option.value.empty()) left += " " + std::string(option.value);
+    std::string left = "  ";
+    left += option.name;
+    if (!option.value.empty()) {
+      left += ' ';
+      left += option.value;
+    }
     if (left.size() < 26) left.resize(26, ' ');
     text += left + " " + std::string(option.help) + "\n";
   }

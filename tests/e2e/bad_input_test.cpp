@@ -98,31 +98,32 @@ TEST(BadInput, ModuleFailuresEndWithTheKitsMessage) {
   const std::string missing = "MIDAS Error: File does not exist\n";
   const std::string invalid = "MIDAS Error: Invalid module file\n";
   struct ModuleCase {
-    FileCase file;
+    const char* name;
+    std::function<void(const fs::path&)> make;
     std::string message;
   };
   const std::vector<ModuleCase> cases = {
-      {{"missing", [](const fs::path&) {}}, missing},
-      {{"a directory", [](const fs::path& p) { fs::create_directories(p); }}, missing},
-      {{"unreadable", [](const fs::path& p) { MakeUnreadable(p); }}, missing},
-      {{"empty", [](const fs::path& p) { WriteBytes(p, {}); }}, invalid},
-      {{"random bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(20000, 6)); }}, invalid},
-      {{"cut in the header", cut(40)}, invalid},
-      {{"cut in the pointer tables", cut(0x62)}, invalid},
-      {{"cut at a third", cut(s3m.size() / 3)}, invalid},
-      {{"cut one byte short", cut(s3m.size() - 1)}, invalid},
-      {{"another format renamed",
-        [](const fs::path& p) {
-          std::vector<char> mod(4000, 0);
-          std::copy_n("M.K.", 4, mod.begin() + 1080);
-          WriteBytes(p, mod);
-        }},
+      {"missing", [](const fs::path&) {}, missing},
+      {"a directory", [](const fs::path& p) { fs::create_directories(p); }, missing},
+      {"unreadable", [](const fs::path& p) { MakeUnreadable(p); }, missing},
+      {"empty", [](const fs::path& p) { WriteBytes(p, {}); }, invalid},
+      {"random bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(20000, 6)); }, invalid},
+      {"cut in the header", cut(40), invalid},
+      {"cut in the pointer tables", cut(0x62), invalid},
+      {"cut at a third", cut(s3m.size() / 3), invalid},
+      {"cut one byte short", cut(s3m.size() - 1), invalid},
+      {"another format renamed",
+       [](const fs::path& p) {
+         std::vector<char> mod(4000, 0);
+         std::copy_n("M.K.", 4, mod.begin() + 1080);
+         WriteBytes(p, mod);
+       },
        invalid},
   };
   for (const ModuleCase& c : cases) {
-    SCOPED_TRACE(c.file.name);
+    SCOPED_TRACE(c.name);
     TempDir dir("module");
-    c.file.make(dir.path() / "WUXINV.S3M");
+    c.make(dir.path() / "WUXINV.S3M");
     const ProgramResult run = RunInvtro(dir.path(), {"--headless", "--frames", "10"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, kNotice + c.message);

@@ -110,9 +110,12 @@ class SoundSetupScreenTest : public ::testing::Test {
   }
 
   void Start(int columns, int rows, const std::vector<std::string>& devices = {}) {
-    std::string command = "exec env LANG=C.UTF-8 XDG_CONFIG_HOME=" + Quote(config.string()) + " " +
-                          Quote(SETUP_PROBE) + " " + Quote(report.string());
-    for (const std::string& device : devices) command += " " + Quote(device);
+    std::string command = "exec env LANG=C.UTF-8 XDG_CONFIG_HOME=";
+    command += Quote(config.string()) + " " + Quote(SETUP_PROBE) + " " + Quote(report.string());
+    for (const std::string& device : devices) {
+      command += ' ';
+      command += Quote(device);
+    }
     const CommandResult launch = Tmux("new-session -d -s setup -x " + std::to_string(columns) +
                                       " -y " + std::to_string(rows) + " " + Quote(command));
     ASSERT_EQ(launch.status, 0) << launch.output;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,9 +48,9 @@ class TitlePictureTest : public ::testing::Test {
   // A file: 128 header bytes, the pixel data, then the palette.
   static std::vector<std::uint8_t> File(const std::vector<std::uint8_t>& data,
                                         const std::vector<std::uint8_t>& palette) {
-    std::vector<std::uint8_t> file(128, 0xAA);
-    file.insert(file.end(), data.begin(), data.end());
-    file.insert(file.end(), palette.begin(), palette.end());
+    std::vector<std::uint8_t> file(128 + data.size() + palette.size(), 0xAA);
+    std::copy(data.begin(), data.end(), file.begin() + 128);
+    std::copy(palette.begin(), palette.end(), file.end() - static_cast<long>(palette.size()));
     return file;
   }
   void Show() {
@@ -119,8 +120,8 @@ TEST_F(TitlePictureTest, FadesInHoldsAndFadesOutToWhite) {
 }
 
 TEST_F(TitlePictureTest, PaletteIsTheLastBytesWhateverComesBefore) {
-  std::vector<std::uint8_t> data(64000, 0);
-  data.resize(70000, 0x55);  // trailing junk after the picture
+  std::vector<std::uint8_t> data(70000, 0x55);  // trailing junk after the picture
+  std::fill_n(data.begin(), 64000, 0);
   std::vector<std::uint8_t> palette(768, 0);
   palette[765] = 252;
   Write(File(data, palette));

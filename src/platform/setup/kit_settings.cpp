@@ -47,10 +47,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // UTF-8 without control characters.
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kMaxShown = 40;
-  if (text.size() <= kMaxShown) return "\"" + std::string(text) + "\"";
-  std::size_t cut = kMaxShown;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return "\"" + std::string(text.substr(0, cut)) + "...\"";
+  std::string quoted = "\"";
+  if (text.size() <= kMaxShown) {
+    quoted += text;
+  } else {
+    std::size_t cut = kMaxShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    quoted += text.substr(0, cut);
+    quoted += "...";
+  }
+  return quoted + '"';
 }
 
 int HexDigit(char c) {
