@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "landscape/landscape.hpp"
+#include "platform/png_writer.hpp"
 #include "platform/record/sharp_scale.hpp"
 #include "platform/record/video_recorder.hpp"
 
@@ -76,13 +78,15 @@ void BM_RecordBaseline_PaletteAndScale(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     const BenchFrame& frame = clip.frames[n++ % clip.frames.size()];
+    std::array<std::array<std::uint8_t, 4>, 256> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const DacColour c = clip.dac[i];
+      colours[i] = {WidenDac(c.blue), WidenDac(c.green), WidenDac(c.red), 0};
+    }
     std::uint8_t* out = source.data();
     for (const std::uint8_t index : frame.picture) {
-      const DacColour c = clip.dac[index];
-      *out++ = static_cast<std::uint8_t>((c.blue << 2) | (c.blue >> 4));
-      *out++ = static_cast<std::uint8_t>((c.green << 2) | (c.green >> 4));
-      *out++ = static_cast<std::uint8_t>((c.red << 2) | (c.red >> 4));
-      *out++ = 0;
+      std::memcpy(out, colours[index].data(), 4);
+      out += 4;
     }
     SharpScale(scaler, source, target);
     benchmark::DoNotOptimize(target.data());

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/png_writer.hpp"
 #include "platform/record/sharp_scale.hpp"
 
 extern "C" {
@@ -47,10 +48,6 @@ std::string Quoted(const std::filesystem::path& path) {
   return quoted;
 }
 
-std::uint8_t Widen(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 struct YCbCr {
   std::uint8_t y, cb, cr;
 };
@@ -58,7 +55,8 @@ struct YCbCr {
 // A DAC colour as limited-range BT.709, the colour the .mp4 stream is tagged with.
 YCbCr ToLimitedBt709(DacColour c) {
   constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
-  const double r = Widen(c.red) / 255.0, g = Widen(c.green) / 255.0, b = Widen(c.blue) / 255.0;
+  const double r = WidenDac(c.red) / 255.0, g = WidenDac(c.green) / 255.0,
+               b = WidenDac(c.blue) / 255.0;
   const double luma = kr * r + kg * g + kb * b;
   auto byte = [](double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
@@ -553,7 +551,7 @@ void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indice
   if (s.container == Container::Mkv) {
     std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = {Widen(dac[i].blue), Widen(dac[i].green), Widen(dac[i].red), 0};
+      colours[i] = {WidenDac(dac[i].blue), WidenDac(dac[i].green), WidenDac(dac[i].red), 0};
     }
     std::uint8_t* out = s.source[0].data();
     for (const std::uint8_t index : indices) {
