@@ -22,6 +22,16 @@ inline std::uint8_t Mix(std::uint8_t a, std::uint8_t b, unsigned weight) {
 
 template <int kChannels>
 void WidenRow(const SharpAxis& columns, const std::uint8_t* source, std::uint8_t* out) {
+  if (columns.pure) {
+    // A whole factor: each source pixel k times over.
+    const std::size_t count = columns.taps.size() / std::size_t(columns.preScale);
+    for (std::size_t i = 0; i < count; ++i, source += kChannels) {
+      for (int k = 0; k < columns.preScale; ++k, out += kChannels) {
+        std::memcpy(out, source, kChannels);
+      }
+    }
+    return;
+  }
   for (const SharpTap& tap : columns.taps) {
     const std::uint8_t* a = source + std::size_t{tap.first} * kChannels;
     if (tap.weight == 0) {
@@ -90,6 +100,7 @@ SharpAxis MakeSharpAxis(int sourceSize, int targetSize) {
       tap.weight = static_cast<std::uint16_t>(weight);
     }
   }
+  axis.pure = targetSize == sourceSize * axis.preScale;
   return axis;
 }
 
@@ -119,15 +130,20 @@ void SharpScale(SharpScaler& s, std::span<const std::uint8_t> source,
     throw std::invalid_argument("sharp scale: buffer too small");
   }
 
-  WidenAllRows(s, source);
+  // Rows already as wide as the target are used as they are.
+  const std::uint8_t* rows = source.data();
+  if (s.targetWidth != s.sourceWidth) {
+    WidenAllRows(s, source);
+    rows = s.widened.data();
+  }
   for (int y = 0; y < s.targetHeight; ++y) {
     const SharpTap& tap = s.rows.taps[std::size_t(y)];
-    const std::uint8_t* a = s.widened.data() + std::size_t{tap.first} * rowBytes;
+    const std::uint8_t* a = rows + std::size_t{tap.first} * rowBytes;
     std::uint8_t* out = target.data() + std::size_t(y) * targetStride;
     if (tap.weight == 0) {
       std::memcpy(out, a, rowBytes);
     } else {
-      const std::uint8_t* b = s.widened.data() + std::size_t{tap.second} * rowBytes;
+      const std::uint8_t* b = rows + std::size_t{tap.second} * rowBytes;
       const unsigned w = tap.weight;
       for (std::size_t i = 0; i < rowBytes; ++i) out[i] = Mix(a[i], b[i], w);
     }

@@ -50,6 +50,7 @@ struct SharpTap {
 
 struct SharpAxis {
   int preScale = 1;            // k above
+  bool pure = false;           // target = k * source: nearest neighbour, every weight 0
   std::vector<SharpTap> taps;  // one per target pixel
 };
 
