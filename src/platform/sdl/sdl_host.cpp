@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <iostream>
+#include <string_view>
 #include <thread>
 
 #include "platform/quit_signals.hpp"
@@ -21,6 +22,15 @@ constexpr int kMaxTicksBehind = 8;
 // The main thread wakes for events and pictures; this only bounds the wait.
 constexpr int kIdleWaitMs = 250;
 
+// With no display SDL falls back to drivers that draw nowhere; a window
+// there is no window for a person, unless SDL_VIDEODRIVER asked for it.
+bool ShowsOnADisplay() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::string& error) {
@@ -28,6 +38,11 @@ std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::stri
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
+    return nullptr;
+  }
+  if (!ShowsOnADisplay()) {
+    error = std::string("no display found, only SDL's ") + SDL_GetCurrentVideoDriver() + " driver";
+    SDL_Quit();
     return nullptr;
   }
   std::unique_ptr<SdlHost> host(new SdlHost());
@@ -144,6 +159,8 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlHost::TakeScreenshot() {
+  // The newest picture: on screen now, or with the draw that follows.
+  if (pictures_.TakeNewest(shown_)) redraw_ = true;
   std::string error;
   if (const auto path = WriteScreenshot(options_.captureDirectory, shown_, error)) {
     std::cerr << "invtro: screenshot " << path->string() << '\n';
