@@ -137,9 +137,9 @@ const std::vector<Option>& Options() {
          c.window.fullscreen = false;
          return true;
        }},
-      {"--aspect", "4:3|square|stretch",
-       "the picture's shape: 4:3 as on a VGA monitor (default), square pixels, or the whole "
-       "window",
+      {"--aspect", "SHAPE",
+       "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
+       "stretch (the whole window)",
        false,
        [](CommandLine& c, std::string_view v) {
          const auto aspect = ParseChoice<AspectMode>(v, {{"4:3", AspectMode::FourThree},
@@ -148,8 +148,10 @@ const std::vector<Option>& Options() {
          if (aspect) c.window.aspect = *aspect;
          return aspect.has_value();
        }},
-      {"--scaling", "sharp|integer|nearest|linear",
-       "sharp: crisp, even pixels (default); integer: whole multiples only; nearest; linear", false,
+      {"--scaling", "MODE",
+       "sharp (default: crisp pixels, even rows), integer (whole multiples only), nearest or "
+       "linear",
+       false,
        [](CommandLine& c, std::string_view v) {
          const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
                                                            {"integer", ScalingMode::Integer},
