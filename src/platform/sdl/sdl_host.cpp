@@ -50,6 +50,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::stri
   host->presenter_ = SdlPresenter::Create(options, error);
   if (host->presenter_ == nullptr) return nullptr;
   host->wakeEvent_ = SDL_RegisterEvents(1);
+  if (host->wakeEvent_ == static_cast<Uint32>(-1)) host->wakeEvent_ = SDL_USEREVENT;
   return host;
 }
 
@@ -81,6 +82,7 @@ int SdlHost::Run(const std::function<int()>& show) {
     }
     if (windowWanted_ && !windowShown_) {
       presenter_->ShowWindow();
+      SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
       windowShown_ = true;
       redraw_ = true;
     }
