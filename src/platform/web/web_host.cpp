@@ -1,0 +1,140 @@
+#include "platform/web/web_host.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <string>
+
+#include "platform/png_writer.hpp"
+#include "platform/text_screen_output.hpp"
+#include "platform/virtual_pc.hpp"
+#include "platform/web/dom_keys.hpp"
+
+// The page's side (web_page.js).
+extern "C" {
+void invtro_present(const std::uint8_t* rgba, int width, int height, double startUpTicks,
+                    double frame);
+void invtro_show_text(const char* utf8);
+}
+
+namespace invtro {
+
+double NextTickDelayMs(TickClock& clock, double nowMs) {
+  if (!clock.started ||
+      nowMs - (clock.originMs + static_cast<double>(clock.ticks) * kTickMs) > kMaxLagMs) {
+    clock.originMs = nowMs;
+    clock.ticks = 0;
+    clock.started = true;
+  }
+  ++clock.ticks;
+  const double due = clock.originMs + static_cast<double>(clock.ticks) * kTickMs;
+  return due > nowMs ? due - nowMs : 0.0;
+}
+
+void NotePress(PendingKeys& keys, Key key, bool repeat) {
+  auto& held = keys.held[static_cast<std::size_t>(key)];
+  // A repeat of a key pressed before the page had the focus is its first press here.
+  keys.events.emplace_back(key, repeat && held ? KeyAction::Repeat : KeyAction::Press);
+  held = true;
+}
+
+void NoteRelease(PendingKeys& keys, Key key) {
+  auto& held = keys.held[static_cast<std::size_t>(key)];
+  if (!held) return;
+  held = false;
+  keys.events.emplace_back(key, KeyAction::Release);
+}
+
+void ReleaseAll(PendingKeys& keys) {
+  for (std::size_t i = 0; i < keys.held.size(); ++i) {
+    if (keys.held[i]) NoteRelease(keys, static_cast<Key>(i));
+  }
+}
+
+namespace {
+
+EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData) {
+  auto& keys = *static_cast<PendingKeys*>(userData);
+  const auto key = KeyFromDomCode(event->code);
+  if (!key) return EM_FALSE;
+  if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
+    NotePress(keys, *key, event->repeat != 0);
+  } else {
+    NoteRelease(keys, *key);
+  }
+  return KeepsDefaultFromPage(*key) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* userData) {
+  ReleaseAll(*static_cast<PendingKeys*>(userData));
+  return EM_FALSE;
+}
+
+}  // namespace
+
+WebHost::WebHost(WebHostOptions options) : options_(options) {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, &keys_, EM_TRUE, &OnKey);
+  emscripten_set_keyup_callback(target, &keys_, EM_TRUE, &OnKey);
+  emscripten_set_blur_callback(target, &keys_, EM_TRUE, &OnBlur);
+}
+
+WebHost::~WebHost() {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
+}
+
+void WebHost::AwaitTick() {
+  const double delayMs = NextTickDelayMs(clock_, emscripten_get_now());
+  // Even a late tick yields once, so the browser can paint and deliver keys.
+  emscripten_sleep(static_cast<unsigned>(delayMs + 0.5));
+}
+
+void WebHost::DeliverKeys(VirtualPc& pc) {
+  for (const auto& [key, action] : keys_.events) {
+    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key, action);
+  }
+  keys_.events.clear();
+}
+
+void WebHost::WaitTick(VirtualPc& pc) {
+  AwaitTick();
+  DeliverKeys(pc);
+  ++startUpTicks_;
+  Present(pc, -1);
+}
+
+void WebHost::BeginFrame(VirtualPc& pc, std::uint32_t /*frame*/) {
+  AwaitTick();
+  DeliverKeys(pc);
+}
+
+void WebHost::FramePresented(const VirtualPc& pc, std::uint32_t frame) {
+  Present(pc, frame);
+  if (options_.freezeAfterFrame && frame >= *options_.freezeAfterFrame) frozen_ = true;
+}
+
+void WebHost::Present(const VirtualPc& pc, std::int64_t frame) {
+  if (frozen_) return;
+  const auto picture = ShownPicture(pc);
+  std::array<std::array<std::uint8_t, 4>, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const DacColour& entry = pc.dac.entries[i];
+    colours[i] = {WidenDac(entry.red), WidenDac(entry.green), WidenDac(entry.blue), 255};
+  }
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const auto& colour = colours[picture[i]];
+    for (std::size_t c = 0; c < 4; ++c) rgba_[4 * i + c] = colour[c];
+  }
+  invtro_present(rgba_.data(), kScreenWidth, kScreenHeight, static_cast<double>(startUpTicks_),
+                 static_cast<double>(frame));
+}
+
+void WebHost::ShowTextScreen(const VirtualPc& pc) {
+  const std::string text = TextScreenToUtf8(pc.textScreen);
+  invtro_show_text(text.c_str());
+}
+
+}  // namespace invtro

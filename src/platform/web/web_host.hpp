@@ -1,0 +1,88 @@
+// The browser host: a canvas for the monitor, the page's key events for the
+// keyboard, WebAudio (through SDL) for the sound card, and the browser's
+// monotonic clock (performance.now) for the 70 Hz display tick.
+//
+// The page has one thread. The show's frame loop blocks as it does
+// everywhere; each wait for a tick yields to the browser (Asyncify's
+// emscripten_sleep), and while it sleeps the browser paints, delivers key
+// events and runs the audio callback.
+//
+// The picture goes out at every tick of start-up (as the tick starts) and at
+// every show frame just after its PresentBuffer, the moment a headless --shot
+// captures, so a frame in the canvas can be compared with one from a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/segment.hpp"
+#include "platform/web/web_audio.hpp"
+
+namespace invtro {
+
+// Display ticks on a wall clock in milliseconds. A tick is due every
+// 1000/70 ms from the origin; a clock that fell far behind (a hidden tab the
+// browser stopped running) starts again from now instead of racing to catch up.
+struct TickClock {
+  double originMs = 0;
+  std::uint64_t ticks = 0;  // ticks begun since the origin
+  bool started = false;
+};
+inline constexpr double kTickMs = 1000.0 / kTicksPerSecond;
+inline constexpr double kMaxLagMs = 250.0;
+// Counts the next tick and returns how long to wait for it from `nowMs`.
+double NextTickDelayMs(TickClock& clock, double nowMs);
+
+// The page's key events since the last tick, and which keys are down. A
+// release of a key this page never saw pressed (the key that started the
+// show) is dropped: it belongs to the page, not to the show.
+struct PendingKeys {
+  std::vector<std::pair<Key, KeyAction>> events;
+  std::array<bool, static_cast<std::size_t>(Key::Count)> held{};
+};
+void NotePress(PendingKeys& keys, Key key, bool repeat);
+void NoteRelease(PendingKeys& keys, Key key);
+// Everything held goes up (the page lost the focus, so its releases go elsewhere).
+void ReleaseAll(PendingKeys& keys);
+
+struct WebHostOptions {
+  // Stop presenting after this show frame: the canvas keeps that frame.
+  std::optional<std::uint32_t> freezeAfterFrame;
+};
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(WebHostOptions options);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void WaitTick(VirtualPc& pc) override;
+  void BeginFrame(VirtualPc& pc, std::uint32_t frame) override;
+  void FramePresented(const VirtualPc& pc, std::uint32_t frame) override;
+  // Closing the page ends everything at once; there is no quit to ask for.
+  bool QuitRequested() const override { return false; }
+  AudioOutput& Audio() override { return audio_; }
+  void ShowTextScreen(const VirtualPc& pc) override;
+
+ private:
+  void AwaitTick();
+  void DeliverKeys(VirtualPc& pc);
+  // `frame` is the show frame, or -1 during start-up.
+  void Present(const VirtualPc& pc, std::int64_t frame);
+
+  WebHostOptions options_;
+  WebAudioOutput audio_;
+  TickClock clock_;
+  PendingKeys keys_;
+  std::uint64_t startUpTicks_ = 0;
+  bool frozen_ = false;
+  std::array<std::uint8_t, kPictureBytes * 4> rgba_{};
+};
+
+}  // namespace invtro

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the show for a browser: one static folder (index.html, invtro.js,
+# invtro.wasm, invtro.data) that any static web server can host.
+#
+#   tools/web/build.sh [OUTPUT_DIR]     default: build-web/site
+#
+# Needs Debian's emscripten (apt-get install emscripten). Emscripten's own
+# ports cannot be downloaded here, so SDL2 (for WebAudio) and libopenmpt are
+# built for WebAssembly from their Debian source packages, once, into a cache
+# outside the repository keyed by their versions and emscripten's:
+#   ${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invtro/web-deps}
+# The source packages come through a private apt configuration (its own
+# sources list with the deb-src entry, lists and cache in a temp folder), so
+# the system's apt configuration is never touched.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build_dir="$root/build-web"
+site=${1:-$build_dir/site}
+cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invtro/web-deps}
+jobs=$(nproc)
+
+for tool in emcc emcmake emconfigure emmake cmake ninja make dpkg-source apt-get; do
+  command -v "$tool" >/dev/null || {
+    echo "tools/web/build.sh: '$tool' is missing (apt-get install emscripten cmake ninja-build dpkg-dev)" >&2
+    exit 1
+  }
+done
+
+# Emscripten's JavaScript passes need Debian's node modules (node-acorn), which
+# a node from outside Debian does not look for.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+em_version=$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')
+[ -n "$em_version" ] || em_version=unknown
+
+# --- The private apt configuration ------------------------------------------
+apt_dir=""
+cleanup() { [ -n "$apt_dir" ] && rm -rf "$apt_dir"; return 0; }
+trap cleanup EXIT
+apt_opts=()
+private_apt() {
+  [ -n "$apt_dir" ] && return 0
+  apt_dir=$(mktemp -d)
+  local suite
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main" \
+    >"$apt_dir/sources.list"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+            -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+  apt-get "${apt_opts[@]}" update -qq
+}
+
+source_version() {  # source_version PACKAGE: the version apt would fetch
+  private_apt
+  apt-cache "${apt_opts[@]}" showsrc "$1" | sed -n 's/^Version: //p' | head -n 1
+}
+
+fetch_source() {  # fetch_source PACKAGE DIR: unpacked source in DIR/PACKAGE-*
+  private_apt
+  (cd "$2" && apt-get "${apt_opts[@]}" source -qq "$1" >/dev/null 2>&1 ||
+     apt-get "${apt_opts[@]}" source "$1")
+}
+
+# The versions key the cache. Without network the versions of the last
+# successful build are reused.
+versions_file="$cache/versions"
+if [ -f "$versions_file" ] && [ -z "${INVTRO_WEB_REFRESH:-}" ]; then
+  . "$versions_file"
+else
+  private_apt
+  sdl_version=$(source_version libsdl2)
+  openmpt_version=$(source_version libopenmpt)
+  mkdir -p "$cache"
+  printf 'sdl_version=%q\nopenmpt_version=%q\n' "$sdl_version" "$openmpt_version" >"$versions_file"
+fi
+prefix="$cache/sdl2-${sdl_version}_openmpt-${openmpt_version}_emscripten-${em_version}"
+
+# --- SDL2: only its audio is used (WebAudio); no threads ---------------------
+if [ ! -f "$prefix/.sdl2-done" ]; then
+  echo "== Building SDL2 $sdl_version for WebAssembly (once)"
+  private_apt
+  work=$(mktemp -d "$cache/sdl2-work.XXXXXX")
+  fetch_source libsdl2 "$work"
+  src=$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
+  emcmake cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF >/dev/null
+  cmake --build "$work/build" -j "$jobs" >/dev/null
+  cmake --install "$work/build" >/dev/null
+  rm -rf "$work"
+  touch "$prefix/.sdl2-done"
+fi
+
+# --- libopenmpt: S3M needs none of the optional decoders ---------------------
+if [ ! -f "$prefix/.openmpt-done" ]; then
+  echo "== Building libopenmpt $openmpt_version for WebAssembly (once)"
+  private_apt
+  work=$(mktemp -d "$cache/openmpt-work.XXXXXX")
+  fetch_source libopenmpt "$work"
+  src=$(find "$work" -maxdepth 1 -type d -name 'libopenmpt-*' | head -n 1)
+  mkdir -p "$work/build"
+  (cd "$work/build" &&
+     emconfigure "$src/configure" --host=wasm32-unknown-none --prefix="$prefix" \
+       --enable-static --disable-shared --disable-openmpt123 --disable-examples --disable-tests \
+       --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
+       --without-vorbisfile --without-portaudio --without-portaudiocpp --without-pulseaudio \
+       --without-sdl2 --without-sndfile --without-flac \
+       CXXFLAGS="-O2 -fexceptions" CFLAGS="-O2" LDFLAGS="-fexceptions" >/dev/null &&
+     emmake make -j "$jobs" >/dev/null &&
+     emmake make install >/dev/null)
+  rm -rf "$work"
+  touch "$prefix/.openmpt-done"
+fi
+
+# --- The show ----------------------------------------------------------------
+echo "== Building the show for the web"
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH=""
+emcmake cmake -S "$root" -B "$build_dir/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
+  -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF >/dev/null
+cmake --build "$build_dir/cmake" -j "$jobs" --target invtro_web
+
+mkdir -p "$site"
+for file in index.html invtro.js invtro.wasm invtro.data; do
+  cp "$build_dir/cmake/web/$file" "$site/$file"
+done
+echo "== The site: $site ($(du -sh "$site" | cut -f1))"
