@@ -1,15 +1,18 @@
 #include "platform/quit_signals.hpp"
 
+#include <atomic>
 #include <csignal>
 
 namespace invtro {
 namespace {
 
-// A signal handler can reach nothing but a lock-free flag.
-volatile std::sig_atomic_t quitFlag = 0;
+// A signal handler can reach nothing but a lock-free flag; an atomic one, as
+// the window host reads it on another thread than the handler runs on.
+std::atomic<bool> quitFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnQuitSignal(int) {
-  quitFlag = 1;
+  quitFlag.store(true);
 }
 
 }  // namespace
@@ -23,10 +26,10 @@ void InstallQuitSignals() {
 }
 
 bool QuitSignalled() {
-  return quitFlag != 0;
+  return quitFlag.load();
 }
 void ClearQuitSignal() {
-  quitFlag = 0;
+  quitFlag.store(false);
 }
 
 }  // namespace invtro

@@ -83,6 +83,10 @@ void SdlAudioOutput::Callback(void* self, Uint8* stream, int bytes) {
   output->render_(reinterpret_cast<std::int16_t*>(stream), frames);
 }
 
+std::vector<std::string> SdlAudioOutput::DeviceNames() const {
+  return ListPlaybackDevices();
+}
+
 std::vector<std::string> ListPlaybackDevices() {
   std::vector<std::string> names;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;

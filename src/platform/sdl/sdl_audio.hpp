@@ -27,7 +27,8 @@ class SdlAudioOutput final : public AudioOutput {
   // The playback device Open uses, by the name ListPlaybackDevices gives;
   // "" is the system's default. A named device that will not open falls
   // back to the default, with a line on standard error.
-  void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
+  void SetDeviceName(const std::string& name) override { deviceName_ = name; }
+  std::vector<std::string> DeviceNames() const override;
   bool Open(int sampleRate, Render render, std::string& error) override;
   void Start() override;
   void Lock() override;

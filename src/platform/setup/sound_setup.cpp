@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -30,9 +31,11 @@ namespace {
 
 // ---- Signals -------------------------------------------------------------
 // A signal handler can reach nothing but a lock-free flag, so this one value
-// lives at file scope. It is cleared when a screen starts and read when it
-// ends; the setup never runs twice at once.
-volatile std::sig_atomic_t caughtSignal = 0;
+// lives at file scope (atomic, since the handler may run on another thread).
+// It is cleared when a screen starts and read when it ends; the setup never
+// runs twice at once.
+std::atomic<int> caughtSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnSetupSignal(int signal) {
   caughtSignal = signal;
