@@ -7,26 +7,12 @@
 #include <string>
 
 #include "data/data.hpp"
+#include "support/reference_glyph.hpp"
 #include "text/font.hpp"
 
 namespace {
 
 using invtro::Segment;
-
-// The plain form: eight bit tests a row, one pixel at a time.
-void BitByBitGlyph(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
-                   bool solid, std::uint8_t colour) {
-  auto at = static_cast<std::uint16_t>(y * 320 + x);
-  for (int row = 0; row < 8; ++row) {
-    for (int bit = 7; bit >= 0; --bit) {
-      if ((glyph[row] >> bit) & 1) {
-        buffer[at] = solid ? colour : buffer[static_cast<std::uint16_t>(at - 160)];
-      }
-      ++at;
-    }
-    at = static_cast<std::uint16_t>(at + 312);
-  }
-}
 
 struct Page {
   invtro::TextRenderer text;
@@ -51,7 +37,8 @@ void BM_PageBitByBit(benchmark::State& state) {
   const bool solid = state.range(0) != 0;
   for (auto _ : state) {
     DrawPage(page.line, [&](std::uint16_t x, std::uint16_t y, std::uint8_t c) {
-      BitByBitGlyph(*page.buffer, x, y, page.text.fontTable.glyphs.data() + 8 * c, solid, 3);
+      invtro::ReferenceGlyph(*page.buffer, x, y, page.text.fontTable.glyphs.data() + 8 * c, solid,
+                             3);
     });
     benchmark::DoNotOptimize(page.buffer->data());
     benchmark::ClobberMemory();

@@ -1,5 +1,7 @@
 #include "text/font.hpp"
 
+#include "support/reference_glyph.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,22 +12,6 @@
 
 namespace invtro {
 namespace {
-
-// The plain form of the glyph loops: eight bit tests a row, one pixel at a
-// time, reading the BackgroundCopy source as each pixel is drawn.
-void ReferenceGlyph(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
-                    bool solid, std::uint8_t colour) {
-  auto at = static_cast<std::uint16_t>(y * 320 + x);
-  for (int row = 0; row < 8; ++row) {
-    for (int bit = 7; bit >= 0; --bit) {
-      if ((glyph[row] >> bit) & 1) {
-        buffer[at] = solid ? colour : buffer[static_cast<std::uint16_t>(at - 160)];
-      }
-      ++at;
-    }
-    at = static_cast<std::uint16_t>(at + 312);
-  }
-}
 
 void FillPattern(Segment& segment, std::uint32_t seed) {
   for (auto& byte : segment.bytes) {
