@@ -10,11 +10,15 @@ namespace {
 constexpr std::uint64_t kHeaderBytes = 128;
 constexpr std::uint64_t kPaletteBytes = 768;
 
-void WriteWholePalette(VirtualPc& pc, const std::array<std::uint8_t, 768>& palette,
-                       std::uint8_t (*component)(std::uint8_t p, std::uint16_t step),
-                       std::uint16_t step) {
+// One fade step: each component becomes the smaller (fading in) or the
+// larger (fading out) of its file value and fadeStep, on the DAC's scale.
+void WriteFadeStep(VirtualPc& pc, const TitlePicture& title, bool fadingIn) {
   pc.dac.WriteIndexPort(0);
-  for (const std::uint8_t p : palette) pc.dac.WriteDataPort(component(p, step));
+  for (const std::uint8_t p : title.TitlePalette) {
+    const std::uint16_t v = fadingIn ? std::min<std::uint16_t>(p, title.fadeStep)
+                                     : std::max<std::uint16_t>(p, title.fadeStep);
+    pc.dac.WriteDataPort(static_cast<std::uint8_t>(v / 4));
+  }
 }
 
 }  // namespace
@@ -72,22 +76,12 @@ void LoadTitlePicture(TitlePicture& title, VirtualPc& pc, const std::filesystem:
 void FadeTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host) {
   for (title.fadeStep = 1; title.fadeStep <= kTitleFadeTicks; ++title.fadeStep) {
     WaitRetraceStart(pc, host);
-    WriteWholePalette(
-        pc, title.TitlePalette,
-        [](std::uint8_t p, std::uint16_t step) {
-          return static_cast<std::uint8_t>(std::min<std::uint16_t>(p, step) / 4);
-        },
-        title.fadeStep);
+    WriteFadeStep(pc, title, true);
   }
   for (int i = 0; i < kTitleHoldTicks; ++i) WaitRetraceStart(pc, host);
   for (title.fadeStep = 1; title.fadeStep <= kTitleFadeTicks; ++title.fadeStep) {
     WaitRetraceStart(pc, host);
-    WriteWholePalette(
-        pc, title.TitlePalette,
-        [](std::uint8_t p, std::uint16_t step) {
-          return static_cast<std::uint8_t>(std::max<std::uint16_t>(p, step) / 4);
-        },
-        title.fadeStep);
+    WriteFadeStep(pc, title, false);
   }
 }
 
