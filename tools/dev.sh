@@ -63,7 +63,7 @@ case "$command" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp" \
+      LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
       ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
     echo "== Fuzzing (${INVTRO_FUZZ_SECONDS:-60} s a target)"
     CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_FUZZ=ON \
