@@ -55,11 +55,11 @@ const std::vector<Option>& Options() {
        [](CommandLine& c, std::string_view) { return c.version = true; }},
       {"--headless", "", "run without a window or sound device, on a virtual clock", true,
        [](CommandLine&, std::string_view) { return true; }},
-      {"--frames", "N", "end after show frame N-1, as if the window were closed", true,
+      {"--frames", "N", "end after show frame N-1, as if the window were closed (N >= 1)", true,
        [](CommandLine& c, std::string_view v) {
          const auto n = ParseNumber(v);
-         if (n) c.headlessOptions.frames = *n;
-         return n.has_value();
+         if (n && *n >= 1) c.headlessOptions.frames = *n;
+         return n && *n >= 1;
        }},
       {"--keys", "SCRIPT",
        "scripted keys by show frame: 'F:Key' taps, 'F-G:Key' holds (Up, Down, Enter, "

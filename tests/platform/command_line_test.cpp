@@ -31,9 +31,10 @@ TEST(CommandLine, BadArgumentsSayWhat) {
     std::vector<std::string> args;
     std::string mentions;
   };
-  for (const Case& c : {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"},
-                        Case{{"--frames", "ten"}, "ten"}, Case{{"--shot", "7"}, "--shot"},
-                        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"}}) {
+  for (const Case& c :
+       {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"}, Case{{"--frames", "ten"}, "ten"},
+        Case{{"--frames", "0"}, "--frames"}, Case{{"--shot", "7"}, "--shot"},
+        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
