@@ -433,8 +433,8 @@ void PaintGoldTitle(Image& image, const std::string& text, double top, const Tex
     };
     Rgb gold = Gradient(kGold, v);
     gold = gold * (0.62 + 0.55 * diffuse);
-    const double spec = std::pow(Clamp01(-(nx * light.x + ny * light.y) * 1.4), 6.0);
-    gold = Screen(Clamp(gold), Rgb{255, 255, 235} * (0.8 * spec));
+    const double highlight = std::pow(Clamp01(-(nx * light.x + ny * light.y) * 1.4), 6.0);
+    gold = Screen(Clamp(gold), Rgb{255, 255, 235} * (0.8 * highlight));
     c = Mix(c, Clamp(gold), fill);
   });
 }
