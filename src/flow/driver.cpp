@@ -1,6 +1,7 @@
 #include "flow/driver.hpp"
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 
 #include "data/data.hpp"
@@ -28,9 +29,9 @@ void StartUp(Show& show) {
 
   if (!show.driver.musicOff) {
     show.kit.KitInit();
-    char moduleName[kModuleFileName.size() + 1];
-    ToZeroTerminated(moduleName, kModuleFileName);
-    show.driver.moduleHandle = show.kit.KitLoadModule(moduleName);
+    std::array<char, kModuleFileName.size() + 1> moduleName{};
+    ToZeroTerminated(moduleName.data(), kModuleFileName);
+    show.driver.moduleHandle = show.kit.KitLoadModule(moduleName.data());
     show.kit.KitPlayModule(show.driver.moduleHandle, 0);
   }
 
