@@ -194,6 +194,22 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.notDeepEqual(later.subarray(0, WIDTH * 3 * 100), menu.subarray(0, WIDTH * 3 * 100),
     'the landscape moves');
 
+  // The music plays: the browser's audio runs and the last block SDL handed
+  // it holds sound, not silence.
+  const audio = await page.evaluate(() => {
+    const sdl = Module.SDL2;
+    const block = sdl && sdl.audio && sdl.audio.currentOutputBuffer;
+    let peak = 0;
+    if (block) {
+      for (let c = 0; c < block.numberOfChannels; c++) {
+        for (const v of block.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+      }
+    }
+    return { state: sdl && sdl.audioContext && sdl.audioContext.state, peak };
+  });
+  assert.equal(audio.state, 'running');
+  assert.ok(audio.peak > 0.01, `the music is silent (peak ${audio.peak})`);
+
   // Down, Enter: the second page opens.
   await pressAndWait(page, 'ArrowDown', 20);
   await pressAndWait(page, 'Enter', 320);

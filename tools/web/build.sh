@@ -76,9 +76,11 @@ else
   mkdir -p "$cache"
   printf 'sdl_version=%q\nopenmpt_version=%q\n' "$sdl_version" "$openmpt_version" >"$versions_file"
 fi
-prefix="$cache/sdl2-${sdl_version}_openmpt-${openmpt_version}_emscripten-${em_version}"
+# Bump the recipe when the options below change, so the cache is rebuilt.
+recipe=2
+prefix="$cache/r${recipe}_sdl2-${sdl_version}_openmpt-${openmpt_version}_emscripten-${em_version}"
 
-# --- SDL2: only its audio is used (WebAudio); no threads ---------------------
+# --- SDL2: only its audio (WebAudio), so nothing else is built; no threads --
 if [ ! -f "$prefix/.sdl2-done" ]; then
   echo "== Building SDL2 $sdl_version for WebAssembly (once)"
   private_apt
@@ -87,7 +89,9 @@ if [ ! -f "$prefix/.sdl2-done" ]; then
   src=$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
   emcmake cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF >/dev/null
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF \
+    -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+    -DSDL_MISC=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
   cmake --build "$work/build" -j "$jobs" >/dev/null
   cmake --install "$work/build" >/dev/null
   rm -rf "$work"
@@ -108,9 +112,10 @@ if [ ! -f "$prefix/.openmpt-done" ]; then
        --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
        --without-vorbisfile --without-portaudio --without-portaudiocpp --without-pulseaudio \
        --without-sdl2 --without-sndfile --without-flac \
-       CXXFLAGS="-O2 -fexceptions" CFLAGS="-O2" LDFLAGS="-fexceptions" >/dev/null &&
-     emmake make -j "$jobs" >/dev/null &&
-     emmake make install >/dev/null)
+       CXXFLAGS="-O2 -fexceptions" CFLAGS="-O2" LDFLAGS="-fexceptions" \
+       >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; exit 1; }
+  emmake make -C "$work/build" -j "$jobs" >/dev/null
+  emmake make -C "$work/build" install >/dev/null
   rm -rf "$work"
   touch "$prefix/.openmpt-done"
 fi
