@@ -7,6 +7,10 @@
 #                                 Release build and the AddressSanitizer +
 #                                 UndefinedBehaviorSanitizer build
 #   tools/dev.sh build            set up and build only
+#
+# The test command ends with the browser build and its test (tools/web/,
+# tests/web/): about 7 minutes from nothing, under 2 with the dependency cache.
+# INVTRO_WEB=0 leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,6 +47,24 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# --- The browser build and its test --------------------------------------------
+# Emscripten and Chromium from Debian; playwright-core from npm (tests/web's lock
+# file). The first run also builds SDL2 and libopenmpt for the web into a cache
+# outside the tree (tools/web/build.sh).
+web_packages=(emscripten chromium dpkg-dev)
+
+web_test() {
+  packages=("${web_packages[@]}")
+  command -v npm >/dev/null || packages+=(nodejs npm)
+  install_missing
+  echo "== Browser build"
+  tools/web/build.sh
+  echo "== Browser test"
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error &&
+     INVTRO_NATIVE="$root/build/invtro" node --test)
+}
+# -------------------------------------------------------------------------------
+
 command=${1:-show}
 [ $# -gt 0 ] && shift
 install_missing
@@ -78,6 +100,7 @@ case "$command" in
     build-fuzz/tests/fuzz/fuzz_s3m_check -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     echo "fuzzing: 2 passed, 0 failed"
+    [ "${INVTRO_WEB:-1}" = 0 ] || web_test
     ;;
   *)
     echo "usage: tools/dev.sh show|test|build" >&2
