@@ -211,7 +211,7 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.ok(audio.peak > 0.01, `the music is silent (peak ${audio.peak})`);
 
   // Down, Enter: the second page opens.
-  await pressAndWait(page, 'ArrowDown', 20);
+  await pressAndWait(page, 'ArrowDown', 40);
   await pressAndWait(page, 'Enter', 320);
   const pageText = differences(await shownPicture(page),
     nativeShot({ frame: 400, keys: '40:Down,80:Enter' }), [1, 2, 3, 10]);

@@ -17,7 +17,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir="$root/build-web"
 site=${1:-$build_dir/site}
-cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/invtro/web-deps}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/invtro/web-deps}
 jobs=$(nproc)
 
 for tool in emcc emcmake emconfigure emmake cmake ninja make dpkg-source apt-get; do
