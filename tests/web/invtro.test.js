@@ -41,7 +41,9 @@ before(async () => {
   assert.ok(fs.existsSync(nativeProgram), `no native program at ${nativeProgram}`);
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'invtro-web-'));
   site = await serve(siteDir);
-  browser = await chromium.launch({ executablePath: findChromium(), headless: true });
+  // Chromium's sandbox cannot run as root; anyone else keeps it.
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot });
 });
 
 after(async () => {
@@ -173,7 +175,8 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   await waitFor(page, () => window.invtro.firstTitleMs !== null);
   const started = await state(page);
   t.diagnostic(`site ${(siteBytes() / 1e6).toFixed(2)} MB; page load to ready ${readyMs} ms; ` +
-    `key to first title frame ${Math.round(started.firstTitleMs - started.startMs)} ms`);
+    `key to first title frame ${Math.round(started.firstTitleMs - started.startMs)} ms; ` +
+    `navigation start to first title frame ${Math.round(started.firstTitleMs)} ms`);
 
   // The title holds still from tick 256 to 555: the picture must be exact.
   await waitFor(page, () => window.invtro.startUpTicks >= 300);
