@@ -3,11 +3,6 @@
 #include <iostream>
 
 namespace invtro {
-namespace {
-
-constexpr Uint16 kCallbackFrames = 1024;
-
-}  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
   std::string ignored;
@@ -26,20 +21,21 @@ bool SdlAudioOutput::Open(int sampleRate, Render render, std::string& error) {
   want.freq = sampleRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = kCallbackFrames;
+  want.samples = options_.callbackFrames;
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  // No allowed changes: the callback always gets the kit's rate and format,
-  // and SDL converts to the hardware's.
+  // Unless told to follow the device's rate, the callback always gets the
+  // kit's rate and format, and SDL converts to the hardware's.
+  const int changes = options_.followDeviceRate ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0;
   if (!deviceName_.empty()) {
-    device_ = SDL_OpenAudioDevice(deviceName_.c_str(), 0, &want, &have, 0);
+    device_ = SDL_OpenAudioDevice(deviceName_.c_str(), 0, &want, &have, changes);
     if (device_ == 0) {
       std::cerr << "invtro: sound device \"" << deviceName_ << "\" would not open ("
                 << SDL_GetError() << "); using the default device\n";
     }
   }
-  if (device_ == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, changes);
   if (device_ == 0) {
     error = SDL_GetError();
     render_ = nullptr;

@@ -21,8 +21,18 @@
 
 namespace invtro {
 
+struct SdlAudioOptions {
+  Uint16 callbackFrames = 1024;
+  // Render at whatever rate the device runs (a browser mixes at its own),
+  // instead of having SDL convert from the kit's rate.
+  bool followDeviceRate = false;
+};
+
 class SdlAudioOutput final : public AudioOutput {
  public:
+  explicit SdlAudioOutput(SdlAudioOptions options = {}) : options_(options) {}
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
   ~SdlAudioOutput() override;
   // The playback device Open uses, by the name ListPlaybackDevices gives;
   // "" is the system's default. A named device that will not open falls
@@ -39,6 +49,7 @@ class SdlAudioOutput final : public AudioOutput {
  private:
   static void Callback(void* self, Uint8* stream, int bytes);
 
+  SdlAudioOptions options_;
   std::string deviceName_;
   bool subsystemOpen_ = false;
   SDL_AudioDeviceID device_ = 0;

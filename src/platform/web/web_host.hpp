@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "platform/host.hpp"
+#include "platform/sdl/sdl_audio.hpp"
 #include "platform/segment.hpp"
-#include "platform/web/web_audio.hpp"
 #include "platform/web/web_input.hpp"
 
 namespace invtro {
@@ -50,7 +50,10 @@ class WebHost final : public Host {
   void Present(const VirtualPc& pc, std::int64_t frame);
 
   WebHostOptions options_;
-  WebAudioOutput audio_;
+  // Without threads the render callback runs on the page's one thread,
+  // between the show's waits; about 46 ms a callback at 44.1 kHz, as the
+  // page is busy in between, at the browser's own mixing rate.
+  SdlAudioOutput audio_{{2048, true}};
   TickClock clock_;
   PendingKeys keys_;
   std::uint64_t startUpTicks_ = 0;
