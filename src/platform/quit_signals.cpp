@@ -28,8 +28,5 @@ void InstallQuitSignals() {
 bool QuitSignalled() {
   return quitFlag.load();
 }
-void ClearQuitSignal() {
-  quitFlag.store(false);
-}
 
 }  // namespace invtro

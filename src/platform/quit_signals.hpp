@@ -6,6 +6,5 @@ namespace invtro {
 
 void InstallQuitSignals();
 bool QuitSignalled();
-void ClearQuitSignal();  // for tests
 
 }  // namespace invtro

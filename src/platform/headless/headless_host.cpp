@@ -93,8 +93,7 @@ bool HeadlessHost::QuitRequested() const {
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
-  textScreenOutput_ = TextScreenToUtf8(pc.textScreen);
-  std::cout << textScreenOutput_;
+  std::cout << TextScreenToUtf8(pc.textScreen);
   std::cout.flush();
 }
 

@@ -49,7 +49,6 @@ class HeadlessAudioOutput final : public AudioOutput {
   void Unlock() override {}
   bool Close(std::string& error) override;
   int SampleRate() const override { return rate_; }
-  bool IsOpen() const { return static_cast<bool>(render_); }
 
   // Renders the audio of one display tick (silence when closed) into `out`.
   void RenderTick(std::vector<std::int16_t>& out);
@@ -76,9 +75,6 @@ class HeadlessHost final : public Host {
   void SetTickSink(TickSink* sink) { sink_ = sink; }
   // Ends the run's files; false with the first error (also written to stderr).
   bool Finish(std::string& error);
-  std::uint64_t ticks() const { return ticks_; }
-  const std::string& textScreenOutput() const { return textScreenOutput_; }
-  const std::vector<std::string>& errors() const { return errors_; }
 
  private:
   void AdvanceClock();
@@ -96,7 +92,6 @@ class HeadlessHost final : public Host {
   std::size_t nextKeyEvent_ = 0;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
-  std::string textScreenOutput_;
   std::vector<std::string> errors_;
 };
 
