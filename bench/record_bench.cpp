@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "landscape/landscape.hpp"
-#include "platform/png_writer.hpp"
-#include "platform/record/sharp_scale.hpp"
-#include "platform/record/video_recorder.hpp"
+#include "hosts/capture/png_writer.hpp"
+#include "hosts/display/sharp_scale.hpp"
+#include "hosts/capture/video_recorder.hpp"
 
 namespace invtro {
 namespace {

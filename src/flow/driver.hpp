@@ -15,7 +15,7 @@
 
 #include "flow/navigator.hpp"
 #include "landscape/landscape.hpp"
-#include "platform/music/music_kit.hpp"
+#include "platform/music_kit.hpp"
 #include "platform/virtual_pc.hpp"
 #include "text/font.hpp"
 #include "text/page_text.hpp"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/audio_output.hpp"
+#include "kit/audio_output.hpp"
 
 namespace invtro {
 

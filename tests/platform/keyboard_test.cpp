@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless/key_script.hpp"
+#include "hosts/headless/key_script.hpp"
 
 namespace invtro {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/cp437.hpp"
-#include "platform/text_screen_output.hpp"
+#include "hosts/display/text_screen_output.hpp"
 
 namespace invtro {
 namespace {

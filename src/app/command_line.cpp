@@ -1,0 +1,249 @@
+#include "app/command_line.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+namespace invtro {
+namespace {
+
+std::optional<std::uint32_t> ParseNumber(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return std::nullopt;
+  return value;
+}
+
+// "N:FILE" as --shot and --shot-tick take it.
+std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  const auto number = ParseNumber(text.substr(0, colon));
+  if (!number) return std::nullopt;
+  return std::make_pair(*number, std::filesystem::path(text.substr(colon + 1)));
+}
+
+// One of a few words, compared exactly.
+template <typename T>
+std::optional<T> ParseChoice(std::string_view text,
+                             std::initializer_list<std::pair<std::string_view, T>> choices) {
+  for (const auto& [word, value] : choices) {
+    if (word == text) return value;
+  }
+  return std::nullopt;
+}
+
+struct Option {
+  std::string_view name;
+  std::string_view value;  // empty: the option takes no value
+  std::string_view help;
+  bool impliesHeadless;
+  // Applies the value; false when it is malformed.
+  std::function<bool(CommandLine&, std::string_view)> apply;
+};
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--help", "", "show this help and exit", false,
+       [](CommandLine& c, std::string_view) { return c.help = true; }},
+      {"--version", "", "show the version and exit", false,
+       [](CommandLine& c, std::string_view) { return c.version = true; }},
+      {"--headless", "", "run without a window or sound device, on a virtual clock", true,
+       [](CommandLine&, std::string_view) { return true; }},
+      {"--frames", "N", "end after show frame N-1, as if the window were closed (N >= 1)", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n && *n >= 1) c.headlessOptions.frames = *n;
+         return n && *n >= 1;
+       }},
+      {"--keys", "SCRIPT",
+       "scripted keys by show frame: 'F:Key' taps, 'F-G:Key' holds (Up, Down, Enter, "
+       "Backspace, Esc, KP_Up, KP_Down, letters, digits)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         std::string ignored;
+         auto events = ParseKeyScript(v, ignored);
+         if (!events) return false;
+         auto& all = c.headlessOptions.keyEvents;
+         all.insert(all.end(), events->begin(), events->end());
+         std::stable_sort(all.begin(), all.end(),
+                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         return true;
+       }},
+      {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         auto shot = ParseShot(v);
+         if (shot) c.headlessOptions.frameShots.push_back(*shot);
+         return shot.has_value();
+       }},
+      {"--shot-tick", "T:FILE.png",
+       "write the picture as the T-th display tick of the run starts (repeatable)", true,
+       [](CommandLine& c, std::string_view v) {
+         auto shot = ParseShot(v);
+         if (shot) c.headlessOptions.tickShots.push_back(*shot);
+         return shot.has_value();
+       }},
+      {"--wav", "FILE", "write the music, rendered in step with the virtual clock", true,
+       [](CommandLine& c, std::string_view v) {
+         c.headlessOptions.wavPath = std::filesystem::path(v);
+         return !v.empty();
+       }},
+      {"--record", "FILE",
+       "record the show headless as a video with its music (.mp4: H.264 + AAC, .mkv: "
+       "lossless FFV1 + FLAC)",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         c.recordPath = std::filesystem::path(v);
+         return !v.empty();
+       }},
+      {"--record-scale", "N", "recorded picture size 320N x 240N (4:3), N from 1 to 16", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n && *n >= 1 && *n <= 16) c.recordScale = static_cast<int>(*n);
+         return n && *n >= 1 && *n <= 16;
+       }},
+      {"--signal-at", "T:INT|TERM",
+       "raise SIGINT or SIGTERM as display tick T starts (to test shutdown)", true,
+       [](CommandLine& c, std::string_view v) {
+         const std::size_t colon = v.find(':');
+         const auto tick = ParseNumber(v.substr(0, colon));
+         const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
+         const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : 0;
+         if (!tick || signal == 0) return false;
+         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, signal);
+         return true;
+       }},
+      {"--free-paragraphs", "N",
+       "DOS memory left for the show, in 16-byte paragraphs (it needs 4096)", true,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseNumber(v);
+         if (n) c.freeParagraphs = *n;
+         return n.has_value();
+       }},
+      {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter or F11 switch at any time)",
+       false,
+       [](CommandLine& c, std::string_view) {
+         c.window.fullscreen = true;
+         return true;
+       }},
+      {"--window", "", "start in a window (the default)", false,
+       [](CommandLine& c, std::string_view) {
+         c.window.fullscreen = false;
+         return true;
+       }},
+      {"--aspect", "SHAPE",
+       "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
+       "stretch (the whole window)",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto aspect = ParseChoice<AspectMode>(v, {{"4:3", AspectMode::FourThree},
+                                                         {"square", AspectMode::Square},
+                                                         {"stretch", AspectMode::Stretch}});
+         if (aspect) c.window.aspect = *aspect;
+         return aspect.has_value();
+       }},
+      {"--scaling", "MODE",
+       "sharp (default: crisp pixels, even rows), integer (whole multiples only), nearest or "
+       "linear",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
+                                                           {"integer", ScalingMode::Integer},
+                                                           {"nearest", ScalingMode::Nearest},
+                                                           {"linear", ScalingMode::Linear}});
+         if (scaling) c.window.scaling = *scaling;
+         return scaling.has_value();
+       }},
+      {"--vsync", "on|off", "present in step with the monitor's refresh (default on)", false,
+       [](CommandLine& c, std::string_view v) {
+         const auto vsync = ParseChoice<bool>(v, {{"on", true}, {"off", false}});
+         if (vsync) c.window.vsync = *vsync;
+         return vsync.has_value();
+       }},
+      {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
+       [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
+  };
+  return options;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error) {
+  CommandLine line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.empty() || arg[0] != '-') {
+      // Only the first plain argument counts; later ones are ignored.
+      if (!line.keyword) line.keyword = arg;
+      continue;
+    }
+    std::string_view name = arg;
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const Option* option = nullptr;
+    for (const Option& candidate : Options()) {
+      if (candidate.name == name) option = &candidate;
+    }
+    if (option == nullptr) {
+      error = "unknown option '" + arg + "' (see --help)";
+      return std::nullopt;
+    }
+    std::string_view value;
+    if (!option->value.empty()) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        error = "option " + std::string(name) + " needs " + std::string(option->value);
+        return std::nullopt;
+      }
+    } else if (inlineValue) {
+      error = "option " + std::string(name) + " takes no value";
+      return std::nullopt;
+    }
+    if (!option->apply(line, value)) {
+      error = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
+              std::string(option->value) + ")";
+      if (name == "--keys") {
+        std::string why;
+        ParseKeyScript(value, why);
+        error = "bad --keys: " + why;
+      }
+      return std::nullopt;
+    }
+    if (option->impliesHeadless) line.headless = true;
+  }
+  return line;
+}
+
+std::string CommandLineHelp() {
+  std::string text =
+      "Usage: invtro [OFF | SETUP] [options]\n"
+      "  OFF    run the show without music\n"
+      "  SETUP  choose the sound output first\n"
+      "Options:\n";
+  for (const Option& option : Options()) {
+    std::string left = "  ";
+    left += option.name;
+    if (!option.value.empty()) {
+      left += ' ';
+      left += option.value;
+    }
+    if (left.size() < 26) left.resize(26, ' ');
+    text += left + " " + std::string(option.help) + "\n";
+  }
+  return text;
+}
+
+}  // namespace invtro

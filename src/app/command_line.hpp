@@ -1,0 +1,34 @@
+// The program's command line. The keyword ("OFF", "SETUP") is the first
+// argument that is not an option; options start with "-".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.hpp"
+#include "hosts/display/window_options.hpp"
+
+namespace invtro {
+
+struct CommandLine {
+  std::optional<std::string> keyword;
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  HeadlessOptions headlessOptions;
+  std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
+  std::optional<std::filesystem::path> recordPath;
+  int recordScale = 1;
+  WindowOptions window;
+  bool listAudioDevices = false;
+};
+
+// The parsed command line, or nothing with `error` naming the bad argument.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+std::string CommandLineHelp();
+
+}  // namespace invtro

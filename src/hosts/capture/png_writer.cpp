@@ -1,0 +1,52 @@
+#include "hosts/capture/png_writer.hpp"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace invtro {
+
+bool WriteIndexedPng(const std::filesystem::path& path,
+                     std::span<const std::uint8_t, kPictureBytes> indices,
+                     const std::array<DacColour, 256>& dac, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                       &std::fclose);
+  if (!file) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    error = "out of memory writing " + path.string();
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = "failed writing " + path.string();
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 256> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    palette[i] = {WidenDac(dac[i].red), WidenDac(dac[i].green), WidenDac(dac[i].blue)};
+  }
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_write_info(png, info);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    png_write_row(png, indices.data() + y * kScreenWidth);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.get()) != 0) {
+    error = "failed writing " + path.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace invtro

@@ -1,0 +1,175 @@
+#include "kit/openmpt_kit.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <vector>
+
+#include "platform/dos_file.hpp"
+#include "kit/s3m_check.hpp"
+#include "kit/sound_setup.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+namespace {
+
+// A module file larger than this is refused rather than read into memory.
+constexpr std::uint64_t kMaxModuleBytes = 64ull << 20;
+
+// Holds the device lock for a scope.
+class AudioLock {
+ public:
+  explicit AudioLock(AudioOutput& audio) : audio_(audio) { audio_.Lock(); }
+  ~AudioLock() { audio_.Unlock(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  AudioOutput& audio_;
+};
+
+}  // namespace
+
+OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std::ostream& err,
+                       std::filesystem::path directory, std::filesystem::path settingsPath)
+    : pc_(pc),
+      audio_(&audio),
+      out_(out),
+      err_(err),
+      directory_(std::move(directory)),
+      settingsPath_(std::move(settingsPath)) {}
+
+OpenMptKit::~OpenMptKit() {
+  UndoAll();
+}
+
+void OpenMptKit::KitSetDefaults() {
+  settings_ = DefaultKitSettings();
+  // The choices of an earlier setup replace the defaults.
+  if (const auto warning = LoadKitSettings(settingsPath_, settings_)) {
+    err_ << "invtro: " << *warning << '\n';
+  }
+}
+
+int OpenMptKit::KitConfigure() {
+  const int confirmed = RunSoundSetup(settings_, audio_->DeviceNames(), err_);
+  if (confirmed != 0) {
+    std::string error;
+    if (!SaveKitSettings(settingsPath_, settings_, error)) {
+      err_ << "invtro: the sound settings were not saved: " << error << '\n';
+    }
+  }
+  return confirmed;
+}
+
+void OpenMptKit::KitInit() {
+  auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
+  std::string error;
+  if (settings_.device == kNoSoundDevice) {
+    audio_ = &silent_;
+  } else {
+    audio_->SetDeviceName(settings_.device);
+  }
+  if (!audio_->Open(settings_.mixingRate, render, error)) {
+    // No sound card is no reason to stop the show: play to the silent device.
+    err_ << "invtro: no sound (" << error << "); the show goes on silently\n";
+    audio_ = &silent_;
+    audio_->Open(settings_.mixingRate, render, error);
+  }
+  deviceRate_ = audio_->SampleRate();
+  deviceOpen_ = true;
+  audio_->Start();
+}
+
+ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
+  DosFile file;
+  if (!file.Open(directory_ / fileName)) Fail("File does not exist");
+  if (file.Size() > kMaxModuleBytes) Fail("Not enough memory for the module");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+  if (file.Read(bytes) != bytes.size()) Fail("File read error");
+  if (!CheckS3mStructure(bytes).valid) Fail("Invalid module file");
+  std::unique_ptr<openmpt::module> module;
+  try {
+    module = std::make_unique<openmpt::module>(bytes);
+  } catch (const std::exception&) {
+    Fail("Invalid module file");
+  }
+  if (module->get_metadata("type") != "s3m") Fail("Invalid module file");
+  const ModuleHandle handle = nextHandle_++;
+  modules_.emplace(handle, std::move(module));
+  return handle;
+}
+
+void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) Fail("Invalid module handle");
+  openmpt::module& module = *it->second;
+  AudioLock lock(*audio_);
+  module.set_repeat_count(-1);  // the song starts again from its first order
+  module.set_position_order_row(0, 0);
+  module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
+                          InterpolationFilterLength(settings_.interpolation));
+  module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                          settings_.stereo ? 100 : 0);
+  playing_ = &module;
+}
+
+void OpenMptKit::KitStopModule(ModuleHandle handle) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) Fail("Invalid module handle");
+  AudioLock lock(*audio_);
+  if (playing_ == it->second.get()) playing_ = nullptr;
+}
+
+void OpenMptKit::KitFreeModule(ModuleHandle handle) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) Fail("Invalid module handle");
+  {
+    AudioLock lock(*audio_);
+    if (playing_ == it->second.get()) playing_ = nullptr;
+  }
+  modules_.erase(it);
+}
+
+void OpenMptKit::KitClose() {
+  if (!deviceOpen_) return;
+  deviceOpen_ = false;
+  std::string error;
+  if (!audio_->Close(error)) {
+    out_ << "FATAL MIDAS uninitialization failure: " << error << '\n';
+    out_.flush();
+    throw EndOfRun{0};
+  }
+}
+
+void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
+  std::size_t done = 0;
+  if (playing_ != nullptr) {
+    done = playing_->read_interleaved_stereo(deviceRate_, frames, samples);
+  }
+  std::fill(samples + 2 * done, samples + 2 * frames, std::int16_t{0});
+}
+
+void OpenMptKit::UndoAll() {
+  if (deviceOpen_) {
+    {
+      AudioLock lock(*audio_);
+      playing_ = nullptr;
+    }
+    std::string ignored;
+    audio_->Close(ignored);
+    deviceOpen_ = false;
+  }
+  playing_ = nullptr;
+  modules_.clear();
+}
+
+void OpenMptKit::Fail(const std::string& message) {
+  UndoAll();
+  SetTextMode(pc_);
+  out_ << "MIDAS Error: " << message << '\n';
+  out_.flush();
+  throw EndOfRun{0};
+}
+
+}  // namespace invtro

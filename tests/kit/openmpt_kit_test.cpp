@@ -1,0 +1,210 @@
+#include "kit/openmpt_kit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Remembers whether the kit left its device open.
+class RecordingAudio final : public AudioOutput {
+ public:
+  bool Open(int sampleRate, Render render, std::string& error) override {
+    if (refuse) {
+      error = "no device here";
+      return false;
+    }
+    rate = sampleRate;
+    render_ = std::move(render);
+    open = true;
+    return true;
+  }
+  void Start() override {}
+  void Lock() override { ++locks; }
+  void Unlock() override {}
+  bool Close(std::string& error) override {
+    open = false;
+    if (failClose) error = "device stuck";
+    return !failClose;
+  }
+  int SampleRate() const override { return rate; }
+  void Pull(std::vector<std::int16_t>& samples) { render_(samples.data(), samples.size() / 2); }
+
+  bool refuse = false;
+  bool failClose = false;
+  bool open = false;
+  int rate = 0;
+  int locks = 0;
+
+ private:
+  Render render_;
+};
+
+std::vector<char> ShippedModule() {
+  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("invtro_kit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, dir_, dir_ / "sound.conf");
+  }
+  void TearDown() override {
+    kit_.reset();
+    fs::remove_all(dir_);
+  }
+  void WriteModule(const std::vector<char>& bytes) {
+    std::ofstream(dir_ / "WUXINV.S3M", std::ios::binary)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
+  }
+  // Runs init and load; returns the line written when the run ends.
+  std::string LoadExpectingEnd() {
+    kit_->KitSetDefaults();
+    kit_->KitInit();
+    try {
+      kit_->KitLoadModule("WUXINV.S3M");
+    } catch (const EndOfRun& end) {
+      EXPECT_EQ(end.exitCode, 0);
+      EXPECT_FALSE(audio_.open) << "the kit must undo what it started";
+      EXPECT_EQ(pc_->videoMode, VideoMode::Text);
+      return out_.str();
+    }
+    ADD_FAILURE() << "the run should have ended";
+    return {};
+  }
+
+  fs::path dir_;
+  std::unique_ptr<VirtualPc> pc_ = std::make_unique<VirtualPc>();
+  RecordingAudio audio_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+  std::unique_ptr<OpenMptKit> kit_;
+};
+
+TEST_F(KitTest, MissingFile) {
+  EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: File does not exist\n");
+}
+
+TEST_F(KitTest, DirectoryOfThatName) {
+  fs::create_directories(dir_ / "WUXINV.S3M");
+  EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: File does not exist\n");
+}
+
+TEST_F(KitTest, NotAnS3mModule) {
+  const std::vector<std::vector<char>> fixtures = {
+      {},                            // empty
+      std::vector<char>(3000, 'x'),  // junk
+      [] {                           // a tracker module of another kind
+        std::vector<char> mod(2000, 0);
+        std::copy_n("M.K.", 4, mod.begin() + 1080);
+        return mod;
+      }(),
+  };
+  for (const auto& fixture : fixtures) {
+    WriteModule(fixture);
+    out_.str("");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << fixture.size();
+  }
+}
+
+TEST_F(KitTest, TruncatedModuleIsRefused) {
+  const std::vector<char> module = ShippedModule();
+  ASSERT_GT(module.size(), 1000u);
+  for (const std::size_t length :
+       {std::size_t{0x40}, std::size_t{0x70}, module.size() / 2, module.size() - 1}) {
+    WriteModule({module.begin(), module.begin() + static_cast<long>(length)});
+    out_.str("");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << length;
+  }
+}
+
+TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_EQ(audio_.rate, 22000);
+  const ModuleHandle module = kit_->KitLoadModule("WUXINV.S3M");
+  EXPECT_NE(module, 0u);
+  kit_->KitPlayModule(module, 0);
+  EXPECT_TRUE(kit_->playing());
+
+  std::vector<std::int16_t> samples(2 * 22000);
+  audio_.Pull(samples);
+  long long energy = 0;
+  for (const auto s : samples) energy += std::abs(s);
+  EXPECT_GT(energy, 0) << "a second of music should not be silent";
+
+  kit_->KitStopModule(module);
+  EXPECT_FALSE(kit_->playing());
+  kit_->KitFreeModule(module);
+  kit_->KitClose();
+  EXPECT_FALSE(audio_.open);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {
+  audio_.refuse = true;
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(kit_->playing());
+  const std::string warning = err_.str();
+  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(KitTest, SettingsFileChoosesTheOutputAndADamagedOneWarnsOnce) {
+  std::ofstream(dir_ / "sound.conf") << "mixing_rate = 44100\nmode = mono\n";
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_EQ(audio_.rate, 44100);
+  EXPECT_FALSE(kit_->settings().stereo);
+  EXPECT_EQ(err_.str(), "");
+  kit_->KitClose();
+
+  for (const char* damaged : {"mixing_rate = 12345\n", "volume = 11\n", "\x01\x02garbage"}) {
+    std::ofstream(dir_ / "sound.conf") << damaged;
+    err_.str("");
+    kit_->KitSetDefaults();
+    EXPECT_EQ(kit_->settings(), DefaultKitSettings()) << damaged;
+    const std::string warning = err_.str();
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  }
+}
+
+TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_FALSE(audio_.open) << "the host's device stays closed";
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(KitTest, CloseFailureIsFatal) {
+  audio_.failClose = true;
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_THROW(kit_->KitClose(), EndOfRun);
+  EXPECT_EQ(out_.str(), "FATAL MIDAS uninitialization failure: device stuck\n");
+}
+
+}  // namespace
+}  // namespace invtro
