@@ -1,30 +1,17 @@
-// invtro: parses the command line, builds the host (a window, or headless),
-// the virtual PC and the music kit, and runs the show.
+// invtro: parses the command line, builds the host (a window, or headless)
+// and runs the show on it.
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "flow/driver.hpp"
 #include "app/command_line.hpp"
-#include "hosts/headless/headless_host.hpp"
+#include "app/run.hpp"
 #include "hosts/capture/recording_sink.hpp"
-#include "kit/openmpt_kit.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "platform/virtual_pc.hpp"
-
-namespace {
-
-int RunWithHost(invtro::Host& host, const invtro::CommandLine& line) {
-  auto pc = std::make_unique<invtro::VirtualPc>();
-  if (line.freeParagraphs) pc->memory.freeParagraphs = *line.freeParagraphs;
-  invtro::OpenMptKit kit(*pc, host.Audio(), std::cout, std::cerr);
-  auto show = std::make_unique<invtro::Show>(*pc, host, kit, std::cout, line.keyword);
-  return invtro::RunShow(*show);
-}
-
-}  // namespace
+#include "kit/sound_setup.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -47,6 +34,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   invtro::InstallQuitSignals();
+  // The terminal's sound setup, for SETUP.
+  const invtro::SoundSetup setup = invtro::RunSoundSetup;
 
   if (line->headless) {
     invtro::HeadlessOptions options = line->headlessOptions;
@@ -64,7 +53,7 @@ int main(int argc, char** argv) {
     }
     invtro::HeadlessHost host(options);
     host.SetTickSink(recording.get());
-    const int code = RunWithHost(host, *line);
+    const int code = invtro::RunWithHost(host, line->keyword, setup, line->freeParagraphs);
     bool ok = host.Finish(error);
     if (recording && !recording->Finish(error)) {
       std::cerr << "invtro: " << error << '\n';
@@ -79,6 +68,5 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  // The show on its own thread, the window on this one.
-  return host->Run([&] { return RunWithHost(*host, *line); });
+  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs);
 }

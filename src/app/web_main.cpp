@@ -3,8 +3,9 @@
 // from its address: the keyword ("OFF" or "SETUP") and "--freeze N".
 // The title picture and the module sit in the virtual file system's current
 // directory, packed with the build.
-#include <SDL.h>
-
+//
+// main builds the run and hands it to the browser's animation frames; it
+// returns at once, and the run lives on until the show is over.
 #include <charconv>
 #include <iostream>
 #include <memory>
@@ -13,9 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/driver.hpp"
-#include "kit/openmpt_kit.hpp"
-#include "platform/virtual_pc.hpp"
+#include "app/run.hpp"
 #include "hosts/web/web_host.hpp"
 
 namespace {
@@ -27,28 +26,36 @@ std::optional<std::uint32_t> ParseFrame(std::string_view text) {
   return value;
 }
 
+int NoSoundSetup(invtro::KitSettings&, const std::vector<std::string>&, std::ostream& messages) {
+  messages << "Sound setup skipped: there is no terminal here; the sound settings stay as they "
+              "are.\n";
+  return 0;
+}
+
+// What lives for the whole run: the host and the show it runs.
+struct PageRun {
+  std::vector<std::string> args;
+  std::optional<std::string> keyword;
+  std::unique_ptr<invtro::WebHost> host;
+  std::unique_ptr<invtro::ShowRun> run;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::optional<std::string> keyword;
+  // The run outlives main: it lives as long as the page.
+  static PageRun page;
+  page.args.assign(argv + 1, argv + argc);
   invtro::WebHostOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--freeze" && i + 1 < args.size()) {
-      options.freezeAfterFrame = ParseFrame(args[++i]);
-    } else if (!keyword) {
-      keyword = args[i];
+  for (std::size_t i = 0; i < page.args.size(); ++i) {
+    if (page.args[i] == "--freeze" && i + 1 < page.args.size()) {
+      options.freezeAfterFrame = ParseFrame(page.args[++i]);
+    } else if (!page.keyword) {
+      page.keyword = page.args[i];
     }
   }
-  SDL_SetMainReady();
-  auto host = std::make_unique<invtro::WebHost>(options);
-  auto pc = std::make_unique<invtro::VirtualPc>();
-  int code = 0;
-  {
-    invtro::OpenMptKit kit(*pc, host->Audio(), std::cout, std::cerr);
-    auto show = std::make_unique<invtro::Show>(*pc, *host, kit, std::cout, keyword);
-    code = invtro::RunShow(*show);
-  }
-  std::cout.flush();
-  return code;
+  page.host = std::make_unique<invtro::WebHost>(options);
+  page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword, NoSoundSetup);
+  page.host->Start(page.run->task, *page.run->pc, [](int) { std::cout.flush(); });
+  return 0;
 }

@@ -1,13 +1,14 @@
 #include "kit/openmpt_kit.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <libopenmpt/libopenmpt.hpp>
+#include <system_error>
 #include <vector>
 
-#include "platform/dos_file.hpp"
 #include "kit/s3m_check.hpp"
-#include "kit/sound_setup.hpp"
+#include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
@@ -30,12 +31,14 @@ class AudioLock {
 
 }  // namespace
 
-OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std::ostream& err,
-                       std::filesystem::path directory, std::filesystem::path settingsPath)
+OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
+                       SoundSetup setup, std::filesystem::path directory,
+                       std::filesystem::path settingsPath)
     : pc_(pc),
       audio_(&audio),
       out_(out),
       err_(err),
+      setup_(std::move(setup)),
       directory_(std::move(directory)),
       settingsPath_(std::move(settingsPath)) {}
 
@@ -52,7 +55,7 @@ void OpenMptKit::KitSetDefaults() {
 }
 
 int OpenMptKit::KitConfigure() {
-  const int confirmed = RunSoundSetup(settings_, audio_->DeviceNames(), err_);
+  const int confirmed = setup_ ? setup_(settings_, audio_->DeviceNames(), err_) : 0;
   if (confirmed != 0) {
     std::string error;
     if (!SaveKitSettings(settingsPath_, settings_, error)) {
@@ -62,7 +65,7 @@ int OpenMptKit::KitConfigure() {
   return confirmed;
 }
 
-void OpenMptKit::KitInit() {
+bool OpenMptKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
   std::string error;
   if (settings_.device == kNoSoundDevice) {
@@ -79,30 +82,41 @@ void OpenMptKit::KitInit() {
   deviceRate_ = audio_->SampleRate();
   deviceOpen_ = true;
   audio_->Start();
+  return true;
 }
 
 ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
-  DosFile file;
-  if (!file.Open(directory_ / fileName)) Fail("File does not exist");
-  if (file.Size() > kMaxModuleBytes) Fail("Not enough memory for the module");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-  if (file.Read(bytes) != bytes.size()) Fail("File read error");
-  if (!CheckS3mStructure(bytes).valid) Fail("Invalid module file");
+  const auto fail = [this](const char* message) -> ModuleHandle {
+    Fail(message);
+    return 0;
+  };
+  const std::filesystem::path path = directory_ / fileName;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return fail("File does not exist");
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return fail("File does not exist");
+  if (size > kMaxModuleBytes) return fail("Not enough memory for the module");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fail("File does not exist");
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::size_t>(file.gcount()) != bytes.size()) return fail("File read error");
+  if (!CheckS3mStructure(bytes).valid) return fail("Invalid module file");
   std::unique_ptr<openmpt::module> module;
   try {
     module = std::make_unique<openmpt::module>(bytes);
   } catch (const std::exception&) {
-    Fail("Invalid module file");
+    return fail("Invalid module file");
   }
-  if (module->get_metadata("type") != "s3m") Fail("Invalid module file");
+  if (module->get_metadata("type") != "s3m") return fail("Invalid module file");
   const ModuleHandle handle = nextHandle_++;
   modules_.emplace(handle, std::move(module));
   return handle;
 }
 
-void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
+bool OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) return Fail("Invalid module handle");
   openmpt::module& module = *it->second;
   AudioLock lock(*audio_);
   module.set_repeat_count(-1);  // the song starts again from its first order
@@ -112,34 +126,37 @@ void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                           settings_.stereo ? 100 : 0);
   playing_ = &module;
+  return true;
 }
 
-void OpenMptKit::KitStopModule(ModuleHandle handle) {
+bool OpenMptKit::KitStopModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) return Fail("Invalid module handle");
   AudioLock lock(*audio_);
   if (playing_ == it->second.get()) playing_ = nullptr;
+  return true;
 }
 
-void OpenMptKit::KitFreeModule(ModuleHandle handle) {
+bool OpenMptKit::KitFreeModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) return Fail("Invalid module handle");
   {
     AudioLock lock(*audio_);
     if (playing_ == it->second.get()) playing_ = nullptr;
   }
   modules_.erase(it);
+  return true;
 }
 
-void OpenMptKit::KitClose() {
-  if (!deviceOpen_) return;
+bool OpenMptKit::KitClose() {
+  if (!deviceOpen_) return true;
   deviceOpen_ = false;
   std::string error;
   if (!audio_->Close(error)) {
-    out_ << "FATAL MIDAS uninitialization failure: " << error << '\n';
-    out_.flush();
-    throw EndOfRun{0};
+    out_.WriteStandardOutput("FATAL MIDAS uninitialization failure: " + error + "\n");
+    return false;
   }
+  return true;
 }
 
 void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
@@ -164,12 +181,11 @@ void OpenMptKit::UndoAll() {
   modules_.clear();
 }
 
-void OpenMptKit::Fail(const std::string& message) {
+bool OpenMptKit::Fail(const std::string& message) {
   UndoAll();
   SetTextMode(pc_);
-  out_ << "MIDAS Error: " << message << '\n';
-  out_.flush();
-  throw EndOfRun{0};
+  out_.WriteStandardOutput("MIDAS Error: " + message + "\n");
+  return false;
 }
 
 }  // namespace invtro

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "kit/audio_output.hpp"
-#include "platform/music_kit.hpp"
 #include "kit/kit_settings.hpp"
+#include "platform/music_kit.hpp"
 
 namespace openmpt {
 class module;
@@ -20,40 +20,49 @@ class module;
 namespace invtro {
 
 struct VirtualPc;
+class StandardOutput;
+
+// The interactive setup KitConfigure shows: it edits the settings, offered
+// the playback devices, and returns nonzero when the user confirmed. Where
+// there is no screen for it, it says so on `messages` and returns 0.
+using SoundSetup = std::function<int(KitSettings& settings, const std::vector<std::string>& devices,
+                                     std::ostream& messages)>;
 
 class OpenMptKit final : public MusicKit {
  public:
-  // `out` receives the kit's failure lines and `err` its warnings;
+  // `out` receives the kit's failure lines (standard output, through the
+  // host) and `err` its warnings; `setup` is the screen KitConfigure shows;
   // `directory` is where module names are looked up (the current directory
   // in the program); `settingsPath` is the kit's own settings file.
-  OpenMptKit(VirtualPc& pc, AudioOutput& audio, std::ostream& out, std::ostream& err,
-             std::filesystem::path directory = ".",
+  OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
+             SoundSetup setup, std::filesystem::path directory = ".",
              std::filesystem::path settingsPath = KitSettingsPath());
   ~OpenMptKit() override;
 
   void KitSetDefaults() override;
   int KitConfigure() override;
-  void KitInit() override;
+  bool KitInit() override;
   ModuleHandle KitLoadModule(const char* fileName) override;
-  void KitPlayModule(ModuleHandle module, int extraChannels) override;
-  void KitStopModule(ModuleHandle module) override;
-  void KitFreeModule(ModuleHandle module) override;
-  void KitClose() override;
+  bool KitPlayModule(ModuleHandle module, int extraChannels) override;
+  bool KitStopModule(ModuleHandle module) override;
+  bool KitFreeModule(ModuleHandle module) override;
+  bool KitClose() override;
 
   const KitSettings& settings() const { return settings_; }
   bool playing() const { return playing_ != nullptr; }
 
  private:
   void Render(std::int16_t* interleavedStereo, std::size_t frames);
-  // Undo what was started, leave text mode, report, end the run.
-  [[noreturn]] void Fail(const std::string& message);
+  // Undo what was started, leave text mode, report; the run is over.
+  bool Fail(const std::string& message);
   void UndoAll();
 
   VirtualPc& pc_;
   AudioOutput* audio_;  // the host's device, or silent_ when it would not open
   SilentAudioOutput silent_;
-  std::ostream& out_;
+  StandardOutput& out_;
   std::ostream& err_;
+  SoundSetup setup_;
   std::filesystem::path directory_;
   std::filesystem::path settingsPath_;
   KitSettings settings_;

@@ -3,9 +3,10 @@
 //   KitSetDefaults, [KitConfigure], KitInit, KitLoadModule, KitPlayModule,
 //   ... show ..., KitStopModule, KitFreeModule, KitClose.
 // A failure ends the run: the kit undoes what it started, returns the screen
-// to text mode, writes "MIDAS Error: <message>" to standard output and throws
-// EndOfRun with exit code 0. The driver is written against this interface so
-// that a recording fake can stand in for it in tests.
+// to text mode, writes "MIDAS Error: <message>" to standard output and says
+// so by its result (false, or the handle 0); the driver then ends the run
+// with exit code 0. The driver is written against this interface so that a
+// recording fake can stand in for it in tests.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,14 @@ class MusicKit {
   // The interactive sound setup. Nonzero when the user confirmed, 0 when
   // they left it; the driver does not look at the result.
   virtual int KitConfigure() = 0;
-  virtual void KitInit() = 0;
-  virtual ModuleHandle KitLoadModule(const char* fileName) = 0;
-  virtual void KitPlayModule(ModuleHandle module, int extraChannels) = 0;
-  virtual void KitStopModule(ModuleHandle module) = 0;
-  virtual void KitFreeModule(ModuleHandle module) = 0;
-  virtual void KitClose() = 0;
+  // False, as every call below, when the kit failed and the run is over.
+  [[nodiscard]] virtual bool KitInit() = 0;
+  // 0 when the kit failed.
+  [[nodiscard]] virtual ModuleHandle KitLoadModule(const char* fileName) = 0;
+  [[nodiscard]] virtual bool KitPlayModule(ModuleHandle module, int extraChannels) = 0;
+  [[nodiscard]] virtual bool KitStopModule(ModuleHandle module) = 0;
+  [[nodiscard]] virtual bool KitFreeModule(ModuleHandle module) = 0;
+  [[nodiscard]] virtual bool KitClose() = 0;
 };
 
 }  // namespace invtro

@@ -8,10 +8,22 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
 namespace {
+
+// Standard output, kept.
+class CapturedOutput final : public StandardOutput {
+ public:
+  void WriteStandardOutput(std::string_view text) override { text_ += text; }
+  std::string str() const { return text_; }
+  void str(const std::string& text) { text_ = text; }
+
+ private:
+  std::string text_;
+};
 
 namespace fs = std::filesystem;
 
@@ -62,7 +74,8 @@ class KitTest : public ::testing::Test {
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, dir_, dir_ / "sound.conf");
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{}, dir_,
+                                        dir_ / "sound.conf");
   }
   void TearDown() override {
     kit_.reset();
@@ -75,23 +88,17 @@ class KitTest : public ::testing::Test {
   // Runs init and load; returns the line written when the run ends.
   std::string LoadExpectingEnd() {
     kit_->KitSetDefaults();
-    kit_->KitInit();
-    try {
-      kit_->KitLoadModule("WUXINV.S3M");
-    } catch (const EndOfRun& end) {
-      EXPECT_EQ(end.exitCode, 0);
-      EXPECT_FALSE(audio_.open) << "the kit must undo what it started";
-      EXPECT_EQ(pc_->videoMode, VideoMode::Text);
-      return out_.str();
-    }
-    ADD_FAILURE() << "the run should have ended";
-    return {};
+    EXPECT_TRUE(kit_->KitInit());
+    EXPECT_EQ(kit_->KitLoadModule("WUXINV.S3M"), 0u) << "the run should have ended";
+    EXPECT_FALSE(audio_.open) << "the kit must undo what it started";
+    EXPECT_EQ(pc_->videoMode, VideoMode::Text);
+    return out_.str();
   }
 
   fs::path dir_;
   std::unique_ptr<VirtualPc> pc_ = std::make_unique<VirtualPc>();
   RecordingAudio audio_;
-  std::ostringstream out_;
+  CapturedOutput out_;
   std::ostringstream err_;
   std::unique_ptr<OpenMptKit> kit_;
 };
@@ -136,11 +143,11 @@ TEST_F(KitTest, TruncatedModuleIsRefused) {
 TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
   WriteModule(ShippedModule());
   kit_->KitSetDefaults();
-  kit_->KitInit();
+  EXPECT_TRUE(kit_->KitInit());
   EXPECT_EQ(audio_.rate, 22000);
   const ModuleHandle module = kit_->KitLoadModule("WUXINV.S3M");
   EXPECT_NE(module, 0u);
-  kit_->KitPlayModule(module, 0);
+  EXPECT_TRUE(kit_->KitPlayModule(module, 0));
   EXPECT_TRUE(kit_->playing());
 
   std::vector<std::int16_t> samples(2 * 22000);
@@ -149,10 +156,10 @@ TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
   for (const auto s : samples) energy += std::abs(s);
   EXPECT_GT(energy, 0) << "a second of music should not be silent";
 
-  kit_->KitStopModule(module);
+  EXPECT_TRUE(kit_->KitStopModule(module));
   EXPECT_FALSE(kit_->playing());
-  kit_->KitFreeModule(module);
-  kit_->KitClose();
+  EXPECT_TRUE(kit_->KitFreeModule(module));
+  EXPECT_TRUE(kit_->KitClose());
   EXPECT_FALSE(audio_.open);
   EXPECT_EQ(out_.str(), "");
 }
@@ -161,8 +168,8 @@ TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {
   audio_.refuse = true;
   WriteModule(ShippedModule());
   kit_->KitSetDefaults();
-  kit_->KitInit();
-  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_TRUE(kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0));
   EXPECT_TRUE(kit_->playing());
   const std::string warning = err_.str();
   EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
@@ -172,11 +179,11 @@ TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {
 TEST_F(KitTest, SettingsFileChoosesTheOutputAndADamagedOneWarnsOnce) {
   std::ofstream(dir_ / "sound.conf") << "mixing_rate = 44100\nmode = mono\n";
   kit_->KitSetDefaults();
-  kit_->KitInit();
+  EXPECT_TRUE(kit_->KitInit());
   EXPECT_EQ(audio_.rate, 44100);
   EXPECT_FALSE(kit_->settings().stereo);
   EXPECT_EQ(err_.str(), "");
-  kit_->KitClose();
+  EXPECT_TRUE(kit_->KitClose());
 
   for (const char* damaged : {"mixing_rate = 12345\n", "volume = 11\n", "\x01\x02garbage"}) {
     std::ofstream(dir_ / "sound.conf") << damaged;
@@ -192,8 +199,8 @@ TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
   std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\n";
   WriteModule(ShippedModule());
   kit_->KitSetDefaults();
-  kit_->KitInit();
-  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_TRUE(kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0));
   EXPECT_FALSE(audio_.open) << "the host's device stays closed";
   EXPECT_EQ(err_.str(), "");
 }
@@ -201,8 +208,8 @@ TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
 TEST_F(KitTest, CloseFailureIsFatal) {
   audio_.failClose = true;
   kit_->KitSetDefaults();
-  kit_->KitInit();
-  EXPECT_THROW(kit_->KitClose(), EndOfRun);
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_FALSE(kit_->KitClose());
   EXPECT_EQ(out_.str(), "FATAL MIDAS uninitialization failure: device stuck\n");
 }
 

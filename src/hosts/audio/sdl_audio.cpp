@@ -11,6 +11,9 @@ SdlAudioOutput::~SdlAudioOutput() {
 
 bool SdlAudioOutput::Open(int sampleRate, Render render, std::string& error) {
   if (device_ != 0) Close(error);
+  // SDL's own main is not ours (and the page's main is the browser's): say
+  // the program is ready for SDL all the same.
+  SDL_SetMainReady();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "hosts/display/picture.hpp"
+
 namespace invtro {
 
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
-                     const std::array<DacColour, 256>& dac, std::string& error) {
+                     std::span<const DacColour, 256> dac, std::string& error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
   if (!file) {
@@ -31,10 +33,10 @@ bool WriteIndexedPng(const std::filesystem::path& path,
   png_init_io(png, file.get());
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const WidePalette wide = WidenPalette(dac, ChannelOrder::Rgba);
   std::array<png_color, 256> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = {WidenDac(dac[i].red), WidenDac(dac[i].green), WidenDac(dac[i].blue)};
-  }
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    palette[i] = {wide[i][0], wide[i][1], wide[i][2]};
   png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);
   for (int y = 0; y < kScreenHeight; ++y) {

@@ -6,23 +6,14 @@
 #include <span>
 #include <string>
 
+#include "platform/segment.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
 
-// A 6-bit DAC component widened to 8 bits, so that 63 becomes 255.
-constexpr std::uint8_t WidenDac(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 // The picture as shown: a 320x200 indexed PNG whose palette is the DAC.
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
-                     const std::array<DacColour, 256>& dac, std::string& error);
-
-// What the display shows right now: the first 64,000 bytes of display memory.
-inline std::span<const std::uint8_t, kPictureBytes> ShownPicture(const VirtualPc& pc) {
-  return std::span<const std::uint8_t, kPictureBytes>(pc.screen.data(), kPictureBytes);
-}
+                     std::span<const DacColour, 256> dac, std::string& error);
 
 }  // namespace invtro

@@ -4,7 +4,6 @@
 
 #include <iostream>
 
-#include "hosts/capture/png_writer.hpp"
 #include "hosts/capture/progress.hpp"
 
 namespace invtro {
@@ -30,8 +29,8 @@ RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint6
       start_(Clock::now()),
       lastDrawn_(start_) {}
 
-void RecordingSink::Tick(const VirtualPc& pc, std::span<const std::int16_t> interleavedStereo) {
-  recorder_->AddFrame(ShownPicture(pc), pc.dac.entries);
+void RecordingSink::Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) {
+  recorder_->AddFrame(picture.indices, picture.dac);
   recorder_->AddAudio(interleavedStereo);
   if (!showProgress_) return;
   const auto now = Clock::now();

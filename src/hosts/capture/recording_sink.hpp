@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "hosts/headless/headless_host.hpp"
+#include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/video_recorder.hpp"
 
 namespace invtro {
@@ -18,7 +18,7 @@ class RecordingSink final : public TickSink {
   // `expectedTicks` is 0 when the length of the run is not known.
   static std::unique_ptr<RecordingSink> Open(const RecordOptions& options,
                                              std::uint64_t expectedTicks, std::string& error);
-  void Tick(const VirtualPc& pc, std::span<const std::int16_t> interleavedStereo) override;
+  void Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) override;
   bool Finish(std::string& error);
 
  private:

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/sdl/show_link.hpp"
+#include "hosts/display/picture.hpp"
 
 namespace invtro {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/capture/png_writer.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
 
 extern "C" {
@@ -53,10 +53,9 @@ struct YCbCr {
 };
 
 // A DAC colour as limited-range BT.709, the colour the .mp4 stream is tagged with.
-YCbCr ToLimitedBt709(DacColour c) {
+YCbCr ToLimitedBt709(const std::array<std::uint8_t, 4>& rgba) {
   constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
-  const double r = WidenDac(c.red) / 255.0, g = WidenDac(c.green) / 255.0,
-               b = WidenDac(c.blue) / 255.0;
+  const double r = rgba[0] / 255.0, g = rgba[1] / 255.0, b = rgba[2] / 255.0;
   const double luma = kr * r + kg * g + kb * b;
   auto byte = [](double v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
@@ -321,8 +320,8 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
   if (video == nullptr) return Fail("video encoder", AVERROR(ENOMEM));
   video->width = width;
   video->height = height;
-  video->time_base = AVRational{1, kRecordFramesPerSecond};
-  video->framerate = AVRational{kRecordFramesPerSecond, 1};
+  video->time_base = AVRational{1, kTicksPerSecond};
+  video->framerate = AVRational{kTicksPerSecond, 1};
   video->sample_aspect_ratio = AVRational{1, 1};
   AVDictionary* options = nullptr;
   if (container == Container::Mp4) {
@@ -332,7 +331,7 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample covers 2x2
-    video->gop_size = 5 * kRecordFramesPerSecond;
+    video->gop_size = 5 * kTicksPerSecond;
     video->thread_count = 0;  // x264 picks its frame threads from the usable CPUs
     av_dict_set(&options, "preset", "veryfast", 0);
     av_dict_set(&options, "tune", "animation", 0);
@@ -539,7 +538,7 @@ std::uint64_t VideoRecorder::FramesAdded() const {
 }
 
 void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
-                             const std::array<DacColour, 256>& dac) {
+                             std::span<const DacColour, 256> dac) {
   State& s = *state_;
   if (s.failed || s.finished) return;
 
@@ -549,10 +548,7 @@ void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indice
     return std::pair{std::span<std::uint8_t>(frame.data[i], stride * std::size_t(rows)), stride};
   };
   if (s.container == Container::Mkv) {
-    std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      colours[i] = {WidenDac(dac[i].blue), WidenDac(dac[i].green), WidenDac(dac[i].red), 0};
-    }
+    const WidePalette colours = WidenPalette(dac, ChannelOrder::Bgra);
     std::uint8_t* out = s.source[0].data();
     for (const std::uint8_t index : indices) {
       std::memcpy(out, colours[index].data(), kBytesPerPixel);
@@ -565,7 +561,8 @@ void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indice
     // colours first and scaling the planes gives the picture that scaling
     // RGB and converting every pixel would, to within rounding.
     std::array<YCbCr, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToLimitedBt709(dac[i]);
+    const WidePalette wide = WidenPalette(dac, ChannelOrder::Rgba);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToLimitedBt709(wide[i]);
     std::uint8_t* y = s.source[0].data();
     std::uint8_t* cb = s.source[1].data();
     std::uint8_t* cr = s.source[2].data();
@@ -584,11 +581,11 @@ void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indice
   }
   bool repeat = false;
   if (s.repeatsAllowed) {
-    repeat = s.videoPts > 0 && dac == s.lastDac &&
+    repeat = s.videoPts > 0 && std::equal(dac.begin(), dac.end(), s.lastDac.begin()) &&
              std::equal(indices.begin(), indices.end(), s.lastIndices.begin());
     if (!repeat) {
       std::copy(indices.begin(), indices.end(), s.lastIndices.begin());
-      s.lastDac = dac;
+      std::copy(dac.begin(), dac.end(), s.lastDac.begin());
     }
   }
   frame.pts = s.videoPts++;
@@ -617,7 +614,7 @@ bool VideoRecorder::Finish(std::string& error) {
 
   if (s.error.empty()) {
     // Silence up to the video's end, so that the two tracks end together.
-    const std::int64_t videoSamples = s.videoPts * s.sampleRate / kRecordFramesPerSecond;
+    const std::int64_t videoSamples = s.videoPts * s.sampleRate / kTicksPerSecond;
     if (s.samplesReceived < videoSamples) {
       s.pendingAudio.resize(
           s.pendingAudio.size() + std::size_t(videoSamples - s.samplesReceived) * kChannels, 0);

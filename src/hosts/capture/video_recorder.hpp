@@ -33,12 +33,12 @@
 #include <span>
 #include <string>
 
+#include "platform/door.hpp"
 #include "platform/segment.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
 
-inline constexpr int kRecordFramesPerSecond = 70;
 inline constexpr int kRecordMaxScale = 16;
 
 struct RecordOptions {
@@ -63,7 +63,7 @@ class VideoRecorder {
 
   // The next video frame: the 320x200 picture and the DAC as displayed.
   void AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
-                const std::array<DacColour, 256>& dac);
+                std::span<const DacColour, 256> dac);
   // Interleaved stereo samples (left, right, ...); any count per call.
   void AddAudio(std::span<const std::int16_t> interleavedStereo);
   // Flushes the encoders and writes the trailer. A write error from any

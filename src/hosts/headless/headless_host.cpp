@@ -62,17 +62,17 @@ void HeadlessHost::AdvanceClock() {
   AdvanceAudio();
 }
 
-void HeadlessHost::WaitTick(VirtualPc& pc) {
-  ++ticks_;
-  AdvanceClock();
-  for (const auto& [tick, path] : options_.tickShots) {
-    if (tick == ticks_) Shot(pc, path);
+void HeadlessHost::Run(Task<int>& show, VirtualPc& pc) {
+  show.Start();
+  while (ShowWaiting()) {
+    // The tick comes at once: the clock is virtual.
+    AdvanceClock();
+    if (WaitingKind() == TickKind::Frame) DeliverKeys(pc, WaitingFrame());
+    ResumeShow();
   }
-  if (sink_ != nullptr) sink_->Tick(pc, tickAudio_);
 }
 
-void HeadlessHost::BeginFrame(VirtualPc& pc, std::uint32_t frame) {
-  AdvanceClock();
+void HeadlessHost::DeliverKeys(VirtualPc& pc, std::uint32_t frame) {
   const auto& events = options_.keyEvents;
   while (nextKeyEvent_ < events.size() && events[nextKeyEvent_].frame <= frame) {
     const ScriptedKeyEvent& event = events[nextKeyEvent_++];
@@ -80,12 +80,21 @@ void HeadlessHost::BeginFrame(VirtualPc& pc, std::uint32_t frame) {
   }
 }
 
-void HeadlessHost::FramePresented(const VirtualPc& pc, std::uint32_t frame) {
-  for (const auto& [shotFrame, path] : options_.frameShots) {
-    if (shotFrame == frame) Shot(pc, path);
+void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+  const auto& shots =
+      moment == PictureMoment::StartUpTick ? options_.tickShots : options_.frameShots;
+  for (const auto& [shot, path] : shots) {
+    if (shot == number) Shot(picture, path);
   }
-  if (sink_ != nullptr) sink_->Tick(pc, tickAudio_);
-  if (options_.frames && frame + 1 >= *options_.frames) lastFrameDone_ = true;
+  if (sink_ != nullptr) sink_->Tick(picture, tickAudio_);
+  if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
+    lastFrameDone_ = true;
+  }
+}
+
+void HeadlessHost::WriteStandardOutput(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
 }
 
 bool HeadlessHost::QuitRequested() const {
@@ -97,9 +106,9 @@ void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   std::cout.flush();
 }
 
-void HeadlessHost::Shot(const VirtualPc& pc, const std::filesystem::path& path) {
+void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& path) {
   std::string error;
-  if (!WriteIndexedPng(path, ShownPicture(pc), pc.dac.entries, error)) {
+  if (!WriteIndexedPng(path, picture.indices, picture.dac, error)) {
     std::cerr << "invtro: " << error << '\n';
     errors_.push_back(error);
   }

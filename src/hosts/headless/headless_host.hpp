@@ -1,6 +1,6 @@
 // The headless host: no window and no device. Its clock is virtual, one
-// display tick per wait, so a run is the same on every machine. Keys come
-// from a script by show frame; pictures and sound go to files.
+// display tick per wait of the show, so a run is the same on every machine.
+// Keys come from a script by show frame; pictures and sound go to files.
 //
 // Ticks: every WaitRetraceStart of start-up is one tick, and so is every
 // frame of the frame loop. Audio is rendered one tick at a time in step with
@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/headless/key_script.hpp"
+#include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/wav_writer.hpp"
-#include "platform/host.hpp"
+#include "hosts/common/host.hpp"
+#include "hosts/common/native_files.hpp"
+#include "hosts/headless/key_script.hpp"
 
 namespace invtro {
 
@@ -31,13 +33,6 @@ struct HeadlessOptions {
   // Raise this signal as display tick `first` starts (ticks of start-up and
   // show frames alike, from 1), to test shutdown in any phase of the show.
   std::optional<std::pair<std::uint64_t, int>> signalAt;
-};
-
-// Receives one picture and the tick's audio for every display tick.
-class TickSink {
- public:
-  virtual ~TickSink() = default;
-  virtual void Tick(const VirtualPc& pc, std::span<const std::int16_t> interleavedStereo) = 0;
 };
 
 class HeadlessAudioOutput final : public AudioOutput {
@@ -65,11 +60,15 @@ class HeadlessHost final : public Host {
  public:
   explicit HeadlessHost(HeadlessOptions options);
 
-  void WaitTick(VirtualPc& pc) override;
-  void BeginFrame(VirtualPc& pc, std::uint32_t frame) override;
-  void FramePresented(const VirtualPc& pc, std::uint32_t frame) override;
+  // Door
+  void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
+  DosFiles& Files() override { return files_; }
+
+  // Host
   AudioOutput& Audio() override { return audio_; }
+  void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
   void SetTickSink(TickSink* sink) { sink_ = sink; }
@@ -79,16 +78,17 @@ class HeadlessHost final : public Host {
  private:
   void AdvanceClock();
   void AdvanceAudio();
+  void DeliverKeys(VirtualPc& pc, std::uint32_t frame);
   void OpenWav(int sampleRate);
-  void Shot(const VirtualPc& pc, const std::filesystem::path& path);
+  void Shot(const Picture& picture, const std::filesystem::path& path);
 
   HeadlessOptions options_;
   HeadlessAudioOutput audio_;
+  NativeDosFiles files_;
   WavWriter wav_;
   bool wavOpened_ = false;
   TickSink* sink_ = nullptr;
-  std::uint64_t ticks_ = 0;         // WaitRetraceStart calls so far
-  std::uint64_t displayTicks_ = 0;  // those and the show frames begun
+  std::uint64_t displayTicks_ = 0;  // the show's waits so far
   std::size_t nextKeyEvent_ = 0;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "platform/keyboard.hpp"
-#include "hosts/sdl/show_link.hpp"
 
 namespace invtro {
 
@@ -31,7 +30,7 @@ struct HostKeyInput {
 enum class HostCommand : std::uint8_t { ToggleFullscreen, Screenshot };
 
 struct HostKeyResult {
-  std::vector<ShowKeyEvent> showKeys;  // for the show, in this order
+  std::vector<KeyEvent> showKeys;  // for the show, in this order
   std::optional<HostCommand> command;
 };
 

@@ -1,26 +1,19 @@
 #include "hosts/sdl/sdl_host.hpp"
 
-#include <exception>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string_view>
-#include <thread>
 
-#include "hosts/common/quit_signals.hpp"
 #include "hosts/capture/screenshot.hpp"
+#include "hosts/common/quit_signals.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr auto kTickPeriod = std::chrono::duration_cast<Clock::duration>(
-    std::chrono::duration<double>(1.0 / kTicksPerSecond));
-// Behind by more than this (a stalled machine, a suspended process): start
-// the tick clock afresh instead of racing through the missed ticks.
-constexpr int kMaxTicksBehind = 8;
-// The main thread wakes for events and pictures; this only bounds the wait.
-constexpr int kIdleWaitMs = 250;
 
 // With no display SDL falls back to drivers that draw nowhere; a window
 // there is no window for a person, unless SDL_VIDEODRIVER asked for it.
@@ -29,6 +22,11 @@ bool ShowsOnADisplay() {
   if (driver != "offscreen" && driver != "dummy") return true;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
+double NowMs() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 }  // namespace
@@ -49,8 +47,6 @@ std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::stri
   host->options_ = options;
   host->presenter_ = SdlPresenter::Create(options, error);
   if (host->presenter_ == nullptr) return nullptr;
-  host->wakeEvent_ = SDL_RegisterEvents(1);
-  if (host->wakeEvent_ == static_cast<Uint32>(-1)) host->wakeEvent_ = SDL_USEREVENT;
   return host;
 }
 
@@ -61,56 +57,54 @@ SdlHost::~SdlHost() {
   SDL_Quit();
 }
 
-int SdlHost::Run(const std::function<int()>& show) {
-  int result = 0;
-  std::exception_ptr failure;
-  std::thread showThread([&] {
-    try {
-      result = show();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    showEnded_ = true;
-    Wake();
-  });
+void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
+  // Up to the first wait: the sound setup, if asked for, runs in the terminal.
+  show.Start();
+  if (!ShowWaiting()) return;
+  presenter_->ShowWindow();
+  SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+  redraw_ = true;
 
-  while (!showEnded_) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kIdleWaitMs) != 0) {
-      HandleEvent(event);
-      while (SDL_PollEvent(&event) != 0) HandleEvent(event);
-    }
-    if (windowWanted_ && !windowShown_) {
-      presenter_->ShowWindow();
-      SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
-      windowShown_ = true;
-      redraw_ = true;
-    }
-    if (pictures_.TakeNewest(shown_)) redraw_ = true;
-    if (redraw_ && windowShown_ && presenter_->Visible()) {
-      presenter_->Draw(shown_);
+  while (ShowWaiting()) {
+    // Once a quit is asked for, the ticks left before the show can end (the
+    // title, the flash) pass at once.
+    std::uint64_t due = QuitRequested() ? 1 : TakeDueTicks(clock_, NowMs());
+    for (; due > 0 && ShowWaiting(); --due) ResumeShow();
+    if (!ShowWaiting()) break;
+
+    if ((newPicture_ || redraw_) && presenter_->Visible()) {
+      presenter_->Draw(newest_);
+      ++picturesDrawn_;
+      newPicture_ = false;
       redraw_ = false;
     }
+
+    SDL_Event event;
+    const double waitMs = QuitRequested() ? 0 : MsUntilNextTick(clock_, NowMs());
+    // Whole milliseconds, rounded up, so the wait never ends just short of the tick.
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(waitMs))) != 0) {
+      HandleEvent(event, pc);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event, pc);
+    }
   }
-  showThread.join();
-  if (failure) std::rethrow_exception(failure);
-  return result;
 }
 
-void SdlHost::Wake() {
-  // One wake-up event in the queue at a time: the main thread takes the
-  // newest picture anyway.
-  if (wakePending_.exchange(true)) return;
-  SDL_Event event{};
-  event.type = wakeEvent_;
-  SDL_PushEvent(&event);
+void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) {
+  ++picturesHanded_;
+  // A still picture (the title's hold, a page at rest) need not be drawn again.
+  PictureSnapshot handed;
+  TakeSnapshot(picture, handed);
+  if (picturesHanded_ > 1 && handed == newest_) return;
+  newest_ = handed;
+  newPicture_ = true;
 }
 
-void SdlHost::HandleEvent(const SDL_Event& event) {
-  if (event.type == wakeEvent_) {
-    wakePending_ = false;
-    return;
-  }
+void SdlHost::WriteStandardOutput(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event, VirtualPc& pc) {
   switch (event.type) {
     case SDL_QUIT:
       closeRequested_ = true;
@@ -118,7 +112,9 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const HostKeyResult result = keyFilter_.Filter(HostKeyInputOf(event.key));
-      for (const ShowKeyEvent& key : result.showKeys) keys_.Push(key);
+      for (const KeyEvent& key : result.showKeys) {
+        SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key);
+      }
       if (result.command == HostCommand::ToggleFullscreen) {
         presenter_->ToggleFullscreen();
         SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
@@ -161,41 +157,12 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlHost::TakeScreenshot() {
-  // The newest picture: on screen now, or with the draw that follows.
-  if (pictures_.TakeNewest(shown_)) redraw_ = true;
   std::string error;
-  if (const auto path = WriteScreenshot(options_.captureDirectory, shown_, error)) {
+  if (const auto path = WriteScreenshot(options_.captureDirectory, newest_, error)) {
     std::cerr << "invtro: screenshot " << path->string() << '\n';
   } else {
     std::cerr << "invtro: no screenshot: " << error << '\n';
   }
-}
-
-void SdlHost::Tick(VirtualPc& pc) {
-  bool firstTick = false;
-  if (!ticking_) {
-    ticking_ = true;
-    firstTick = true;
-    nextTick_ = Clock::now();
-    windowWanted_ = true;
-  } else {
-    nextTick_ += kTickPeriod;
-    const auto now = Clock::now();
-    if (now > nextTick_ + kMaxTicksBehind * kTickPeriod) nextTick_ = now;
-    // Sleep, never spin. Once a quit is asked for, the ticks left before
-    // the show can end (the title, the flash) pass at once.
-    if (!QuitRequested()) std::this_thread::sleep_until(nextTick_);
-  }
-  keys_.DrainInto(pc.keyboard, pc.KeyboardIrqMasked());
-  TakeSnapshot(pc, staging_);
-  if (pictures_.Publish(staging_) || firstTick) Wake();
-}
-
-void SdlHost::WaitTick(VirtualPc& pc) {
-  Tick(pc);
-}
-void SdlHost::BeginFrame(VirtualPc& pc, std::uint32_t) {
-  Tick(pc);
 }
 
 bool SdlHost::QuitRequested() const {
@@ -204,7 +171,7 @@ bool SdlHost::QuitRequested() const {
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
   // The show is over: the terminal shows the text screen; the window closes
-  // as Run returns.
+  // with the host.
   std::cout << TextScreenToUtf8(pc.textScreen);
   std::cout.flush();
 }

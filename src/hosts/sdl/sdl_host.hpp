@@ -2,90 +2,77 @@
 // keyboard as set-1 scan codes, sound through an SDL audio device, and a
 // steady 70 Hz display tick from the monotonic clock.
 //
-// Two threads. The show runs on its own thread (Run starts it) and calls the
-// Host side of this class: each tick it sleeps until the tick is due, feeds
-// the keys that arrived into the virtual keyboard and publishes the picture.
-// The main thread runs SDL: it waits for events (sleeping, never spinning),
-// keeps the host's own keys (host_keys.hpp), queues the rest for the show,
-// and draws the newest published picture (sdl_presenter.hpp) at the
-// display's pace. So the show keeps 70 frames a second whatever the monitor
-// does, and a slow present or a fullscreen switch never holds it up.
+// One thread. Run() resumes the show once for every display tick that has
+// come due (the show runs up to its next wait, a few microseconds of work),
+// then presents the newest picture it handed over, if there is a new one,
+// and sleeps in SDL's event wait until the next tick is due or an event
+// comes. Key events go straight into the virtual keyboard as they arrive;
+// the host's own keys (host_keys.hpp) never reach it. So the show keeps 70
+// frames a second whatever the monitor does: with vsync a present waits for
+// the monitor, and the ticks that came due meanwhile run right after it.
 //
-// The window stays hidden until the first display tick, so that anything
-// the show does in the terminal before it (the sound setup) has the screen.
+// The window stays hidden until the show's first wait, so that anything the
+// show does in the terminal before it (the sound setup) has the screen.
 #pragma once
 
-#include <SDL.h>
-
-#include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/host.hpp"
-#include "hosts/sdl/host_keys.hpp"
 #include "hosts/audio/sdl_audio.hpp"
-#include "hosts/sdl/sdl_presenter.hpp"
-#include "hosts/sdl/show_link.hpp"
+#include "hosts/common/host.hpp"
+#include "hosts/common/native_files.hpp"
+#include "hosts/common/tick_clock.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/display/window_options.hpp"
+#include "hosts/sdl/host_keys.hpp"
+#include "hosts/sdl/sdl_presenter.hpp"
+
+union SDL_Event;
 
 namespace invtro {
 
 class SdlHost final : public Host {
  public:
-  // Main thread. Opens SDL's video and the (hidden) window. On failure
-  // returns nullptr and says why.
+  // Opens SDL's video and the (hidden) window. On failure returns nullptr
+  // and says why.
   static std::unique_ptr<SdlHost> Create(const WindowOptions& options, std::string& error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
-  // Main thread: runs `show` on the show thread and the window here until
-  // `show` returns; returns its result (an exception it throws comes back
-  // out of Run).
-  int Run(const std::function<int()>& show);
-
-  // --- Host: the show thread -----------------------------------------------
-  void WaitTick(VirtualPc& pc) override;
-  void BeginFrame(VirtualPc& pc, std::uint32_t frame) override;
-  void FramePresented(const VirtualPc&, std::uint32_t) override {}
+  // Door
+  void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
+  DosFiles& Files() override { return files_; }
+
+  // Host
   AudioOutput& Audio() override { return audio_; }
+  void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
-  SdlAudioOutput& SdlAudio() { return audio_; }
+  // The pictures handed over and drawn so far, and the newest (for tests).
+  std::uint64_t PicturesHanded() const { return picturesHanded_; }
+  std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
+  const PictureSnapshot& NewestPicture() const { return newest_; }
 
  private:
   SdlHost() = default;
-  void Tick(VirtualPc& pc);
-  void Wake();  // rouses the main thread from its wait for events
-  void HandleEvent(const SDL_Event& event);
+  void HandleEvent(const SDL_Event& event, VirtualPc& pc);
   void TakeScreenshot();
 
   WindowOptions options_;
   SdlAudioOutput audio_;
-  Uint32 wakeEvent_ = 0;
-
-  // Shared between the threads.
-  PictureMailbox pictures_;
-  KeyEventQueue keys_;
-  std::atomic<bool> closeRequested_ = false;
-  std::atomic<bool> windowWanted_ = false;
-  std::atomic<bool> showEnded_ = false;
-  std::atomic<bool> wakePending_ = false;
-
-  // The show thread's own.
-  PictureSnapshot staging_;
-  bool ticking_ = false;
-  std::chrono::steady_clock::time_point nextTick_{};
-
-  // The main thread's own.
+  NativeDosFiles files_;
   std::unique_ptr<SdlPresenter> presenter_;
   HostKeyFilter keyFilter_;
-  PictureSnapshot shown_;  // the picture on screen, for redraws and screenshots
-  bool windowShown_ = false;
+  TickClock clock_;
+  PictureSnapshot newest_;  // the newest picture handed over: drawn, redrawn, screenshot
+  std::uint64_t picturesHanded_ = 0;
+  std::uint64_t picturesDrawn_ = 0;
+  bool newPicture_ = false;
   bool redraw_ = false;
+  bool closeRequested_ = false;
 };
 
 }  // namespace invtro

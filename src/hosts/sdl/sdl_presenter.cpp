@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hosts/capture/png_writer.hpp"
+#include <cstring>
 
 namespace invtro {
 namespace {
@@ -157,12 +157,10 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
   if (width != outputWidth_ || height != outputHeight_) Plan(width, height);
 
+  // RGB888 is 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
+  const WidePalette wide = WidenPalette(picture.dac, ChannelOrder::Bgra);
   std::array<std::uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacColour c = picture.dac[i];
-    colours[i] = (std::uint32_t{WidenDac(c.red)} << 16) | (std::uint32_t{WidenDac(c.green)} << 8) |
-                 WidenDac(c.blue);
-  }
+  std::memcpy(colours.data(), wide.data(), sizeof colours);
   // The picture in colour: into the 320x200 texture, or for the CPU's sharp
   // scale into a plain buffer (same layout, no padding).
   void* pixels = nullptr;
@@ -220,16 +218,6 @@ void SdlPresenter::ToggleFullscreen() {
 
 bool SdlPresenter::Fullscreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-}
-
-std::string SdlPresenter::RendererName() const {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "unknown";
-  return info.name;
-}
-
-Uint32 SdlPresenter::WindowId() const {
-  return SDL_GetWindowID(window_);
 }
 
 }  // namespace invtro

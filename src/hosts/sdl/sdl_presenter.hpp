@@ -19,8 +19,6 @@
 // textures, the sharp scale runs on the CPU instead (record/sharp_scale.hpp,
 // the same arithmetic the video recorder uses) into a streaming texture of
 // the rectangle's size, which is then copied 1:1.
-//
-// Everything here runs on the main thread.
 #pragma once
 
 #include <SDL.h>
@@ -31,8 +29,8 @@
 #include <vector>
 
 #include "hosts/display/display_scale.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
-#include "hosts/sdl/show_link.hpp"
 #include "hosts/display/window_options.hpp"
 
 namespace invtro {
@@ -55,8 +53,6 @@ class SdlPresenter {
   bool Fullscreen() const;
   // The renderer lost its textures (a device reset): make them again.
   void RecreateTextures();
-  std::string RendererName() const;
-  Uint32 WindowId() const;
 
  private:
   // How the picture reaches its rectangle.

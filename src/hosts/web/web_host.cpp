@@ -3,12 +3,12 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstring>
 #include <string>
 
-#include "hosts/capture/png_writer.hpp"
 #include "hosts/display/text_screen_output.hpp"
-#include "platform/virtual_pc.hpp"
 #include "hosts/web/dom_keys.hpp"
+#include "platform/virtual_pc.hpp"
 
 // The page's side (web_page.js).
 extern "C" {
@@ -54,55 +54,74 @@ WebHost::~WebHost() {
   emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
 }
 
-void WebHost::AwaitTick() {
-  const double delayMs = NextTickDelayMs(clock_, emscripten_get_now());
-  // Even a late tick yields once, so the browser can paint and deliver keys.
-  emscripten_sleep(static_cast<unsigned>(delayMs + 0.5));
+void WebHost::Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> ended) {
+  show_ = &show;
+  pc_ = &pc;
+  ended_ = std::move(ended);
+  // 0 frames a second: the browser's own animation frames. No simulated
+  // infinite loop: this returns, and main with it.
+  emscripten_set_main_loop_arg(&WebHost::OnAnimationFrame, this, 0, 0);
 }
 
-void WebHost::DeliverKeys(VirtualPc& pc) {
-  for (const auto& [key, action] : keys_.events) {
-    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key, action);
+void WebHost::OnAnimationFrame(void* host) {
+  static_cast<WebHost*>(host)->AnimationFrame();
+}
+
+void WebHost::AnimationFrame() {
+  Task<int>& show = *show_;
+  if (!ShowWaiting() && !show.Done()) {
+    show.Start();  // up to the first wait
+  } else {
+    for (std::uint64_t due = TakeDueTicks(clock_, emscripten_get_now()); due > 0 && ShowWaiting();
+         --due) {
+      DeliverKeys();
+      ResumeShow();
+    }
+  }
+  Present();
+  if (!show.Done()) return;
+  emscripten_cancel_main_loop();
+  const std::string text = TextScreenToUtf8(pc_->textScreen);
+  invtro_show_text(text.c_str());
+  if (ended_) ended_(show.Result());
+}
+
+void WebHost::DeliverKeys() {
+  for (const KeyEvent& event : keys_.events) {
+    SendKeyEvent(pc_->keyboard, pc_->KeyboardIrqMasked(), event);
   }
   keys_.events.clear();
 }
 
-void WebHost::WaitTick(VirtualPc& pc) {
-  AwaitTick();
-  DeliverKeys(pc);
-  ++startUpTicks_;
-  Present(pc, -1);
-}
-
-void WebHost::BeginFrame(VirtualPc& pc, std::uint32_t /*frame*/) {
-  AwaitTick();
-  DeliverKeys(pc);
-}
-
-void WebHost::FramePresented(const VirtualPc& pc, std::uint32_t frame) {
-  Present(pc, frame);
-  if (options_.freezeAfterFrame && frame >= *options_.freezeAfterFrame) frozen_ = true;
-}
-
-void WebHost::Present(const VirtualPc& pc, std::int64_t frame) {
+void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
   if (frozen_) return;
-  const auto picture = ShownPicture(pc);
-  std::array<std::array<std::uint8_t, 4>, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacColour& entry = pc.dac.entries[i];
-    colours[i] = {WidenDac(entry.red), WidenDac(entry.green), WidenDac(entry.blue), 255};
+  TakeSnapshot(picture, newest_);
+  newPicture_ = true;
+  if (moment == PictureMoment::StartUpTick) {
+    startUpTicks_ = number;
+    frame_ = -1;
+  } else {
+    frame_ = number;
+    if (options_.freezeAfterFrame && number >= *options_.freezeAfterFrame) frozen_ = true;
   }
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    const auto& colour = colours[picture[i]];
-    for (std::size_t c = 0; c < 4; ++c) rgba_[4 * i + c] = colour[c];
+}
+
+void WebHost::Present() {
+  if (!newPicture_) return;
+  newPicture_ = false;
+  const WidePalette colours = WidenPalette(newest_.dac, ChannelOrder::Rgba);
+  std::uint8_t* out = rgba_.data();
+  for (const std::uint8_t index : newest_.indices) {
+    std::memcpy(out, colours[index].data(), 4);
+    out += 4;
   }
   invtro_present(rgba_.data(), kScreenWidth, kScreenHeight, static_cast<double>(startUpTicks_),
-                 static_cast<double>(frame));
+                 static_cast<double>(frame_));
 }
 
-void WebHost::ShowTextScreen(const VirtualPc& pc) {
-  const std::string text = TextScreenToUtf8(pc.textScreen);
-  invtro_show_text(text.c_str());
+void WebHost::WriteStandardOutput(std::string_view text) {
+  // The page has no terminal; the browser's console stands in for it.
+  emscripten_log(EM_LOG_CONSOLE, "%.*s", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace invtro

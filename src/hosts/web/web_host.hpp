@@ -2,62 +2,80 @@
 // keyboard, WebAudio (through SDL) for the sound card, and the browser's
 // monotonic clock (performance.now) for the 70 Hz display tick.
 //
-// The page has one thread. The show's frame loop blocks as it does
-// everywhere; each wait for a tick yields to the browser (Asyncify's
-// emscripten_sleep), and while it sleeps the browser paints, delivers key
-// events and runs the audio callback.
+// The page has one thread, and the browser owns its loop: at each animation
+// frame (emscripten_set_main_loop) the host resumes the show once for every
+// display tick that has come due, delivering the keys that arrived before
+// each, then draws the newest picture the show handed over into the canvas
+// and gives the thread back. The show itself never blocks.
 //
-// The picture goes out at every tick of start-up (as the tick starts) and at
-// every show frame just after its PresentBuffer, the moment a headless --shot
-// captures, so a frame in the canvas can be compared with one from a file.
+// The canvas shows only pictures handed over at the door's two moments, so a
+// frame in the canvas can be compared with one from a headless --shot.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-#include "platform/host.hpp"
 #include "hosts/audio/sdl_audio.hpp"
-#include "platform/segment.hpp"
+#include "hosts/common/native_files.hpp"
+#include "hosts/common/tick_clock.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/web/web_input.hpp"
+#include "platform/door.hpp"
+#include "platform/task.hpp"
 
 namespace invtro {
 
+struct VirtualPc;
+
 struct WebHostOptions {
-  // Stop presenting after this show frame: the canvas keeps that frame.
+  // Keep the picture of this show frame: the canvas stays on it.
   std::optional<std::uint32_t> freezeAfterFrame;
 };
 
-class WebHost final : public Host {
+class WebHost final : public Door {
  public:
   explicit WebHost(WebHostOptions options);
   ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
-  void WaitTick(VirtualPc& pc) override;
-  void BeginFrame(VirtualPc& pc, std::uint32_t frame) override;
-  void FramePresented(const VirtualPc& pc, std::uint32_t frame) override;
+  // Door
+  void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  void WriteStandardOutput(std::string_view text) override;
   // Closing the page ends everything at once; there is no quit to ask for.
   bool QuitRequested() const override { return false; }
-  AudioOutput& Audio() override { return audio_; }
-  void ShowTextScreen(const VirtualPc& pc) override;
+  DosFiles& Files() override { return files_; }
+
+  AudioOutput& Audio() { return audio_; }
+  // Hands the show to the browser's frames and returns at once. Once the
+  // show is over the host shows the text screen and calls `ended`.
+  void Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> ended);
 
  private:
-  void AwaitTick();
-  void DeliverKeys(VirtualPc& pc);
-  // `frame` is the show frame, or -1 during start-up.
-  void Present(const VirtualPc& pc, std::int64_t frame);
+  static void OnAnimationFrame(void* host);
+  void AnimationFrame();
+  void DeliverKeys();
+  void Present();
 
   WebHostOptions options_;
   // Without threads the render callback runs on the page's one thread,
-  // between the show's waits; about 46 ms a callback at 44.1 kHz, as the
+  // between animation frames; about 46 ms a callback at 44.1 kHz, as the
   // page is busy in between, at the browser's own mixing rate.
   SdlAudioOutput audio_{{2048, true}};
+  NativeDosFiles files_;
   TickClock clock_;
   PendingKeys keys_;
-  std::uint64_t startUpTicks_ = 0;
+  Task<int>* show_ = nullptr;
+  VirtualPc* pc_ = nullptr;
+  std::function<void(int)> ended_;
+
+  PictureSnapshot newest_;
+  bool newPicture_ = false;
   bool frozen_ = false;
+  std::uint64_t startUpTicks_ = 0;
+  std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
   std::array<std::uint8_t, kPictureBytes * 4> rgba_{};
 };
 

@@ -2,22 +2,10 @@
 
 namespace invtro {
 
-double NextTickDelayMs(TickClock& clock, double nowMs) {
-  if (!clock.started ||
-      nowMs - (clock.originMs + static_cast<double>(clock.ticks) * kTickMs) > kMaxLagMs) {
-    clock.originMs = nowMs;
-    clock.ticks = 0;
-    clock.started = true;
-  }
-  ++clock.ticks;
-  const double due = clock.originMs + static_cast<double>(clock.ticks) * kTickMs;
-  return due > nowMs ? due - nowMs : 0.0;
-}
-
 void NotePress(PendingKeys& keys, Key key, bool repeat) {
   auto& held = keys.held[static_cast<std::size_t>(key)];
   // A repeat of a key pressed before the page had the focus is its first press here.
-  keys.events.emplace_back(key, repeat && held ? KeyAction::Repeat : KeyAction::Press);
+  keys.events.push_back({key, repeat && held ? KeyAction::Repeat : KeyAction::Press});
   held = true;
 }
 
@@ -25,7 +13,7 @@ void NoteRelease(PendingKeys& keys, Key key) {
   auto& held = keys.held[static_cast<std::size_t>(key)];
   if (!held) return;
   held = false;
-  keys.events.emplace_back(key, KeyAction::Release);
+  keys.events.push_back({key, KeyAction::Release});
 }
 
 void ReleaseAll(PendingKeys& keys) {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "media_tools.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "media_tools.hpp"
 
 namespace invtro {
 namespace {
@@ -28,7 +28,7 @@ using namespace media;
 
 constexpr int kClipFrames = 140;  // two seconds
 constexpr int kRate = 44100;
-constexpr int kTickSamples = kRate / kRecordFramesPerSecond;  // 630
+constexpr int kTickSamples = kRate / kTicksPerSecond;  // 630
 
 // --- The synthetic clip ------------------------------------------------------
 // 8x8 blocks of indices that drift one block a frame, a palette that cycles,

@@ -28,7 +28,7 @@ TEST(HostKeys, HostKeysNeverReachTheShow) {
   struct Case {
     std::string name;
     std::vector<HostKeyInput> inputs;
-    std::vector<ShowKeyEvent> showKeys;
+    std::vector<KeyEvent> showKeys;
     std::vector<HostCommand> commands;
   };
   const SDL_Scancode lalt = SDL_SCANCODE_LALT;
@@ -93,7 +93,7 @@ TEST(HostKeys, HostKeysNeverReachTheShow) {
   };
   for (const Case& c : cases) {
     HostKeyFilter filter;
-    std::vector<ShowKeyEvent> showKeys;
+    std::vector<KeyEvent> showKeys;
     std::vector<HostCommand> commands;
     for (const HostKeyInput& input : c.inputs) {
       const HostKeyResult result = filter.Filter(input);

@@ -32,9 +32,8 @@ bool HaveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// <build>/tests/window/window_tests -> <build>/invtro
 fs::path InvtroBinary() {
-  return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "invtro";
+  return INVTRO_BINARY;
 }
 
 // A child process: argv[0] looked up in PATH, `environment` added to ours
@@ -120,7 +119,7 @@ class RealWindowTest : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_);
     for (const char* name : {"vesk!low.pcx", "WUXINV.S3M"}) {
-      const fs::path asset = fs::path(INVTRO_ASSETS_DIR) / name;
+      const fs::path asset = fs::path(INVTRO_ASSETS) / name;
       if (fs::exists(asset)) fs::create_symlink(asset, work_ / name);
     }
     StartXvfb();

@@ -1,5 +1,5 @@
-// The host's two threads under SDL's dummy video driver: synthetic SDL
-// events go through the real event loop, and the show thread sees what
+// The host's one loop under SDL's dummy video driver: synthetic SDL events go
+// through the real event loop, and a small show of the test's own sees what
 // reaches its keyboard at its ticks.
 #include "hosts/sdl/sdl_host.hpp"
 
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "hosts/capture/png_writer.hpp"
 #include "platform/virtual_pc.hpp"
 #include "support/png_reader.hpp"
 
@@ -35,13 +34,14 @@ void PushEventOfType(Uint32 type) {
   SDL_PushEvent(&event);
 }
 
-// Show thread: display ticks until `done`, for at most about three seconds.
-bool TickUntil(SdlHost& host, VirtualPc& pc, const std::function<bool()>& done) {
-  for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) {
-    host.WaitTick(pc);
-    if (done()) return true;
+// A show that waits for display ticks until `done`, for at most about three
+// seconds; `reached` says whether it came.
+Task<> TicksUntil(SdlHost& host, VirtualPc& pc, std::function<bool()> done, bool& reached) {
+  reached = false;
+  for (int tick = 0; tick < 3 * kTicksPerSecond && !reached; ++tick) {
+    co_await WaitRetraceStart(pc, host);
+    reached = done();
   }
-  return false;
 }
 
 class SdlHostTest : public ::testing::Test {
@@ -77,9 +77,10 @@ class SdlHostTest : public ::testing::Test {
 
 TEST_F(SdlHostTest, KeysReachTheShowAtItsTicksButHostKeysDoNot) {
   std::vector<std::uint8_t> bytes;
+  bool typed = false;
   bool quit = false;
-  const int result = host_->Run([&] {
-    host_->WaitTick(pc_);
+  auto show = [&]() -> Task<int> {
+    co_await WaitRetraceStart(pc_, *host_);
     PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
     PushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
     PushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
@@ -91,16 +92,23 @@ TEST_F(SdlHostTest, KeysReachTheShowAtItsTicksButHostKeysDoNot) {
     PushKey(SDL_SCANCODE_UP, false);
     PushKey(SDL_SCANCODE_A, true);
     const Keyboard& keyboard = pc_.keyboard;
-    TickUntil(*host_, pc_, [&] {
-      return keyboard.count > 0 &&
-             keyboard.buffer[(keyboard.head + keyboard.count - 1) % kKeyboardBufferBytes] == 0x1E;
-    });
+    co_await TicksUntil(
+        *host_, pc_,
+        [&] {
+          return keyboard.count > 0 &&
+                 keyboard.buffer[(keyboard.head + keyboard.count - 1) % kKeyboardBufferBytes] ==
+                     0x1E;
+        },
+        typed);
     bytes = TakeKeyboardBytes();
     PushEventOfType(SDL_QUIT);
-    quit = TickUntil(*host_, pc_, [&] { return host_->QuitRequested(); });
-    return 7;
-  });
-  EXPECT_EQ(result, 7);
+    co_await TicksUntil(
+        *host_, pc_, [&] { return host_->QuitRequested(); }, quit);
+    co_return 7;
+  }();
+  host_->Run(show, pc_);
+  EXPECT_EQ(show.Result(), 7);
+  EXPECT_TRUE(typed);
   // Up (E0h first: the cursor block) down and up, then A: no Alt, no Enter.
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x1E}));
   EXPECT_TRUE(quit);
@@ -114,14 +122,17 @@ TEST_F(SdlHostTest, F12WritesThePictureThatIsOnScreen) {
   SetDacEntry(pc_, 1, 63, 0, 31);
   SetDacEntry(pc_, 250, 10, 20, 30);
   const auto shot = options_.captureDirectory / "invtro_0001.png";
-  host_->Run([&] {
-    host_->WaitTick(pc_);
+  bool written = false;
+  auto show = [&]() -> Task<int> {
+    co_await WaitRetraceStart(pc_, *host_);  // hands the picture over
     PushKey(SDL_SCANCODE_F12, true);
     PushKey(SDL_SCANCODE_F12, false);
-    TickUntil(*host_, pc_, [&] { return std::filesystem::exists(shot); });
-    return 0;
-  });
-  // Run has returned: the main thread is done writing.
+    co_await TicksUntil(
+        *host_, pc_, [&] { return std::filesystem::exists(shot); }, written);
+    co_return 0;
+  }();
+  host_->Run(show, pc_);
+  EXPECT_TRUE(written);
   const auto picture = test::ReadIndexedPng(shot);
   ASSERT_TRUE(picture) << shot;
   for (int i = 0; i < kPictureBytes; ++i) {
@@ -132,9 +143,21 @@ TEST_F(SdlHostTest, F12WritesThePictureThatIsOnScreen) {
   EXPECT_FALSE(std::filesystem::exists(options_.captureDirectory / "invtro_0002.png"));
 }
 
-TEST_F(SdlHostTest, AShowThatThrowsEndsRunWithItsException) {
-  EXPECT_THROW(host_->Run([]() -> int { throw std::runtime_error("show failed"); }),
-               std::runtime_error);
+TEST_F(SdlHostTest, AStillPictureIsHandedOverButDrawnOnce) {
+  SetGraphicsMode(pc_);
+  std::uint64_t handed = 0;
+  bool done = false;
+  auto show = [&]() -> Task<int> {
+    co_await TicksUntil(
+        *host_, pc_, [&] { return ++handed == 10; }, done);
+    co_return 0;
+  }();
+  host_->Run(show, pc_);
+  EXPECT_EQ(host_->PicturesHanded(), 10u);
+  EXPECT_TRUE(done);
+  // Ten ticks of the same black picture: drawn as the window appears, and
+  // not again (the window may ask for one redraw of its own).
+  EXPECT_LE(host_->PicturesDrawn(), 2u);
 }
 
 }  // namespace

@@ -8,32 +8,7 @@
 namespace invtro {
 namespace {
 
-TEST(TickClock, TicksAreDueOnTheOriginsGridHoweverLateTheWaitsEnd) {
-  TickClock clock;
-  EXPECT_NEAR(NextTickDelayMs(clock, 1000.0), kTickMs, 1e-9);
-  // Every wait ends 3 ms late: each next delay is shortened, so 70 ticks
-  // still take one second.
-  double now = 1000.0 + kTickMs + 3.0;
-  for (int tick = 2; tick <= 70; ++tick) {
-    const double delay = NextTickDelayMs(clock, now);
-    EXPECT_NEAR(now + delay, 1000.0 + tick * kTickMs, 1e-9) << tick;
-    now += delay + 3.0;
-  }
-  // Behind by less than the limit: no wait, and the grid holds.
-  EXPECT_DOUBLE_EQ(NextTickDelayMs(clock, 1000.0 + 71 * kTickMs + 100.0), 0.0);
-  EXPECT_EQ(clock.ticks, 71u);
-}
-
-TEST(TickClock, AClockFarBehindStartsAgainFromNow) {
-  TickClock clock;
-  NextTickDelayMs(clock, 0.0);
-  // A hidden tab that slept for five seconds.
-  EXPECT_NEAR(NextTickDelayMs(clock, 5000.0), kTickMs, 1e-9);
-  EXPECT_DOUBLE_EQ(clock.originMs, 5000.0);
-  EXPECT_NEAR(NextTickDelayMs(clock, 5000.0 + kTickMs), kTickMs, 1e-9);
-}
-
-using Events = std::vector<std::pair<Key, KeyAction>>;
+using Events = std::vector<KeyEvent>;
 
 TEST(PendingKeys, ReleasesOfKeysNeverPressedHereAreDropped) {
   PendingKeys keys;

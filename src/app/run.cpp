@@ -1,0 +1,31 @@
+#include "app/run.hpp"
+
+#include <iostream>
+
+#include "hosts/common/host.hpp"
+
+namespace invtro {
+
+std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
+                                     const std::optional<std::string>& keyword, SoundSetup setup,
+                                     std::optional<std::uint32_t> freeParagraphs) {
+  auto run = std::make_unique<ShowRun>();
+  run->pc = std::make_unique<VirtualPc>();
+  if (freeParagraphs) run->pc->memory.freeParagraphs = *freeParagraphs;
+  run->kit = std::make_unique<OpenMptKit>(*run->pc, audio, door, std::cerr, std::move(setup));
+  std::optional<std::string_view> word;
+  if (keyword) word = *keyword;
+  run->show = std::make_unique<Show>(*run->pc, door, *run->kit, word);
+  run->task = RunShow(*run->show);
+  return run;
+}
+
+int RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
+                std::optional<std::uint32_t> freeParagraphs) {
+  const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs);
+  host.Run(run->task, *run->pc);
+  host.ShowTextScreen(*run->pc);
+  return run->task.Result();
+}
+
+}  // namespace invtro
