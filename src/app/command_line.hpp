@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_host.hpp"
 #include "hosts/display/window_options.hpp"
+#include "hosts/headless/headless_host.hpp"
 
 namespace invtro {
 

@@ -9,14 +9,12 @@
 #include <coroutine>
 namespace invtro::coro {
 using std::coroutine_handle;
-using std::noop_coroutine;
 using std::suspend_always;
 }  // namespace invtro::coro
 #else
 #include <experimental/coroutine>
 namespace invtro::coro {
 using std::experimental::coroutine_handle;
-using std::experimental::noop_coroutine;
 using std::experimental::suspend_always;
 }  // namespace invtro::coro
 #endif

@@ -91,7 +91,7 @@ class Door : public StandardOutput {
   std::uint64_t Waits() const { return waits_; }
   // The tick has come: run the show to its next wait (or its end).
   void ResumeShow() {
-    const coro::coroutine_handle<> show = waiting_;
+    coro::coroutine_handle<> show = waiting_;
     waiting_ = nullptr;
     if (show) show.resume();
   }

@@ -6,10 +6,16 @@
 // over and waits for the tick itself, all on one thread.
 //
 // A Task starts suspended. Awaited by another Task it runs at once and hands
-// its result back to that one when it ends; control passes between the two
-// by symmetric transfer, so nesting costs no stack. The outermost Task is
-// started with Start() by whoever owns it, and resumed at each tick through
-// the door (platform/door.hpp), which knows where the show is waiting.
+// its result back to that one when it ends. The outermost Task is started
+// with Start() by whoever owns it, and resumed at each tick through the door
+// (platform/door.hpp), which knows where the show is waiting.
+//
+// Control passes between Tasks by plain resume() calls, not by symmetric
+// transfer: that needs guaranteed tail calls, which WebAssembly without its
+// tail-call extension and a 16-bit DOS build do not have. A Task that ends
+// without ever waiting lets its awaiter go on without a resume at all, and
+// one that ends later resumes its awaiter from the host's resume, so the
+// stack never holds more than the few levels the show nests.
 #pragma once
 
 #include <exception>
@@ -24,6 +30,13 @@ template <typename T>
 class Task;
 
 namespace detail {
+
+// Out of line on purpose: a resume in tail position inside a coroutine is
+// made a guaranteed tail call by clang, which WebAssembly without its
+// tail-call extension cannot do.
+[[gnu::noinline]] inline void ResumeAwaiter(coro::coroutine_handle<> awaiter) {
+  awaiter.resume();
+}
 
 template <typename T>
 struct TaskResult {
@@ -43,6 +56,8 @@ class [[nodiscard]] Task {
  public:
   struct promise_type : detail::TaskResult<T> {
     coro::coroutine_handle<> continuation;
+    bool starting = false;          // inside the awaiter's first resume
+    bool endedWhileStarting = false;
 
     Task get_return_object() {
       return Task(coro::coroutine_handle<promise_type>::from_promise(*this));
@@ -51,9 +66,13 @@ class [[nodiscard]] Task {
     auto final_suspend() noexcept {
       struct Resumer {
         bool await_ready() noexcept { return false; }
-        coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> self) noexcept {
-          const coro::coroutine_handle<> next = self.promise().continuation;
-          return next ? next : coro::noop_coroutine();
+        void await_suspend(coro::coroutine_handle<promise_type> self) noexcept {
+          promise_type& promise = self.promise();
+          if (promise.starting) {
+            promise.endedWhileStarting = true;  // the awaiter goes on by itself
+          } else if (promise.continuation) {
+            detail::ResumeAwaiter(promise.continuation);
+          }
         }
         void await_resume() noexcept {}
       };
@@ -82,9 +101,14 @@ class [[nodiscard]] Task {
 
   // Awaited by another Task: run this one, then go on there with its result.
   bool await_ready() const noexcept { return false; }
-  coro::coroutine_handle<> await_suspend(coro::coroutine_handle<> awaiting) noexcept {
-    handle_.promise().continuation = awaiting;
-    return handle_;
+  bool await_suspend(coro::coroutine_handle<> awaiting) noexcept {
+    promise_type& promise = handle_.promise();
+    promise.continuation = awaiting;
+    promise.starting = true;
+    handle_.resume();
+    promise.starting = false;
+    // Ended already: no suspension. Else it resumes the awaiter when it ends.
+    return !promise.endedWhileStarting;
   }
   T await_resume() {
     if constexpr (!std::is_void_v<T>) return std::move(handle_.promise().value);

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "media_tools.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "media_tools.hpp"
 
 namespace invtro {
 namespace {
