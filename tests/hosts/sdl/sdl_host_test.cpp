@@ -44,6 +44,23 @@ Task<> TicksUntil(SdlHost& host, VirtualPc& pc, std::function<bool()> done, bool
   }
 }
 
+// A show of the test's own: one tick, then for each step its action and
+// ticks until its condition holds. (A coroutine of its own, not a lambda:
+// a lambda's captures die with it.)
+struct Step {
+  std::function<void()> act;
+  std::function<bool()> until;
+  bool* reached;
+};
+Task<int> Script(SdlHost& host, VirtualPc& pc, std::vector<Step> steps) {
+  co_await WaitRetraceStart(pc, host);
+  for (Step& step : steps) {
+    if (step.act) step.act();
+    co_await TicksUntil(host, pc, step.until, *step.reached);
+  }
+  co_return 7;
+}
+
 class SdlHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,8 +96,8 @@ TEST_F(SdlHostTest, KeysReachTheShowAtItsTicksButHostKeysDoNot) {
   std::vector<std::uint8_t> bytes;
   bool typed = false;
   bool quit = false;
-  auto show = [&]() -> Task<int> {
-    co_await WaitRetraceStart(pc_, *host_);
+  const Keyboard& keyboard = pc_.keyboard;
+  const auto typeKeys = [] {
     PushKey(SDL_SCANCODE_LALT, true, KMOD_LALT);
     PushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
     PushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
@@ -91,21 +108,18 @@ TEST_F(SdlHostTest, KeysReachTheShowAtItsTicksButHostKeysDoNot) {
     PushKey(SDL_SCANCODE_UP, true);
     PushKey(SDL_SCANCODE_UP, false);
     PushKey(SDL_SCANCODE_A, true);
-    const Keyboard& keyboard = pc_.keyboard;
-    co_await TicksUntil(
-        *host_, pc_,
-        [&] {
-          return keyboard.count > 0 &&
-                 keyboard.buffer[(keyboard.head + keyboard.count - 1) % kKeyboardBufferBytes] ==
-                     0x1E;
-        },
-        typed);
+  };
+  const auto aArrived = [&] {
+    return keyboard.count > 0 &&
+           keyboard.buffer[(keyboard.head + keyboard.count - 1) % kKeyboardBufferBytes] == 0x1E;
+  };
+  const auto close = [&] {
     bytes = TakeKeyboardBytes();
     PushEventOfType(SDL_QUIT);
-    co_await TicksUntil(
-        *host_, pc_, [&] { return host_->QuitRequested(); }, quit);
-    co_return 7;
-  }();
+  };
+  Task<int> show = Script(
+      *host_, pc_,
+      {{typeKeys, aArrived, &typed}, {close, [&] { return host_->QuitRequested(); }, &quit}});
   host_->Run(show, pc_);
   EXPECT_EQ(show.Result(), 7);
   EXPECT_TRUE(typed);
@@ -123,14 +137,13 @@ TEST_F(SdlHostTest, F12WritesThePictureThatIsOnScreen) {
   SetDacEntry(pc_, 250, 10, 20, 30);
   const auto shot = options_.captureDirectory / "invtro_0001.png";
   bool written = false;
-  auto show = [&]() -> Task<int> {
-    co_await WaitRetraceStart(pc_, *host_);  // hands the picture over
+  const auto pressF12 = [] {
     PushKey(SDL_SCANCODE_F12, true);
     PushKey(SDL_SCANCODE_F12, false);
-    co_await TicksUntil(
-        *host_, pc_, [&] { return std::filesystem::exists(shot); }, written);
-    co_return 0;
-  }();
+  };
+  // The first tick hands the picture over; F12 writes it.
+  Task<int> show =
+      Script(*host_, pc_, {{pressF12, [&] { return std::filesystem::exists(shot); }, &written}});
   host_->Run(show, pc_);
   EXPECT_TRUE(written);
   const auto picture = test::ReadIndexedPng(shot);
@@ -145,16 +158,12 @@ TEST_F(SdlHostTest, F12WritesThePictureThatIsOnScreen) {
 
 TEST_F(SdlHostTest, AStillPictureIsHandedOverButDrawnOnce) {
   SetGraphicsMode(pc_);
-  std::uint64_t handed = 0;
+  int ticks = 1;
   bool done = false;
-  auto show = [&]() -> Task<int> {
-    co_await TicksUntil(
-        *host_, pc_, [&] { return ++handed == 10; }, done);
-    co_return 0;
-  }();
+  Task<int> show = Script(*host_, pc_, {{{}, [&] { return ++ticks == 10; }, &done}});
   host_->Run(show, pc_);
-  EXPECT_EQ(host_->PicturesHanded(), 10u);
   EXPECT_TRUE(done);
+  EXPECT_EQ(host_->PicturesHanded(), 10u);
   // Ten ticks of the same black picture: drawn as the window appears, and
   // not again (the window may ask for one redraw of its own).
   EXPECT_LE(host_->PicturesDrawn(), 2u);

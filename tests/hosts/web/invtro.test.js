@@ -17,7 +17,7 @@ const { chromium } = require('playwright-core');
 const { serve } = require('./serve.js');
 const { decodePng } = require('./png.js');
 
-const root = path.resolve(__dirname, '../..');
+const root = path.resolve(__dirname, '../../..');
 const siteDir = path.resolve(process.env.INVTRO_WEB_SITE || path.join(root, 'build-web/site'));
 const nativeProgram = path.resolve(process.env.INVTRO_NATIVE || path.join(root, 'build/invtro'));
 const WIDTH = 320;
