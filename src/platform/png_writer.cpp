@@ -10,6 +10,17 @@ namespace invtro {
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
                      const std::array<DacColour, 256>& dac, std::string& error) {
+  return WriteIndexedPng(path, kScreenWidth, kScreenHeight, indices, dac, error);
+}
+
+bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
+                     std::span<const std::uint8_t> indices, std::span<const DacColour> dac,
+                     std::string& error) {
+  if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width * height) ||
+      dac.empty() || dac.size() > 256) {
+    error = "no picture of that shape to write to " + path.string();
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
   if (!file) {
@@ -29,16 +40,17 @@ bool WriteIndexedPng(const std::filesystem::path& path,
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 256> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
+  for (std::size_t i = 0; i < dac.size(); ++i) {
     palette[i] = {WidenDac(dac[i].red), WidenDac(dac[i].green), WidenDac(dac[i].blue)};
   }
-  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(dac.size()));
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, indices.data() + y * kScreenWidth);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, indices.data() + y * width);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -20,6 +20,11 @@ bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
                      const std::array<DacColour, 256>& dac, std::string& error);
 
+// Any width x height picture of indices into a palette of 1..256 colours.
+bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
+                     std::span<const std::uint8_t> indices, std::span<const DacColour> palette,
+                     std::string& error);
+
 // What the display shows right now: the first 64,000 bytes of display memory.
 inline std::span<const std::uint8_t, kPictureBytes> ShownPicture(const VirtualPc& pc) {
   return std::span<const std::uint8_t, kPictureBytes>(pc.screen.data(), kPictureBytes);
