@@ -23,6 +23,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
+  xfonts-terminus
 )
 
 install_missing() {

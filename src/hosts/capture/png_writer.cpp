@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,17 @@ namespace invtro {
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
                      std::span<const DacColour, 256> dac, std::string& error) {
+  return WriteIndexedPng(path, kScreenWidth, kScreenHeight, indices, dac, error);
+}
+
+bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
+                     std::span<const std::uint8_t> indices, std::span<const DacColour> dac,
+                     std::string& error) {
+  if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width * height) ||
+      dac.empty() || dac.size() > 256) {
+    error = "no picture of that shape to write to " + path.string();
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
   if (!file) {
@@ -31,16 +43,18 @@ bool WriteIndexedPng(const std::filesystem::path& path,
     return false;
   }
   png_init_io(png, file.get());
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const WidePalette wide = WidenPalette(dac, ChannelOrder::Rgba);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::array<DacColour, 256> padded{};
+  std::copy(dac.begin(), dac.end(), padded.begin());
+  const WidePalette wide = WidenPalette(padded, ChannelOrder::Rgba);
   std::array<png_color, 256> palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i)
-    palette[i] = {wide[i][0], wide[i][1], wide[i][2]};
-  png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  for (std::size_t i = 0; i < dac.size(); ++i) palette[i] = {wide[i][0], wide[i][1], wide[i][2]};
+  png_set_PLTE(png, info, palette.data(), static_cast<int>(dac.size()));
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, indices.data() + y * kScreenWidth);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, indices.data() + y * width);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

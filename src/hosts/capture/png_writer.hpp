@@ -16,4 +16,9 @@ bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
                      std::span<const DacColour, 256> dac, std::string& error);
 
+// Any width x height picture of indices into a palette of 1..256 colours.
+bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
+                     std::span<const std::uint8_t> indices, std::span<const DacColour> palette,
+                     std::string& error);
+
 }  // namespace invtro
