@@ -83,7 +83,10 @@ const std::vector<Option>& Options() {
          return shot.has_value();
        }},
       {"--shot-tick", "T:FILE.png",
-       "write the picture as the T-th display tick of the run starts (repeatable)", true,
+       "write the picture of display tick T of the run (repeatable): 1..914 the start-up, "
+       "915+N show frame N, any later tick the exit screen (720x400); the sound setup's ticks "
+       "are not counted",
+       true,
        [](CommandLine& c, std::string_view v) {
          auto shot = ParseShot(v);
          if (shot) c.headlessOptions.tickShots.push_back(*shot);

@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
       const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
       // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
       options.forcedSampleRate = record.sampleRate;
-      const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
+      const std::uint64_t ticks =
+          options.frames ? invtro::kStartUpTicks + *options.frames + invtro::kExitScreenHoldTicks
+                         : 0;
       recording = invtro::RecordingSink::Open(record, ticks, error);
       if (!recording) {
         std::cerr << "invtro: " << error << '\n';

@@ -3,9 +3,10 @@
 namespace invtro {
 
 void RetraceWait::await_resume() const {
-  // During start-up every wait is a start-up tick, so they count them.
+  // Counted apart from the setup's ticks, so the title's ticks keep their
+  // numbers whether or not a setup came first.
   door.HandPicture(PictureOf(pc), PictureMoment::StartUpTick,
-                   static_cast<std::uint32_t>(door.Waits()));
+                   static_cast<std::uint32_t>(door.StartUpWaits()));
 }
 
 }  // namespace invtro

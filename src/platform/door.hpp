@@ -44,10 +44,13 @@ struct Picture {
 
 Picture PictureOf(const VirtualPc& pc);
 
-enum class PictureMoment : std::uint8_t { StartUpTick, Frame };
+// Setup: a tick of the music kit's sound setup on the text screen, before
+// the show's start-up; it is the kit's, not the show's.
+enum class PictureMoment : std::uint8_t { StartUpTick, Frame, Setup };
 
-// What a wait is for: a tick of the start-up, or show frame `frame` (from 0).
-enum class TickKind : std::uint8_t { StartUp, Frame };
+// What a wait is for: a tick of the start-up, show frame `frame` (from 0),
+// or a tick of the sound setup (`frame` its number, from 0).
+enum class TickKind : std::uint8_t { StartUp, Frame, Setup };
 
 // Standard output: the notice line and the music kit's lines.
 class StandardOutput {
@@ -58,7 +61,8 @@ class StandardOutput {
 
 class Door : public StandardOutput {
  public:
-  // `number` counts start-up ticks from 1, or is the show frame from 0.
+  // `number` counts start-up ticks from 1, or is the show frame from 0, or
+  // the setup's tick from 0.
   virtual void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) = 0;
   // The user closed the window, a signal asked the program to end, or a
   // headless run reached its last frame: the show shuts down as after EXIT.
@@ -77,6 +81,7 @@ class Door : public StandardOutput {
       door.waitingKind_ = kind;
       door.waitingFrame_ = frame;
       ++door.waits_;
+      if (kind == TickKind::StartUp) ++door.startUpWaits_;
     }
     void await_resume() const noexcept {}
   };
@@ -87,8 +92,10 @@ class Door : public StandardOutput {
   bool ShowWaiting() const { return static_cast<bool>(waiting_); }
   TickKind WaitingKind() const { return waitingKind_; }
   std::uint32_t WaitingFrame() const { return waitingFrame_; }
-  // The waits so far: the display ticks the show has asked for.
+  // The waits so far: the display ticks the show (and the setup) asked for.
   std::uint64_t Waits() const { return waits_; }
+  // Those of the start-up alone: the number of the start-up tick.
+  std::uint64_t StartUpWaits() const { return startUpWaits_; }
   // The tick has come: run the show to its next wait (or its end).
   void ResumeShow() {
     coro::coroutine_handle<> show = waiting_;
@@ -101,6 +108,7 @@ class Door : public StandardOutput {
   TickKind waitingKind_ = TickKind::StartUp;
   std::uint32_t waitingFrame_ = 0;
   std::uint64_t waits_ = 0;
+  std::uint64_t startUpWaits_ = 0;
 };
 
 // WaitRetraceStart: returns when the next display tick begins, and hands the

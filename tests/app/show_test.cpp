@@ -102,6 +102,46 @@ TEST(Show, HeldKeys) {
   EXPECT_GT(cursorTop, 51 + 14) << "several entries further";
 }
 
+// --shot-tick counts every display tick of the run: the start-up's 914 as
+// they always were, then one a show frame, then the exit screen at every
+// tick after the show ended, as the text screen's 720x400 picture.
+TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
+  TempDir dir("ticks");
+  dir.AddAssets();
+  const ProgramResult run = RunInvtro(
+      dir.path(), {"OFF", "--headless", "--frames", "20", "--shot", "5:frame5.png", "--shot-tick",
+                   "400:t400.png", "--shot-tick", "914:t914.png", "--shot-tick", "920:t920.png",
+                   "--shot-tick", "935:t935.png", "--shot-tick", "5000:t5000.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  // The title's hold and the pause's last tick, golden from before ticks
+  // went past the start-up.
+  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
+  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t914.png")), 14386680536106351484u);
+  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t920.png")),
+            PictureHash(ReadPng(dir.path() / "frame5.png")));
+  // Frame 19 is tick 934, the last; 935 and any later one are the exit screen.
+  const Picture exitScreen = ReadPng(dir.path() / "t935.png");
+  ASSERT_EQ(exitScreen.indices.size(), std::size_t{720 * 400});
+  EXPECT_EQ(PictureHash(exitScreen), PictureHash(ReadPng(dir.path() / "t5000.png")));
+  EXPECT_EQ(exitScreen.palette[7], (DacColour{42, 42, 42}));  // the text screen's light grey
+  // The art sits one column right of its own layout: cell 0 stays blank, the
+  // box's corner is in cell 3 of row 0.
+  const auto inkIn = [&](int column, int row) {
+    int ink = 0;
+    for (int y = 16 * row; y < 16 * row + 16; ++y) {
+      for (int x = 9 * column; x < 9 * column + 9; ++x) {
+        ink += exitScreen.indices[static_cast<std::size_t>(y * 720 + x)] != 0;
+      }
+    }
+    return ink;
+  };
+  EXPECT_EQ(inkIn(0, 0), 0);
+  EXPECT_GT(inkIn(3, 0), 0);  // the box's corner
+  int inked = 0;
+  for (int column = 1; column < 80; ++column) inked += inkIn(column, 0) > 0;
+  EXPECT_GT(inked, 10);
+}
+
 // SETUP without a terminal says so in one line and the show runs as usual.
 TEST(Show, SetupWithoutATerminal) {
   TempDir dir("setup");

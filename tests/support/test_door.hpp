@@ -54,7 +54,7 @@ class TestDoor : public Door {
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override {
     if (moment == PictureMoment::StartUpTick) {
       ++startUpPictures;
-    } else {
+    } else if (moment == PictureMoment::Frame) {
       ++framePictures;
     }
     if (onPicture) onPicture(picture, moment, number);

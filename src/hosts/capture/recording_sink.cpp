@@ -30,7 +30,12 @@ RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint6
       lastDrawn_(start_) {}
 
 void RecordingSink::Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) {
-  recorder_->AddFrame(picture.indices, picture.dac);
+  if (picture.mode == VideoMode::Graphics) {
+    recorder_->AddFrame(picture.indices, picture.dac);
+  } else {
+    TakeSnapshot(picture, text_);
+    recorder_->AddFrame(text_.width, text_.height, text_.indices, text_.dac);
+  }
   recorder_->AddAudio(interleavedStereo);
   if (!showProgress_) return;
   const auto now = Clock::now();

@@ -1,5 +1,6 @@
 // Records every display tick of a headless run into a video file: the
-// picture as displayed and the tick's audio. Shows a progress line on
+// picture as displayed (the text screen's as a VGA shows it) and the tick's
+// audio. Shows a progress line on
 // standard error when that is a terminal.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/video_recorder.hpp"
+#include "hosts/display/picture.hpp"
 
 namespace invtro {
 
@@ -29,6 +31,7 @@ class RecordingSink final : public TickSink {
   bool showProgress_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;
+  PictureSnapshot text_;  // a text-mode tick's picture
 };
 
 }  // namespace invtro

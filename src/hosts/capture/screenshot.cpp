@@ -54,7 +54,9 @@ std::optional<std::filesystem::path> WriteScreenshot(const std::filesystem::path
     return std::nullopt;
   }
   const std::filesystem::path path = NextCapturePath(directory);
-  if (!WriteIndexedPng(path, picture.indices, picture.dac, error)) return std::nullopt;
+  if (!WriteIndexedPng(path, picture.width, picture.height, picture.indices, picture.dac, error)) {
+    return std::nullopt;
+  }
   return path;
 }
 

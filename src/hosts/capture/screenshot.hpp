@@ -1,4 +1,5 @@
-// Screenshots: the 320x200 indexed picture on screen, numbered files in a
+// Screenshots: the indexed picture on screen (320x200, or 720x400 of the
+// text screen), numbered files in a
 // folder (invtro_0001.png, invtro_0002.png, ...).
 #pragma once
 

@@ -106,8 +106,13 @@ struct VideoRecorder::State {
 
   // .mkv: one BGR0 picture. .mp4: the Y, Cb and Cr planes, the two chroma
   // planes scaled straight to half size (box-averaged where that halves).
+  // The scalers follow the picture's size: 320x200, or the text screen's
+  // 720x400 (the exit screen at the end).
+  int sourceWidth = 0;
+  int sourceHeight = 0;
   SharpScaler scaler;
   SharpScaler chromaScaler;
+  void PlanScaling(int pictureWidth, int pictureHeight);
   std::array<std::vector<std::uint8_t>, 3> source;
 
   // Audio waits here until a whole encoder frame has gathered.
@@ -377,15 +382,22 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     freePictures.push_back(picture);
   }
 
-  if (container == Container::Mp4) {
-    scaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width, height, 1);
-    chromaScaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width / 2, height / 2, 1);
-    for (auto& plane : source) plane.resize(kPictureBytes);
-  } else {
-    scaler = MakeSharpScaler(kScreenWidth, kScreenHeight, width, height, kBytesPerPixel);
-    source[0].resize(std::size_t{kPictureBytes} * kBytesPerPixel);
-  }
+  PlanScaling(kScreenWidth, kScreenHeight);
   return true;
+}
+
+void VideoRecorder::State::PlanScaling(int pictureWidth, int pictureHeight) {
+  sourceWidth = pictureWidth;
+  sourceHeight = pictureHeight;
+  const auto pixels = std::size_t(pictureWidth) * std::size_t(pictureHeight);
+  if (container == Container::Mp4) {
+    scaler = MakeSharpScaler(pictureWidth, pictureHeight, width, height, 1);
+    chromaScaler = MakeSharpScaler(pictureWidth, pictureHeight, width / 2, height / 2, 1);
+    for (auto& plane : source) plane.resize(pixels);
+  } else {
+    scaler = MakeSharpScaler(pictureWidth, pictureHeight, width, height, kBytesPerPixel);
+    source[0].resize(pixels * kBytesPerPixel);
+  }
 }
 
 bool VideoRecorder::State::OpenAudio(const AVCodec* codec) {
@@ -539,8 +551,20 @@ std::uint64_t VideoRecorder::FramesAdded() const {
 
 void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
                              std::span<const DacColour, 256> dac) {
+  AddFrame(kScreenWidth, kScreenHeight, indices, dac);
+}
+
+void VideoRecorder::AddFrame(int pictureWidth, int pictureHeight,
+                             std::span<const std::uint8_t> indices,
+                             std::span<const DacColour, 256> dac) {
   State& s = *state_;
   if (s.failed || s.finished) return;
+  if (indices.size() != std::size_t(pictureWidth) * std::size_t(pictureHeight)) return;
+  bool resized = false;
+  if (pictureWidth != s.sourceWidth || pictureHeight != s.sourceHeight) {
+    s.PlanScaling(pictureWidth, pictureHeight);
+    resized = true;
+  }
 
   AVFrame& frame = *s.TakePicture();
   auto plane = [&frame](int i, int rows) {
@@ -581,10 +605,10 @@ void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indice
   }
   bool repeat = false;
   if (s.repeatsAllowed) {
-    repeat = s.videoPts > 0 && std::equal(dac.begin(), dac.end(), s.lastDac.begin()) &&
-             std::equal(indices.begin(), indices.end(), s.lastIndices.begin());
+    repeat = s.videoPts > 0 && !resized && std::equal(dac.begin(), dac.end(), s.lastDac.begin()) &&
+             std::equal(indices.begin(), indices.end(), s.lastIndices.begin(), s.lastIndices.end());
     if (!repeat) {
-      std::copy(indices.begin(), indices.end(), s.lastIndices.begin());
+      s.lastIndices.assign(indices.begin(), indices.end());
       std::copy(dac.begin(), dac.end(), s.lastDac.begin());
     }
   }

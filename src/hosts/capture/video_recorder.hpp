@@ -3,7 +3,7 @@
 //
 // Pipeline of one display tick:
 //   DAC (6-bit, widened as (v << 2) | (v >> 4)) -> 256 colours
-//   .mkv: palette indices -> 320x200 BGR0 -> sharp scale to 320*scale x
+//   .mkv: palette indices -> 320x200 (or 720x400) BGR0 -> sharp scale to 320*scale x
 //         240*scale (4:3) -> FFV1, lossless RGB
 //   .mp4: the 256 colours as limited-range BT.709 YCbCr -> 320x200 Y, Cb, Cr
 //         planes -> sharp scale, Y to the full size, Cb and Cr to half size
@@ -63,6 +63,10 @@ class VideoRecorder {
 
   // The next video frame: the 320x200 picture and the DAC as displayed.
   void AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
+                std::span<const DacColour, 256> dac);
+  // A picture of any size (the text screen's 720x400), scaled to the same
+  // frame size; `indices` holds width x height of them.
+  void AddFrame(int pictureWidth, int pictureHeight, std::span<const std::uint8_t> indices,
                 std::span<const DacColour, 256> dac);
   // Interleaved stereo samples (left, right, ...); any count per call.
   void AddAudio(std::span<const std::int16_t> interleavedStereo);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/segment.hpp"
-
 namespace invtro {
 namespace {
 
@@ -14,8 +12,8 @@ struct Shape {
 };
 
 // The picture's shape on screen as a ratio of whole numbers.
-Shape ShapeOf(AspectMode aspect) {
-  return aspect == AspectMode::FourThree ? Shape{4, 3} : Shape{kScreenWidth, kScreenHeight};
+Shape ShapeOf(AspectMode aspect, PictureSize picture) {
+  return aspect == AspectMode::FourThree ? Shape{4, 3} : Shape{picture.width, picture.height};
 }
 
 // n * num / den rounded to the nearest whole number (all positive).
@@ -28,22 +26,25 @@ PixelRect Centred(int outputWidth, int outputHeight, int width, int height) {
   return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
-// The kx whose pixel shape ky:kx is nearest 6:5 (ties to the wider).
-int WidthFactorFor(int ky) {
-  const int below = std::max(1, ky * 5 / 6);
+// The kx whose pixel shape ky:kx is nearest a:b, the shape of one pixel of
+// the picture shown at 4:3: a = 3 width, b = 4 height (ties to the wider).
+int WidthFactorFor(int ky, PictureSize picture) {
+  const long long a = 3LL * picture.width;
+  const long long b = 4LL * picture.height;
+  const int below = std::max(1, static_cast<int>(ky * b / a));
   const int above = below + 1;
-  // |ky/kx - 6/5| compared without division: |5 ky - 6 kx| / kx.
-  const long long errorBelow = static_cast<long long>(std::abs(5 * ky - 6 * below)) * above;
-  const long long errorAbove = static_cast<long long>(std::abs(5 * ky - 6 * above)) * below;
+  // |ky/kx - a/b| compared without division: |b ky - a kx| / kx.
+  const long long errorBelow = std::abs(b * ky - a * below) * above;
+  const long long errorAbove = std::abs(b * ky - a * above) * below;
   return errorAbove <= errorBelow ? above : below;
 }
 
 }  // namespace
 
-PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect) {
+PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect, PictureSize picture) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
   if (aspect == AspectMode::Stretch) return {0, 0, outputWidth, outputHeight};
-  const Shape shape = ShapeOf(aspect);
+  const Shape shape = ShapeOf(aspect, picture);
   // Wider than the shape: full height, bars left and right; else full width.
   if (static_cast<long long>(outputWidth) * shape.down >=
       static_cast<long long>(outputHeight) * shape.across) {
@@ -54,11 +55,11 @@ PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect) {
   return Centred(outputWidth, outputHeight, outputWidth, height);
 }
 
-PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect) {
-  const int maxX = outputWidth / kScreenWidth;
-  const int maxY = outputHeight / kScreenHeight;
+PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect, PictureSize picture) {
+  const int maxX = outputWidth / picture.width;
+  const int maxY = outputHeight / picture.height;
   if (outputWidth <= 0 || outputHeight <= 0 || maxX == 0 || maxY == 0) {
-    return FittedRect(outputWidth, outputHeight, aspect);
+    return FittedRect(outputWidth, outputHeight, aspect, picture);
   }
   ScaleFactors k;
   switch (aspect) {
@@ -71,7 +72,7 @@ PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect) {
     case AspectMode::FourThree:
       // Ends at ky = 1, kx = 1, which always fits.
       for (int ky = maxY; ky >= 1; --ky) {
-        const int kx = WidthFactorFor(ky);
+        const int kx = WidthFactorFor(ky, picture);
         if (kx <= maxX) {
           k = {kx, ky};
           break;
@@ -79,29 +80,30 @@ PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect) {
       }
       break;
   }
-  return Centred(outputWidth, outputHeight, kScreenWidth * k.x, kScreenHeight * k.y);
+  return Centred(outputWidth, outputHeight, picture.width * k.x, picture.height * k.y);
 }
 
-DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, ScalingMode scaling) {
+DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, ScalingMode scaling,
+                        PictureSize picture) {
   DisplayPlan plan;
   switch (scaling) {
     case ScalingMode::Integer:
-      plan.destination = IntegerRect(outputWidth, outputHeight, aspect);
+      plan.destination = IntegerRect(outputWidth, outputHeight, aspect, picture);
       break;
     case ScalingMode::Nearest:
-      plan.destination = FittedRect(outputWidth, outputHeight, aspect);
+      plan.destination = FittedRect(outputWidth, outputHeight, aspect, picture);
       break;
     case ScalingMode::Linear:
-      plan.destination = FittedRect(outputWidth, outputHeight, aspect);
+      plan.destination = FittedRect(outputWidth, outputHeight, aspect, picture);
       plan.smooth = true;
       break;
     case ScalingMode::Sharp: {
-      plan.destination = FittedRect(outputWidth, outputHeight, aspect);
+      plan.destination = FittedRect(outputWidth, outputHeight, aspect, picture);
       const PixelRect& d = plan.destination;
-      const bool exactMultiple = d.width % kScreenWidth == 0 && d.height % kScreenHeight == 0;
+      const bool exactMultiple = d.width % picture.width == 0 && d.height % picture.height == 0;
       if (d.width > 0 && !exactMultiple) {
-        plan.preScale = {std::max(1, d.width / kScreenWidth),
-                         std::max(1, d.height / kScreenHeight)};
+        plan.preScale = {std::max(1, d.width / picture.width),
+                         std::max(1, d.height / picture.height)};
         plan.smooth = true;
       }
       break;

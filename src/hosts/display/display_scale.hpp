@@ -1,4 +1,5 @@
-// Where the 320x200 picture goes in the window's output, and how it is
+// Where the picture (320x200, or the text screen's 720x400) goes in the
+// window's output, and how it is
 // scaled there. Pure arithmetic in output pixels (which are not window
 // units on a high-density display); the SDL host draws what this plans.
 //
@@ -14,9 +15,10 @@
 //   - Integer: each pixel exactly kx by ky output pixels. Square pixels take
 //     kx = ky, the largest that fits; Stretch takes the largest of each; 4:3
 //     takes the largest ky that fits together with the kx whose pixel shape
-//     ky:kx is nearest to 6:5 (a whole-pixel 5:6 needs 1600x1200, so the
-//     shape is as near as whole pixels allow). An output smaller than
-//     320x200 cannot hold one whole multiple: it falls back to Nearest.
+//     ky:kx is nearest to the 4:3 pixel's (6:5 for 320x200, whose whole-pixel
+//     5:6 needs 1600x1200, so the shape is as near as whole pixels allow;
+//     27:20 for 720x400). An output smaller than the picture cannot hold one
+//     whole multiple: it falls back to Nearest.
 #pragma once
 
 #include "hosts/display/window_options.hpp"
@@ -37,9 +39,16 @@ struct ScaleFactors {
   friend bool operator==(const ScaleFactors&, const ScaleFactors&) = default;
 };
 
+// The size of the picture being placed, in its own pixels.
+struct PictureSize {
+  int width = 320;
+  int height = 200;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
 struct DisplayPlan {
   PixelRect destination;  // the picture's rectangle in the output
-  // Nearest-neighbour pre-scale into an intermediate 320kx x 200ky picture;
+  // Nearest-neighbour pre-scale into an intermediate (width kx) x (height ky) picture;
   // {1, 1} means none: the picture goes to the destination in one step.
   ScaleFactors preScale;
   bool smooth = false;  // the step into the destination is linear, else nearest
@@ -48,11 +57,14 @@ struct DisplayPlan {
 
 // The largest rectangle of the aspect's shape inside the output, centred
 // (Stretch: the whole output). Sizes round to the nearest pixel.
-PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect);
+PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect,
+                     PictureSize picture = {});
 
 // Whole multiples of the picture, centred (see Integer above).
-PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect);
+PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect,
+                      PictureSize picture = {});
 
-DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, ScalingMode scaling);
+DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, ScalingMode scaling,
+                        PictureSize picture = {});
 
 }  // namespace invtro

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "data/data.hpp"
+#include "hosts/display/text_mode.hpp"
+
 namespace invtro {
 
 WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order) {
@@ -16,15 +19,26 @@ WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order
   return wide;
 }
 
+void TakeTextSnapshot(std::span<const std::uint8_t, kTextScreenBytes> cells,
+                      PictureSnapshot& snapshot) {
+  snapshot.width = kTextPictureWidth;
+  snapshot.height = kTextPictureHeight;
+  snapshot.indices.resize(kTextPictureBytes);
+  DrawTextModePicture(cells, data::TextFont,
+                      std::span<std::uint8_t, kTextPictureBytes>(snapshot.indices));
+  snapshot.dac.fill(DacColour{});
+  std::copy(kTextPalette.begin(), kTextPalette.end(), snapshot.dac.begin());
+}
+
 void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot) {
-  if (picture.mode == VideoMode::Graphics) {
-    std::copy(picture.indices.begin(), picture.indices.end(), snapshot.indices.begin());
-    std::copy(picture.dac.begin(), picture.dac.end(), snapshot.dac.begin());
-  } else {
-    // A text screen has no graphics picture: black.
-    snapshot.indices.fill(0);
-    snapshot.dac.fill(DacColour{});
+  if (picture.mode == VideoMode::Text) {
+    TakeTextSnapshot(picture.text, snapshot);
+    return;
   }
+  snapshot.width = kScreenWidth;
+  snapshot.height = kScreenHeight;
+  snapshot.indices.assign(picture.indices.begin(), picture.indices.end());
+  std::copy(picture.dac.begin(), picture.dac.end(), snapshot.dac.begin());
 }
 
 }  // namespace invtro

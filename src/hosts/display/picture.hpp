@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/door.hpp"
 #include "platform/segment.hpp"
@@ -27,15 +28,22 @@ using WidePalette = std::array<std::array<std::uint8_t, 4>, 256>;
 
 WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order);
 
-// A picture kept past the moment it was handed over: palette indices and the
-// DAC they go through. In text mode it is black (the terminal shows the text
-// screen).
+// A picture kept past the moment it was handed over, as a monitor shows it:
+// palette indices and the DAC they go through. Mode 13h gives the 320x200
+// picture and the DAC; text mode the 720x400 picture of the text screen
+// (text_mode.hpp), its 16 colours in entries 0..15 and the rest black.
 struct PictureSnapshot {
-  std::array<std::uint8_t, kPictureBytes> indices{};
+  int width = kScreenWidth;
+  int height = kScreenHeight;
+  std::vector<std::uint8_t> indices = std::vector<std::uint8_t>(kPictureBytes);
   std::array<DacColour, 256> dac{};
   friend bool operator==(const PictureSnapshot&, const PictureSnapshot&) = default;
 };
 
 void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot);
+
+// The text screen's cells as that snapshot: what the exit screen shows.
+void TakeTextSnapshot(std::span<const std::uint8_t, kTextScreenBytes> cells,
+                      PictureSnapshot& snapshot);
 
 }  // namespace invtro

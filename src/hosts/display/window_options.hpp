@@ -23,6 +23,10 @@ enum class ScalingMode : std::uint8_t {
   Linear,   // linear to the exact size (soft)
 };
 
+// Where the exit screen goes once the show is over: shown as a monitor shows
+// it (the window, the page), only as text, or nowhere but a terminal.
+enum class ExitScreen : std::uint8_t { Window, Terminal, None };
+
 struct WindowOptions {
   int width = 960;  // the window's size when not fullscreen
   int height = 720;
@@ -31,6 +35,7 @@ struct WindowOptions {
   ScalingMode scaling = ScalingMode::Sharp;
   bool vsync = true;  // present in step with the monitor where the driver can
   std::filesystem::path captureDirectory = "capture";  // F12 screenshots
+  ExitScreen exitScreen = ExitScreen::Window;
 };
 
 }  // namespace invtro

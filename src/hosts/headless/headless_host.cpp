@@ -1,11 +1,13 @@
 #include "hosts/headless/headless_host.hpp"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 
 #include "hosts/capture/png_writer.hpp"
 #include "hosts/common/quit_signals.hpp"
-#include "hosts/display/text_screen_output.hpp"
+#include "hosts/display/picture.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
@@ -65,26 +67,42 @@ void HeadlessHost::AdvanceClock() {
 void HeadlessHost::Run(Task<int>& show, VirtualPc& pc) {
   show.Start();
   while (ShowWaiting()) {
+    inSetup_ = WaitingKind() == TickKind::Setup;
+    if (inSetup_) {
+      // The setup's ticks are the kit's: its own key script, no sound yet,
+      // and no number among the show's ticks.
+      setupTick_ = WaitingFrame();
+      DeliverKeys(pc, options_.setupKeyEvents, nextSetupKeyEvent_, setupTick_);
+      ResumeShow();
+      continue;
+    }
     // The tick comes at once: the clock is virtual.
     AdvanceClock();
-    if (WaitingKind() == TickKind::Frame) DeliverKeys(pc, WaitingFrame());
+    if (WaitingKind() == TickKind::Frame) {
+      DeliverKeys(pc, options_.keyEvents, nextKeyEvent_, WaitingFrame());
+    }
     ResumeShow();
   }
+  inSetup_ = false;
 }
 
-void HeadlessHost::DeliverKeys(VirtualPc& pc, std::uint32_t frame) {
-  const auto& events = options_.keyEvents;
-  while (nextKeyEvent_ < events.size() && events[nextKeyEvent_].frame <= frame) {
-    const ScriptedKeyEvent& event = events[nextKeyEvent_++];
+void HeadlessHost::DeliverKeys(VirtualPc& pc, const std::vector<ScriptedKeyEvent>& events,
+                               std::size_t& next, std::uint32_t frame) {
+  while (next < events.size() && events[next].frame <= frame) {
+    const ScriptedKeyEvent& event = events[next++];
     SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event.key, event.action);
   }
 }
 
 void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
-  const auto& shots =
-      moment == PictureMoment::StartUpTick ? options_.tickShots : options_.frameShots;
-  for (const auto& [shot, path] : shots) {
-    if (shot == number) Shot(picture, path);
+  if (moment == PictureMoment::Setup) return;
+  for (const auto& [tick, path] : options_.tickShots) {
+    if (tick == displayTicks_) Shot(picture, path);
+  }
+  if (moment == PictureMoment::Frame) {
+    for (const auto& [frame, path] : options_.frameShots) {
+      if (frame == number) Shot(picture, path);
+    }
   }
   if (sink_ != nullptr) sink_->Tick(picture, tickAudio_);
   if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
@@ -98,17 +116,38 @@ void HeadlessHost::WriteStandardOutput(std::string_view text) {
 }
 
 bool HeadlessHost::QuitRequested() const {
+  if (inSetup_) {
+    const auto& events = options_.setupKeyEvents;
+    const std::uint32_t lastKey = events.empty() ? 0 : events.back().frame;
+    if (nextSetupKeyEvent_ == events.size() && setupTick_ >= lastKey + kSetupIdleTicks) {
+      return true;
+    }
+  }
   return lastFrameDone_ || QuitSignalled();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
-  std::cout << TextScreenToUtf8(pc.textScreen);
-  std::cout.flush();
+  if (ExitScreenGoesToStandardOutput(options_.exitScreen, isatty(STDOUT_FILENO) != 0)) {
+    std::cout << TextScreenToUtf8(pc.textScreen);
+    std::cout.flush();
+  }
+  // The show is over and the screen is in text mode: every tick from here on
+  // shows the exit screen.
+  Picture exitScreen = PictureOf(pc);
+  exitScreen.mode = VideoMode::Text;
+  for (const auto& [tick, path] : options_.tickShots) {
+    if (tick > displayTicks_) Shot(exitScreen, path);
+  }
+  if (sink_ != nullptr) {
+    for (int i = 0; i < kExitScreenHoldTicks; ++i) sink_->Tick(exitScreen, {});
+  }
 }
 
 void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& path) {
+  PictureSnapshot shown;
+  TakeSnapshot(picture, shown);
   std::string error;
-  if (!WriteIndexedPng(path, picture.indices, picture.dac, error)) {
+  if (!WriteIndexedPng(path, shown.width, shown.height, shown.indices, shown.dac, error)) {
     std::cerr << "invtro: " << error << '\n';
     errors_.push_back(error);
   }

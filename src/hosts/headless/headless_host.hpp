@@ -5,6 +5,13 @@
 // Ticks: every WaitRetraceStart of start-up is one tick, and so is every
 // frame of the frame loop. Audio is rendered one tick at a time in step with
 // that clock (sampleRate / 70 frames a tick, the remainder carried).
+//
+// The display ticks of a run are numbered from 1 (--shot-tick, --signal-at):
+// the start-up's 914 (title, flash, pause), then one per show frame (show
+// frame N is tick 915 + N), then the exit screen at every tick after the
+// show ended; a recording holds it for kExitScreenHoldTicks. The sound
+// setup's ticks, before all of them, are the kit's and counted apart, from
+// 0, by its own key script (--setup-keys).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +26,22 @@
 #include "hosts/capture/wav_writer.hpp"
 #include "hosts/common/host.hpp"
 #include "hosts/common/native_files.hpp"
+#include "hosts/display/text_screen_output.hpp"
 #include "hosts/headless/key_script.hpp"
 
 namespace invtro {
 
+// Three seconds of the exit screen after the show's last frame.
+inline constexpr int kExitScreenHoldTicks = 3 * kTicksPerSecond;
+// A setup whose key script has run out is left as with Esc this many ticks
+// after its last key, so that a run never waits for keys that cannot come.
+inline constexpr std::uint32_t kSetupIdleTicks = kTicksPerSecond;
+
 struct HeadlessOptions {
   std::optional<std::uint32_t> frames;  // end after show frame N-1
   std::vector<ScriptedKeyEvent> keyEvents;
+  std::vector<ScriptedKeyEvent> setupKeyEvents;  // by tick of the sound setup, from 0
+  ExitScreen exitScreen = ExitScreen::Terminal;  // Window: none to show here; as None
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> frameShots;
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> tickShots;
   std::optional<std::filesystem::path> wavPath;
@@ -78,7 +94,8 @@ class HeadlessHost final : public Host {
  private:
   void AdvanceClock();
   void AdvanceAudio();
-  void DeliverKeys(VirtualPc& pc, std::uint32_t frame);
+  void DeliverKeys(VirtualPc& pc, const std::vector<ScriptedKeyEvent>& events, std::size_t& next,
+                   std::uint32_t frame);
   void OpenWav(int sampleRate);
   void Shot(const Picture& picture, const std::filesystem::path& path);
 
@@ -90,6 +107,9 @@ class HeadlessHost final : public Host {
   TickSink* sink_ = nullptr;
   std::uint64_t displayTicks_ = 0;  // the show's waits so far
   std::size_t nextKeyEvent_ = 0;
+  std::size_t nextSetupKeyEvent_ = 0;
+  bool inSetup_ = false;
+  std::uint32_t setupTick_ = 0;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
   std::vector<std::string> errors_;

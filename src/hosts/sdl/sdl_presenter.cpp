@@ -65,7 +65,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     presenter->softwareRasteriser_ = DrawsOnTheCpu(info);
   }
-  if (!presenter->MakePictureTexture(error)) return nullptr;
+  if (!presenter->MakePictureTexture(PictureSize{}, error)) return nullptr;
   return presenter;
 }
 
@@ -76,9 +76,10 @@ SdlPresenter::~SdlPresenter() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-bool SdlPresenter::MakePictureTexture(std::string& error) {
-  picture_ = SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                               kScreenHeight);
+bool SdlPresenter::MakePictureTexture(PictureSize size, std::string& error) {
+  pictureSize_ = size;
+  picture_ = SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, size.width,
+                               size.height);
   if (picture_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -100,13 +101,13 @@ void SdlPresenter::RecreateTextures() {
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   picture_ = nullptr;
   std::string ignored;
-  MakePictureTexture(ignored);
+  MakePictureTexture(pictureSize_, ignored);
 }
 
 void SdlPresenter::Plan(int outputWidth, int outputHeight) {
   outputWidth_ = outputWidth;
   outputHeight_ = outputHeight;
-  plan_ = PlanDisplay(outputWidth, outputHeight, options_.aspect, options_.scaling);
+  plan_ = PlanDisplay(outputWidth, outputHeight, options_.aspect, options_.scaling, pictureSize_);
   DestroyScaledTextures();
   path_ = Path::Direct;
   if (picture_ == nullptr) return;
@@ -114,9 +115,9 @@ void SdlPresenter::Plan(int outputWidth, int outputHeight) {
   const PixelRect& d = plan_.destination;
   if (plan_.preScale != ScaleFactors{1, 1}) {
     if (targetsSupported_ && !softwareRasteriser_) {
-      intermediate_ =
-          SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_TARGET,
-                            kScreenWidth * plan_.preScale.x, kScreenHeight * plan_.preScale.y);
+      intermediate_ = SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_TARGET,
+                                        pictureSize_.width * plan_.preScale.x,
+                                        pictureSize_.height * plan_.preScale.y);
       if (intermediate_ != nullptr) {
         SDL_SetTextureBlendMode(intermediate_, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
@@ -129,8 +130,10 @@ void SdlPresenter::Plan(int outputWidth, int outputHeight) {
       if (scaled_ != nullptr) {
         SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeNearest);
-        sharp_ = MakeSharpScaler(kScreenWidth, kScreenHeight, d.width, d.height, kBytesPerPixel);
-        colour_.resize(std::size_t{kPictureBytes} * kBytesPerPixel);
+        sharp_ = MakeSharpScaler(pictureSize_.width, pictureSize_.height, d.width, d.height,
+                                 kBytesPerPixel);
+        colour_.resize(std::size_t(pictureSize_.width) * std::size_t(pictureSize_.height) *
+                       kBytesPerPixel);
         path_ = Path::CpuSharp;
       }
     }
@@ -151,6 +154,15 @@ bool SdlPresenter::Visible() const {
 }
 
 void SdlPresenter::Draw(const PictureSnapshot& picture) {
+  const PictureSize size{picture.width, picture.height};
+  if (size != pictureSize_ && picture_ != nullptr) {
+    // The video mode changed: a texture of the new size, and a new plan.
+    DestroyScaledTextures();
+    SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+    std::string ignored;
+    MakePictureTexture(size, ignored);
+  }
   if (picture_ == nullptr) return;
   int width = 0;
   int height = 0;
@@ -164,17 +176,17 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   // The picture in colour: into the 320x200 texture, or for the CPU's sharp
   // scale into a plain buffer (same layout, no padding).
   void* pixels = nullptr;
-  int pitch = kScreenWidth * kBytesPerPixel;
+  int pitch = size.width * kBytesPerPixel;
   if (path_ == Path::CpuSharp) {
     pixels = colour_.data();
   } else if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
     return;
   }
   const std::uint8_t* index = picture.indices.data();
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = 0; y < size.height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
                                                  static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[*index++];
+    for (int x = 0; x < size.width; ++x) row[x] = colours[*index++];
   }
   if (path_ != Path::CpuSharp) SDL_UnlockTexture(picture_);
 

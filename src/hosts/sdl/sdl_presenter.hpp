@@ -1,14 +1,15 @@
 // The monitor: a window and an SDL renderer that show a picture snapshot.
 //
 // Pipeline, each time a new picture arrives (or the window needs redrawing):
-//   1. The 320x200 palette indices become 32-bit colour through the DAC,
-//      each 6-bit component widened to 8 bits as (v << 2) | (v >> 4), into a
-//      streaming 320x200 texture.
+//   1. The palette indices (320x200, or the text screen's 720x400) become
+//      32-bit colour through the DAC, each 6-bit component widened to 8 bits
+//      as (v << 2) | (v >> 4), into a streaming texture of the picture's size
+//      (made again when the video mode changes it).
 //   2. PlanDisplay (display_scale.hpp) gives the picture's rectangle in the
 //      output's pixels for the chosen aspect and scaling, and whether to
 //      pre-scale.
 //   3. Sharp scaling draws the texture with nearest neighbour into a target
-//      texture of 320kx x 200ky, then that one linearly into the rectangle;
+//      texture of (width kx) x (height ky), then that one linearly into the rectangle;
 //      the other modes draw the texture straight into the rectangle. The
 //      rest of the output is cleared to black.
 //   4. Present, with vsync where the driver offers it.
@@ -63,14 +64,15 @@ class SdlPresenter {
   };
 
   SdlPresenter() = default;
-  bool MakePictureTexture(std::string& error);
+  bool MakePictureTexture(PictureSize size, std::string& error);
   void DestroyScaledTextures();
   void Plan(int outputWidth, int outputHeight);
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;       // 320x200, streamed
+  SDL_Texture* picture_ = nullptr;  // the picture's size, streamed
+  PictureSize pictureSize_;
   SDL_Texture* intermediate_ = nullptr;  // GpuPreScale: the pre-scale target
   SDL_Texture* scaled_ = nullptr;        // CpuSharp: the rectangle's size, streamed
   bool targetsSupported_ = false;

@@ -110,12 +110,13 @@ void WebHost::Present() {
   if (!newPicture_) return;
   newPicture_ = false;
   const WidePalette colours = WidenPalette(newest_.dac, ChannelOrder::Rgba);
+  rgba_.resize(newest_.indices.size() * 4);
   std::uint8_t* out = rgba_.data();
   for (const std::uint8_t index : newest_.indices) {
     std::memcpy(out, colours[index].data(), 4);
     out += 4;
   }
-  invtro_present(rgba_.data(), kScreenWidth, kScreenHeight, static_cast<double>(startUpTicks_),
+  invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
                  static_cast<double>(frame_));
 }
 

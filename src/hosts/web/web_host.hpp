@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "hosts/audio/sdl_audio.hpp"
 #include "hosts/common/native_files.hpp"
@@ -76,7 +77,7 @@ class WebHost final : public Door {
   bool frozen_ = false;
   std::uint64_t startUpTicks_ = 0;
   std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
-  std::array<std::uint8_t, kPictureBytes * 4> rgba_{};
+  std::vector<std::uint8_t> rgba_;
 };
 
 }  // namespace invtro

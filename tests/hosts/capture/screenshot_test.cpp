@@ -75,13 +75,32 @@ TEST_F(CaptureTest, WritesTheIndexedPictureIntoANewFolder) {
 
   const auto read = test::ReadIndexedPng(*first);
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->indices, picture.indices);
+  EXPECT_TRUE(std::equal(read->indices.begin(), read->indices.end(), picture.indices.begin(),
+                         picture.indices.end()));
   for (std::size_t i = 0; i < 256; ++i) {
     const DacColour c = picture.dac[i];
     const std::array<std::uint8_t, 3> widened = {WidenDac(c.red), WidenDac(c.green),
                                                  WidenDac(c.blue)};
     ASSERT_EQ(read->palette[i], widened) << "entry " << i;
   }
+}
+
+// The exit screen in the window: its screenshot is the 720x400 text picture.
+TEST_F(CaptureTest, WritesTheTextScreenAtItsOwnSize) {
+  std::array<std::uint8_t, kTextScreenBytes> cells{};
+  cells[0] = 'A';
+  cells[1] = 0x1E;  // yellow on blue
+  PictureSnapshot picture;
+  TakeTextSnapshot(cells, picture);
+  std::string error;
+  const auto path = WriteScreenshot(directory_ / "capture", picture, error);
+  ASSERT_TRUE(path) << error;
+  const auto read = test::ReadIndexedPngImage(*path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, 720);
+  EXPECT_EQ(read->height, 400);
+  EXPECT_EQ(read->indices, picture.indices);
+  EXPECT_EQ(read->At(8, 0), 1);  // the ninth column of a letter is background
 }
 
 TEST_F(CaptureTest, AFolderThatCannotBeMadeSaysWhy) {

@@ -59,6 +59,36 @@ TEST(DisplayScale, PlansForATableOfOutputs) {
   }
 }
 
+// The text screen's 720x400 picture placed by the same rules: 4:3 is its
+// shape too, and Integer looks for whole pixels near 27:20.
+TEST(DisplayScale, PlansTheTextScreensPicture) {
+  using A = AspectMode;
+  using S = ScalingMode;
+  constexpr PictureSize kText{720, 400};
+  struct Case {
+    int width, height;
+    AspectMode aspect;
+    ScalingMode scaling;
+    DisplayPlan plan;
+  };
+  const Case cases[] = {
+      // The default window: smaller than twice the picture, one linear step.
+      {960, 720, A::FourThree, S::Sharp, {{0, 0, 960, 720}, {1, 1}, true}},
+      {1920, 1080, A::FourThree, S::Sharp, {{240, 0, 1440, 1080}, {2, 2}, true}},
+      {2880, 2160, A::FourThree, S::Sharp, {{0, 0, 2880, 2160}, {4, 5}, true}},
+      {960, 720, A::Square, S::Sharp, {{0, 93, 960, 533}, {1, 1}, true}},
+      {1920, 1080, A::FourThree, S::Integer, {{240, 140, 1440, 800}, {1, 1}, false}},
+      {2880, 2160, A::FourThree, S::Integer, {{0, 80, 2880, 2000}, {1, 1}, false}},
+      {1280, 1024, A::FourThree, S::Integer, {{280, 312, 720, 400}, {1, 1}, false}},
+      // Smaller than the picture: fitted.
+      {640, 480, A::FourThree, S::Integer, {{0, 0, 640, 480}, {1, 1}, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlanDisplay(c.width, c.height, c.aspect, c.scaling, kText), c.plan)
+        << Describe(c.width, c.height, c.aspect, c.scaling);
+  }
+}
+
 // Over many output sizes: the picture stays inside, centred, in shape, and
 // the factors are the largest that fit.
 TEST(DisplayScale, EveryOutputSizeKeepsTheRules) {
