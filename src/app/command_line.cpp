@@ -169,6 +169,18 @@ const std::vector<Option>& Options() {
          if (vsync) c.window.vsync = *vsync;
          return vsync.has_value();
        }},
+      {"--exit-screen", "window|terminal|none",
+       "after EXIT: the exit screen in the window until a key or click (default with a window), "
+       "as text on standard output only (default headless), or none; a terminal always gets "
+       "the text",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto where = ParseChoice<ExitScreen>(v, {{"window", ExitScreen::Window},
+                                                        {"terminal", ExitScreen::Terminal},
+                                                        {"none", ExitScreen::None}});
+         if (where) c.exitScreen = *where;
+         return where.has_value();
+       }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
        [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };

@@ -23,6 +23,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
   WindowOptions window;
+  std::optional<ExitScreen> exitScreen;  // by default the window's, or the terminal headless
   bool listAudioDevices = false;
 };
 

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
 
   if (line->headless) {
     invtro::HeadlessOptions options = line->headlessOptions;
+    options.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Terminal);
     std::unique_ptr<invtro::RecordingSink> recording;
     if (line->recordPath) {
       const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
     return ok ? code : 1;
   }
 
-  auto host = invtro::SdlHost::Create(line->window, error);
+  invtro::WindowOptions window = line->window;
+  window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
+  auto host = invtro::SdlHost::Create(window, error);
   if (!host) {
     std::cerr << "invtro: cannot open a window (" << error
               << "); run with --headless to play without one\n";

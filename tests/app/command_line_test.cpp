@@ -26,6 +26,24 @@ TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   EXPECT_FALSE(line->headless);
 }
 
+// Where the exit screen goes: unset leaves each host its own default.
+TEST(CommandLine, ExitScreenChoices) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<ExitScreen> where;
+  };
+  for (const Case& c :
+       {Case{{}, std::nullopt}, Case{{"--exit-screen", "window"}, ExitScreen::Window},
+        Case{{"--exit-screen=terminal"}, ExitScreen::Terminal},
+        Case{{"--exit-screen", "none"}, ExitScreen::None}}) {
+    std::string error;
+    const auto line = ParseCommandLine(c.args, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->exitScreen, c.where);
+    EXPECT_FALSE(line->headless);
+  }
+}
+
 TEST(CommandLine, BadArgumentsSayWhat) {
   struct Case {
     std::vector<std::string> args;
@@ -34,7 +52,8 @@ TEST(CommandLine, BadArgumentsSayWhat) {
   for (const Case& c :
        {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"}, Case{{"--frames", "ten"}, "ten"},
         Case{{"--frames", "0"}, "--frames"}, Case{{"--shot", "7"}, "--shot"},
-        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"}}) {
+        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"},
+        Case{{"--exit-screen", "pdf"}, "window|terminal|none"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;

@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_host.hpp"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,8 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
     const double waitMs = QuitRequested() ? 0 : MsUntilNextTick(clock_, NowMs());
     // Whole milliseconds, rounded up, so the wait never ends just short of the tick.
     if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(waitMs))) != 0) {
-      HandleEvent(event, pc);
-      while (SDL_PollEvent(&event) != 0) HandleEvent(event, pc);
+      HandleEvent(event, &pc);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event, &pc);
     }
   }
 }
@@ -104,16 +105,21 @@ void SdlHost::WriteStandardOutput(std::string_view text) {
   std::cout.flush();
 }
 
-void SdlHost::HandleEvent(const SDL_Event& event, VirtualPc& pc) {
+bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
+  bool pressed = false;
   switch (event.type) {
     case SDL_QUIT:
       closeRequested_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      pressed = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const HostKeyResult result = keyFilter_.Filter(HostKeyInputOf(event.key));
       for (const KeyEvent& key : result.showKeys) {
-        SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key);
+        if (pc != nullptr) SendKeyEvent(pc->keyboard, pc->KeyboardIrqMasked(), key);
+        pressed = pressed || key.action == KeyAction::Press;
       }
       if (result.command == HostCommand::ToggleFullscreen) {
         presenter_->ToggleFullscreen();
@@ -154,6 +160,7 @@ void SdlHost::HandleEvent(const SDL_Event& event, VirtualPc& pc) {
     default:
       break;
   }
+  return pressed;
 }
 
 void SdlHost::TakeScreenshot() {
@@ -170,10 +177,36 @@ bool SdlHost::QuitRequested() const {
 }
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
-  // The show is over: the terminal shows the text screen; the window closes
-  // with the host.
-  std::cout << TextScreenToUtf8(pc.textScreen);
-  std::cout.flush();
+  if (ExitScreenGoesToStandardOutput(options_.exitScreen, isatty(STDOUT_FILENO) != 0)) {
+    std::cout << TextScreenToUtf8(pc.textScreen);
+    std::cout.flush();
+  }
+  // A run that ended before the show ever waited never showed the window.
+  if (options_.exitScreen == ExitScreen::Window && presenter_->Visible() && !closeRequested_ &&
+      !QuitSignalled()) {
+    ShowExitScreen(pc);
+  }
+}
+
+void SdlHost::ShowExitScreen(const VirtualPc& pc) {
+  TakeTextSnapshot(pc.textScreen.bytes, newest_);
+  redraw_ = true;
+  // The keys still held from the show (the Enter on EXIT) end nothing: only a
+  // new press does. The wait wakes now and then to look for a quit signal.
+  constexpr int kSignalCheckMs = 100;
+  bool done = false;
+  while (!done && !closeRequested_ && !QuitSignalled()) {
+    if (redraw_ && presenter_->Visible()) {
+      presenter_->Draw(newest_);
+      ++picturesDrawn_;
+      redraw_ = false;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, kSignalCheckMs) != 0) {
+      done = HandleEvent(event, nullptr);
+      while (SDL_PollEvent(&event) != 0) done = HandleEvent(event, nullptr) || done;
+    }
+  }
 }
 
 }  // namespace invtro

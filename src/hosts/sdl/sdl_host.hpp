@@ -13,6 +13,10 @@
 //
 // The window stays hidden until the show's first wait, so that anything the
 // show does in the terminal before it (the sound setup) has the screen.
+//
+// Once the show is over the window shows the exit screen, the text screen as
+// a DOS monitor would show it after the program, until a key, a click, the
+// window's close or a quit signal (WindowOptions::exitScreen chooses).
 #pragma once
 
 #include <memory>
@@ -58,7 +62,10 @@ class SdlHost final : public Host {
 
  private:
   SdlHost() = default;
-  void HandleEvent(const SDL_Event& event, VirtualPc& pc);
+  // Keys go to `pc`'s keyboard; with no `pc` (the exit screen) a key's press
+  // only says so: the result is true for a press or a click.
+  bool HandleEvent(const SDL_Event& event, VirtualPc* pc);
+  void ShowExitScreen(const VirtualPc& pc);
   void TakeScreenshot();
 
   WindowOptions options_;

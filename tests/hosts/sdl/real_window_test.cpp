@@ -179,6 +179,21 @@ class RealWindowTest : public ::testing::Test {
     return std::nullopt;
   }
 
+  // F12, and the picture it writes at whatever size: the exit screen's is
+  // the text screen's 720x400.
+  std::optional<test::IndexedImage> ScreenshotImage() {
+    const std::size_t before = Screenshots();
+    char name[32];
+    std::snprintf(name, sizeof name, "invtro_%04zu.png", before + 1);
+    Xdotool("key F12");
+    const auto deadline = Clock::now() + 3s;
+    while (Clock::now() < deadline) {
+      if (auto picture = test::ReadIndexedPngImage(work_ / "capture" / name)) return picture;
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
   // Screenshots until one passes `wanted`; false at the deadline.
   template <typename Wanted>
   bool ScreenshotUntil(std::chrono::seconds timeout, Wanted wanted) {
@@ -190,11 +205,34 @@ class RealWindowTest : public ::testing::Test {
     return false;
   }
 
+  // The show in a window of this display, its window found and focused.
+  ::testing::AssertionResult StartWindow(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {invtro_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    show_ = Spawn(argv,
+                  {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                   // Leaks inside the X and GL libraries are not ours to report.
+                   "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + (work_ / "config").string()},
+                  work_, work_ / "show.log");
+    std::string window;
+    for (auto deadline = Clock::now() + 10s; window.empty() && Clock::now() < deadline;) {
+      window = Xdotool("search --onlyvisible --name '^invtro$'");
+      if (window.empty()) std::this_thread::sleep_for(100ms);
+    }
+    if (window.empty()) {
+      return ::testing::AssertionFailure() << "no window appeared\n" << ReadAll(work_ / "show.log");
+    }
+    window_ = window.substr(0, window.find('\n'));
+    Xdotool("windowfocus " + window_);
+    return ::testing::AssertionSuccess();
+  }
+
   fs::path invtro_;
   fs::path work_;
   std::string display_;
   pid_t xvfb_ = -1;
   pid_t show_ = -1;
+  std::string window_;
 };
 
 TEST_F(RealWindowTest, EnterOpensThePageWhileTheHostKeysStayWithTheWindow) {
@@ -211,19 +249,7 @@ TEST_F(RealWindowTest, EnterOpensThePageWhileTheHostKeysStayWithTheWindow) {
   const std::vector<bool> pageStatus = StatusLine(*page);
   ASSERT_NE(menuStatus, pageStatus);
 
-  show_ = Spawn({invtro_.string(), "OFF"},
-                {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                 // Leaks inside the X and GL libraries are not ours to report.
-                 "ASAN_OPTIONS=detect_leaks=0"},
-                work_, work_ / "show.log");
-  std::string window;
-  for (auto deadline = Clock::now() + 10s; window.empty() && Clock::now() < deadline;) {
-    window = Xdotool("search --onlyvisible --name '^invtro$'");
-    if (window.empty()) std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_FALSE(window.empty()) << "no window appeared\n" << ReadAll(work_ / "show.log");
-  window = window.substr(0, window.find('\n'));
-  Xdotool("windowfocus " + window);
+  ASSERT_TRUE(StartWindow({"OFF"}));
 
   // The title takes about 13 s; then the menu fades in.
   ASSERT_TRUE(ScreenshotUntil(30s, [&](const test::IndexedPicture& picture) {
@@ -251,6 +277,47 @@ TEST_F(RealWindowTest, EnterOpensThePageWhileTheHostKeysStayWithTheWindow) {
   EXPECT_EQ(code, 0) << ReadAll(work_ / "show.log");
   const std::string log = ReadAll(work_ / "show.log");
   EXPECT_NE(log.find("screenshot"), std::string::npos) << log;
+}
+
+// After EXIT the window shows the exit screen as a VGA draws the text screen,
+// the same picture the headless host writes for a tick after the show, and
+// stays until a key is pressed; the run then ends with exit code 0.
+TEST_F(RealWindowTest, TheExitScreenStaysUntilAKey) {
+  // Esc moves the bar to EXIT, Enter leaves; any tick after that is the exit screen.
+  const pid_t headless = Spawn({invtro_.string(), "OFF", "--keys", "100:Esc,140:Enter", "--frames",
+                                "1000", "--shot-tick", "99999:exit.png"},
+                               {}, work_, work_ / "headless.log");
+  ASSERT_EQ(WaitFor(headless, 30s), 0) << ReadAll(work_ / "headless.log");
+  const auto expected = test::ReadIndexedPngImage(work_ / "exit.png");
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(expected->width, 720);
+
+  ASSERT_TRUE(StartWindow({"OFF"}));
+  ASSERT_TRUE(ScreenshotUntil(30s, [&](const test::IndexedPicture& picture) {
+    return picture.palette[2][0] == kFullGrey;
+  })) << ReadAll(work_ / "show.log");
+  Xdotool("key Escape");
+  std::this_thread::sleep_for(1s);
+  Xdotool("key Return");
+
+  std::optional<test::IndexedImage> shown;
+  for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+    shown = ScreenshotImage();
+    if (shown && shown->width == 720) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(shown && shown->width == 720) << ReadAll(work_ / "show.log");
+  EXPECT_EQ(shown->height, 400);
+  EXPECT_EQ(shown->indices, expected->indices);
+  EXPECT_EQ(shown->palette, expected->palette);
+
+  // Still there a while later: the screen waits for the person, not a clock.
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(WaitFor(show_, 0ms)) << ReadAll(work_ / "show.log");
+  Xdotool("key space");
+  const auto code = WaitFor(show_, 10s);
+  show_ = -1;
+  EXPECT_EQ(code, 0) << ReadAll(work_ / "show.log");
 }
 
 // No display at all: SDL would fall back to its offscreen driver, which is
