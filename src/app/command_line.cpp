@@ -75,6 +75,21 @@ const std::vector<Option>& Options() {
                           [](const auto& a, const auto& b) { return a.frame < b.frame; });
          return true;
        }},
+      {"--setup-keys", "SCRIPT",
+       "with SETUP: scripted keys for the sound setup on the text screen, by its own ticks "
+       "from 0 (they come before the show's, whose frames --keys counts); the setup is left "
+       "as with Esc a second after the last key",
+       true,
+       [](CommandLine& c, std::string_view v) {
+         std::string ignored;
+         auto events = ParseKeyScript(v, ignored);
+         if (!events) return false;
+         auto& all = c.headlessOptions.setupKeyEvents;
+         all.insert(all.end(), events->begin(), events->end());
+         std::stable_sort(all.begin(), all.end(),
+                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         return true;
+       }},
       {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",
        true,
        [](CommandLine& c, std::string_view v) {
@@ -169,6 +184,17 @@ const std::vector<Option>& Options() {
          if (vsync) c.window.vsync = *vsync;
          return vsync.has_value();
        }},
+      {"--setup", "terminal|window",
+       "where SETUP shows the sound setup: in the terminal, or on the text screen (the "
+       "window's; headless, driven by --setup-keys). Default: the window, or headless the "
+       "terminal unless --setup-keys is given",
+       false,
+       [](CommandLine& c, std::string_view v) {
+         const auto place = ParseChoice<SetupPlace>(
+             v, {{"terminal", SetupPlace::Terminal}, {"window", SetupPlace::Window}});
+         if (place) c.setup = *place;
+         return place.has_value();
+       }},
       {"--exit-screen", "window|terminal|none",
        "after EXIT: the exit screen in the window until a key or click (default with a window), "
        "as text on standard output only (default headless), or none; a terminal always gets "
@@ -230,10 +256,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (!option->apply(line, value)) {
       error = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
               std::string(option->value) + ")";
-      if (name == "--keys") {
+      if (name == "--keys" || name == "--setup-keys") {
         std::string why;
         ParseKeyScript(value, why);
-        error = "bad --keys: " + why;
+        error = "bad " + std::string(name) + ": " + why;
       }
       return std::nullopt;
     }

@@ -13,6 +13,10 @@
 
 namespace invtro {
 
+// Where SETUP shows the sound setup: the terminal's screen, or the text
+// screen of the virtual PC (in the window, or headless driven by a script).
+enum class SetupPlace : std::uint8_t { Terminal, Window };
+
 struct CommandLine {
   std::optional<std::string> keyword;
   bool headless = false;
@@ -23,7 +27,9 @@ struct CommandLine {
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
   WindowOptions window;
-  std::optional<ExitScreen> exitScreen;  // by default the window's, or the terminal headless
+  std::optional<ExitScreen> exitScreen;
+  std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by
+                                    // default the window's, or the terminal headless
   bool listAudioDevices = false;
 };
 

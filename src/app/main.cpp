@@ -12,6 +12,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "kit/sound_setup.hpp"
+#include "kit/text_screen_setup.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,8 +35,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   invtro::InstallQuitSignals();
-  // The terminal's sound setup, for SETUP.
-  const invtro::SoundSetup setup = invtro::RunSoundSetup;
+  // SETUP's screen: on the virtual PC's text screen with a window (or a
+  // headless run given keys for it), else in the terminal.
+  const bool onTextScreen = line->setup
+                                ? *line->setup == invtro::SetupPlace::Window
+                                : !line->headless || !line->headlessOptions.setupKeyEvents.empty();
+  const invtro::SoundSetup setup = onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup)
+                                                : invtro::SoundSetup(invtro::TerminalSoundSetup);
 
   if (line->headless) {
     invtro::HeadlessOptions options = line->headlessOptions;

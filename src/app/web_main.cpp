@@ -16,6 +16,7 @@
 
 #include "app/run.hpp"
 #include "hosts/web/web_host.hpp"
+#include "kit/text_screen_setup.hpp"
 
 namespace {
 
@@ -24,12 +25,6 @@ std::optional<std::uint32_t> ParseFrame(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-int NoSoundSetup(invtro::KitSettings&, const std::vector<std::string>&, std::ostream& messages) {
-  messages << "Sound setup skipped: there is no terminal here; the sound settings stay as they "
-              "are.\n";
-  return 0;
 }
 
 // What lives for the whole run: the host and the show it runs.
@@ -55,7 +50,8 @@ int main(int argc, char** argv) {
     }
   }
   page.host = std::make_unique<invtro::WebHost>(options);
-  page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword, NoSoundSetup);
+  page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword,
+                                 invtro::TextScreenSoundSetup);
   page.host->Start(page.run->task, *page.run->pc, [](int) { std::cout.flush(); });
   return 0;
 }

@@ -21,7 +21,10 @@ Task<bool> StartUp(Show& show) {
   show.door.WriteStandardOutput("\n");
   if (FirstArgumentIs(show, "OFF")) show.driver.musicOff = true;
   show.kit.KitSetDefaults();
-  if (FirstArgumentIs(show, "SETUP")) show.kit.KitConfigure();  // result deliberately unused
+  if (FirstArgumentIs(show, "SETUP")) {
+    const int confirmed = co_await show.kit.KitConfigure();
+    static_cast<void>(confirmed);  // result deliberately unused
+  }
 
   show.driver.OffscreenBuffer = AcquireBuffer(pc, kBufferParagraphs);
   if (show.driver.OffscreenBuffer == kScreenSegment) co_return false;  // already in text mode

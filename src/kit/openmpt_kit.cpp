@@ -31,12 +31,12 @@ class AudioLock {
 
 }  // namespace
 
-OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
+OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err,
                        SoundSetup setup, std::filesystem::path directory,
                        std::filesystem::path settingsPath)
     : pc_(pc),
       audio_(&audio),
-      out_(out),
+      out_(door),
       err_(err),
       setup_(std::move(setup)),
       directory_(std::move(directory)),
@@ -54,15 +54,17 @@ void OpenMptKit::KitSetDefaults() {
   }
 }
 
-int OpenMptKit::KitConfigure() {
-  const int confirmed = setup_ ? setup_(settings_, audio_->DeviceNames(), err_) : 0;
+Task<int> OpenMptKit::KitConfigure() {
+  const std::vector<std::string> devices = audio_->DeviceNames();
+  int confirmed = 0;
+  if (setup_) confirmed = co_await setup_({settings_, devices, err_, pc_, out_});
   if (confirmed != 0) {
     std::string error;
     if (!SaveKitSettings(settingsPath_, settings_, error)) {
       err_ << "invtro: the sound settings were not saved: " << error << '\n';
     }
   }
-  return confirmed;
+  co_return confirmed;
 }
 
 bool OpenMptKit::KitInit() {

@@ -11,7 +11,9 @@
 
 #include "kit/audio_output.hpp"
 #include "kit/kit_settings.hpp"
+#include "platform/door.hpp"
 #include "platform/music_kit.hpp"
+#include "platform/task.hpp"
 
 namespace openmpt {
 class module;
@@ -19,28 +21,35 @@ class module;
 
 namespace invtro {
 
-struct VirtualPc;
-class StandardOutput;
+// What the setup works on: the settings to edit, the playback devices to
+// offer, where its messages go, and for a setup drawn on the text screen the
+// machine and the door whose display ticks it waits for.
+struct SetupContext {
+  KitSettings& settings;
+  const std::vector<std::string>& devices;
+  std::ostream& messages;
+  VirtualPc& pc;
+  Door& door;
+};
 
-// The interactive setup KitConfigure shows: it edits the settings, offered
-// the playback devices, and returns nonzero when the user confirmed. Where
-// there is no screen for it, it says so on `messages` and returns 0.
-using SoundSetup = std::function<int(KitSettings& settings, const std::vector<std::string>& devices,
-                                     std::ostream& messages)>;
+// The interactive setup KitConfigure shows: it edits the settings and ends
+// with nonzero when the user confirmed. Where there is no screen for it, it
+// says so on `messages` and ends with 0.
+using SoundSetup = std::function<Task<int>(SetupContext context)>;
 
 class OpenMptKit final : public MusicKit {
  public:
-  // `out` receives the kit's failure lines (standard output, through the
-  // host) and `err` its warnings; `setup` is the screen KitConfigure shows;
-  // `directory` is where module names are looked up (the current directory
-  // in the program); `settingsPath` is the kit's own settings file.
-  OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
-             SoundSetup setup, std::filesystem::path directory = ".",
+  // `door` receives the kit's failure lines (standard output) and gives the
+  // setup its display ticks; `err` receives the kit's warnings; `setup` is the screen KitConfigure
+  // shows; `directory` is where module names are looked up (the current directory in the program);
+  // `settingsPath` is the kit's own settings file.
+  OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
+             std::filesystem::path directory = ".",
              std::filesystem::path settingsPath = KitSettingsPath());
   ~OpenMptKit() override;
 
   void KitSetDefaults() override;
-  int KitConfigure() override;
+  Task<int> KitConfigure() override;
   bool KitInit() override;
   ModuleHandle KitLoadModule(const char* fileName) override;
   bool KitPlayModule(ModuleHandle module, int extraChannels) override;
@@ -60,7 +69,7 @@ class OpenMptKit final : public MusicKit {
   VirtualPc& pc_;
   AudioOutput* audio_;  // the host's device, or silent_ when it would not open
   SilentAudioOutput silent_;
-  StandardOutput& out_;
+  Door& out_;
   std::ostream& err_;
   SoundSetup setup_;
   std::filesystem::path directory_;

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "kit/setup_choices.hpp"
 #include "kit/sound_setup.hpp"
 #include "kit/utf8.hpp"
 
@@ -203,109 +204,6 @@ FittedText FitText(std::string_view text, int columns, bool utf8) {
   return fitted;
 }
 
-// ---- The choices ---------------------------------------------------------
-
-struct Option {
-  std::string label;
-  std::string note;  // one line about this option, shown under the settings
-};
-
-struct SettingRow {
-  std::string_view name;
-  std::vector<Option> options;
-  std::size_t selected = 0;
-};
-
-enum Row : std::size_t { kDeviceRow, kRateRow, kModeRow, kInterpolationRow, kRowCount };
-
-// What the screen edits; turned back into KitSettings on confirm.
-struct SetupChoices {
-  std::vector<std::string> devices;  // parallel to rows[kDeviceRow].options
-  std::vector<int> rates;            // parallel to rows[kRateRow].options
-  std::array<SettingRow, kRowCount> rows;
-  std::size_t row = kDeviceRow;
-};
-
-SetupChoices MakeChoices(const KitSettings& settings,
-                         const std::vector<std::string>& playbackDevices) {
-  SetupChoices choices;
-  SettingRow& device = choices.rows[kDeviceRow];
-  device.name = "Output device";
-  const auto addDevice = [&](std::string value, std::string label, std::string note) {
-    choices.devices.push_back(std::move(value));
-    device.options.push_back({std::move(label), std::move(note)});
-  };
-  addDevice("", "System default", "Plays on the device the system uses by default.");
-  std::vector<std::string> listed;
-  for (const std::string& name : playbackDevices) {
-    // "" and "No sound" have their own entries; a name given twice shows once.
-    if (name.empty() || name == kNoSoundDevice) continue;
-    if (std::find(listed.begin(), listed.end(), name) != listed.end()) continue;
-    listed.push_back(name);
-  }
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    addDevice(listed[i], listed[i],
-              "Playback device " + std::to_string(i + 1) + " of " + std::to_string(listed.size()) +
-                  " on this system.");
-  }
-  const bool known = settings.device.empty() || settings.device == kNoSoundDevice ||
-                     std::find(listed.begin(), listed.end(), settings.device) != listed.end();
-  if (!known) {
-    // A device chosen earlier and not plugged in now stays choosable.
-    addDevice(settings.device, settings.device + " (not found)",
-              "Chosen before but not present now; kept if you confirm.");
-  }
-  addDevice(std::string(kNoSoundDevice), std::string(kNoSoundDevice),
-            "The show runs silently, without music.");
-  device.selected = static_cast<std::size_t>(
-      std::find(choices.devices.begin(), choices.devices.end(), settings.device) -
-      choices.devices.begin());
-
-  SettingRow& rate = choices.rows[kRateRow];
-  rate.name = "Mixing rate";
-  choices.rates.assign(kKitMixingRates.begin(), kKitMixingRates.end());
-  if (std::find(choices.rates.begin(), choices.rates.end(), settings.mixingRate) ==
-      choices.rates.end()) {
-    choices.rates.insert(
-        std::upper_bound(choices.rates.begin(), choices.rates.end(), settings.mixingRate),
-        settings.mixingRate);
-  }
-  for (const int hz : choices.rates) {
-    std::string note = "Mixes " + std::to_string(hz) + " samples a second";
-    if (hz == 22000) note += ", the kit's standard rate";
-    if (hz < 22000) note += ", the least work and the dullest sound";
-    if (hz == 44100) note += ", as on a CD";
-    if (hz == 48000) note += ", most devices' own rate";
-    rate.options.push_back({std::to_string(hz) + " Hz", note + "."});
-  }
-  rate.selected = static_cast<std::size_t>(
-      std::find(choices.rates.begin(), choices.rates.end(), settings.mixingRate) -
-      choices.rates.begin());
-
-  SettingRow& mode = choices.rows[kModeRow];
-  mode.name = "Output mode";
-  mode.options = {{"Stereo", "Two channels, with the music's panning."},
-                  {"Mono", "One channel, both sides mixed together."}};
-  mode.selected = settings.stereo ? 0 : 1;
-
-  SettingRow& interpolation = choices.rows[kInterpolationRow];
-  interpolation.name = "Interpolation";
-  interpolation.options = {{"None", "Nearest sample: crisp and raw, the least work."},
-                           {"Linear", "Two-point interpolation: a little smoother."},
-                           {"Cubic", "Four-point interpolation: smooth."},
-                           {"Sinc", "Eight-point windowed sinc: the smoothest sound."}};
-  interpolation.selected =
-      std::min(static_cast<std::size_t>(settings.interpolation), std::size_t{3});
-  return choices;
-}
-
-void ApplyChoices(const SetupChoices& choices, KitSettings& settings) {
-  settings.device = choices.devices[choices.rows[kDeviceRow].selected];
-  settings.mixingRate = choices.rates[choices.rows[kRateRow].selected];
-  settings.stereo = choices.rows[kModeRow].selected == 0;
-  settings.interpolation = static_cast<Interpolation>(choices.rows[kInterpolationRow].selected);
-}
-
 // ---- Drawing -------------------------------------------------------------
 
 constexpr std::string_view kTitle = " INVTRO SOUND SETUP ";
@@ -336,8 +234,8 @@ class SetupScreen {
       return;
     }
     int longest = 0;
-    for (const SettingRow& row : choices_.rows) {
-      for (const Option& option : row.options) {
+    for (const SetupRow& row : choices_.rows) {
+      for (const SetupOption& option : row.options) {
         longest = std::max(longest, FitText(option.label, 1000, terminal_.utf8()).columns);
       }
     }
@@ -372,7 +270,7 @@ class SetupScreen {
       DrawRow(top + 4 + static_cast<int>(i), left + 1, width - 2, choices_.rows[i],
               i == choices_.row);
     }
-    const SettingRow& current = choices_.rows[choices_.row];
+    const SetupRow& current = choices_.rows[choices_.row];
     Put(separator + 1, textLeft, current.options[current.selected].note, Attr(kBodyColours),
         textColumns);
 
@@ -399,7 +297,7 @@ class SetupScreen {
     return fitted.columns;
   }
 
-  void DrawRow(int y, int x, int width, const SettingRow& row, bool highlighted) const {
+  void DrawRow(int y, int x, int width, const SetupRow& row, bool highlighted) const {
     const chtype attributes = highlighted
                                   ? (terminal_.colours() ? Attr(kHighlightColours) : A_REVERSE)
                                   : Attr(kBodyColours);
@@ -439,32 +337,40 @@ Outcome RunScreen(const TerminalSession& terminal, SetupChoices& choices) {
   for (;;) {
     if (caughtSignal != 0) return Outcome::Signalled;
     screen.Draw();
-    const int key = wgetch(stdscr);
-    SettingRow& row = choices.rows[choices.row];
-    switch (key) {
+    std::optional<SetupKey> key;
+    switch (wgetch(stdscr)) {
       case KEY_UP:
-        if (choices.row > 0) --choices.row;
+      case KEY_BTAB:
+        key = SetupKey::Up;
         break;
       case KEY_DOWN:
       case '\t':
-        if (choices.row + 1 < kRowCount) ++choices.row;
-        break;
-      case KEY_BTAB:
-        if (choices.row > 0) --choices.row;
+        key = SetupKey::Down;
         break;
       case KEY_LEFT:
-        if (row.selected > 0) --row.selected;
+        key = SetupKey::Left;
         break;
       case KEY_RIGHT:
-        if (row.selected + 1 < row.options.size()) ++row.selected;
+        key = SetupKey::Right;
         break;
       case '\r':
       case '\n':
       case KEY_ENTER:
-        return Outcome::Confirmed;
+        key = SetupKey::Confirm;
+        break;
       case kEscape:
-        return Outcome::Cancelled;
+        key = SetupKey::Cancel;
+        break;
       default:  // ERR (the wake-up timeout), KEY_RESIZE and other keys: redraw
+        break;
+    }
+    if (!key) continue;
+    switch (ApplySetupKey(choices, *key)) {
+      case SetupStep::Confirmed:
+        return Outcome::Confirmed;
+      case SetupStep::Cancelled:
+        return Outcome::Cancelled;
+      case SetupStep::Going:
         break;
     }
   }
@@ -479,7 +385,7 @@ int RunSoundSetup(KitSettings& settings, const std::vector<std::string>& playbac
                 "settings stay as they are.\n";
     return 0;
   }
-  SetupChoices choices = MakeChoices(settings, playbackDevices);
+  SetupChoices choices = MakeSetupChoices(settings, playbackDevices);
   Outcome outcome = Outcome::Cancelled;
   int caught = 0;
   bool opened = false;
@@ -502,8 +408,12 @@ int RunSoundSetup(KitSettings& settings, const std::vector<std::string>& playbac
     return 0;
   }
   if (outcome != Outcome::Confirmed) return 0;
-  ApplyChoices(choices, settings);
+  ApplySetupChoices(choices, settings);
   return 1;
+}
+
+Task<int> TerminalSoundSetup(SetupContext context) {
+  co_return RunSoundSetup(context.settings, context.devices, context.messages);
 }
 
 }  // namespace invtro

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "kit/kit_settings.hpp"
+#include "kit/openmpt_kit.hpp"
+#include "platform/task.hpp"
 
 namespace invtro {
 
@@ -26,5 +28,9 @@ namespace invtro {
 // as if it had arrived after the screen.
 int RunSoundSetup(KitSettings& settings, const std::vector<std::string>& playbackDevices,
                   std::ostream& messages);
+
+// The same as the kit's setup: done before it is awaited, it takes no
+// display ticks.
+Task<int> TerminalSoundSetup(SetupContext context);
 
 }  // namespace invtro

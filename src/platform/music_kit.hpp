@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/task.hpp"
+
 namespace invtro {
 
 // The kit's handle of a loaded module; 0 is no module.
@@ -21,8 +23,10 @@ class MusicKit {
   virtual ~MusicKit() = default;
   virtual void KitSetDefaults() = 0;
   // The interactive sound setup. Nonzero when the user confirmed, 0 when
-  // they left it; the driver does not look at the result.
-  virtual int KitConfigure() = 0;
+  // they left it; the driver does not look at the result. A setup drawn on
+  // the text screen waits for display ticks (the door's Setup ticks) while
+  // it takes keys, so the driver awaits it.
+  virtual Task<int> KitConfigure() = 0;
   // False, as every call below, when the kit failed and the run is over.
   [[nodiscard]] virtual bool KitInit() = 0;
   // 0 when the kit failed.

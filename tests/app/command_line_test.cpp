@@ -44,6 +44,22 @@ TEST(CommandLine, ExitScreenChoices) {
   }
 }
 
+// SETUP's place, and its own key script, which is headless like --keys.
+TEST(CommandLine, SetupPlaceAndKeys) {
+  std::string error;
+  auto line = ParseCommandLine({"SETUP", "--setup", "window"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->setup, SetupPlace::Window);
+  EXPECT_FALSE(line->headless);
+  line = ParseCommandLine({"--setup=terminal", "--setup-keys", "9:Enter,2:Down"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->setup, SetupPlace::Terminal);
+  EXPECT_TRUE(line->headless);
+  ASSERT_EQ(line->headlessOptions.setupKeyEvents.size(), 4u);
+  EXPECT_EQ(line->headlessOptions.setupKeyEvents.front().frame, 2u);  // in tick order
+  EXPECT_TRUE(line->headlessOptions.keyEvents.empty());
+}
+
 TEST(CommandLine, BadArgumentsSayWhat) {
   struct Case {
     std::vector<std::string> args;
@@ -53,7 +69,9 @@ TEST(CommandLine, BadArgumentsSayWhat) {
        {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"}, Case{{"--frames", "ten"}, "ten"},
         Case{{"--frames", "0"}, "--frames"}, Case{{"--shot", "7"}, "--shot"},
         Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"},
-        Case{{"--exit-screen", "pdf"}, "window|terminal|none"}}) {
+        Case{{"--exit-screen", "pdf"}, "window|terminal|none"},
+        Case{{"--setup", "curses"}, "terminal|window"},
+        Case{{"--setup-keys", "1:Nope"}, "bad --setup-keys"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;

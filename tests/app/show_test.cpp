@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,45 @@ TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
   int inked = 0;
   for (int column = 1; column < 80; ++column) inked += inkIn(column, 0) > 0;
   EXPECT_GT(inked, 10);
+}
+
+// SETUP on the text screen, headless: the setup's own key script picks the
+// settings, Enter saves them, Esc or a script that runs out saves nothing,
+// and the show that follows is the same show, tick for tick.
+TEST(Show, SetupOnTheTextScreenDrivenByKeys) {
+  struct Case {
+    std::string keys;
+    bool saved;
+  };
+  const Case cases[] = {
+      // Device: No sound; rate: 32000; mode: mono; then Enter.
+      {"5:Right,10:Down,15:Right,20:Down,25:Right,30:Enter", true},
+      {"5:Right,10:Esc", false},
+      {"5:Right", false},  // left as with Esc a second later
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir("textsetup");
+    dir.AddAssets();
+    const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--setup-keys", c.keys, "--frames",
+                                                     "5", "--shot-tick", "400:t400.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
+    EXPECT_NE(run.out.find(kArtLine), std::string::npos);
+    const std::filesystem::path file = dir.path() / ".config" / "invtro" / "sound.conf";
+    ASSERT_EQ(std::filesystem::exists(file), c.saved);
+    if (!c.saved) continue;
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    std::fclose(in);
+    for (const char* line : {"device = \"No sound\"\n", "mixing_rate = 32000\n", "mode = mono\n",
+                             "interpolation = sinc\n"}) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
+  }
 }
 
 // SETUP without a terminal says so in one line and the show runs as usual.

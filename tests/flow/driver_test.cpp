@@ -26,9 +26,9 @@ class RecordingKit final : public MusicKit {
  public:
   explicit RecordingKit(VirtualPc& pc) : pc_(pc) {}
   void KitSetDefaults() override { Record("SetDefaults"); }
-  int KitConfigure() override {
+  Task<int> KitConfigure() override {
     Record("Configure");
-    return 1;
+    co_return 1;
   }
   bool KitInit() override { return Record("Init"); }
   ModuleHandle KitLoadModule(const char* fileName) override {

@@ -32,7 +32,7 @@ long ResidentKib() {
 class SilentKit final : public MusicKit {
  public:
   void KitSetDefaults() override {}
-  int KitConfigure() override { return 0; }
+  Task<int> KitConfigure() override { co_return 0; }
   bool KitInit() override { return true; }
   ModuleHandle KitLoadModule(const char*) override { return 1; }
   bool KitPlayModule(ModuleHandle, int) override { return true; }

@@ -10,19 +10,24 @@
 
 #include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
+#include "support/test_door.hpp"
 
 namespace invtro {
 namespace {
 
-// Standard output, kept.
-class CapturedOutput final : public StandardOutput {
+// Standard output, kept; the kit uses no other part of its door here.
+class CapturedOutput final : public Door {
  public:
   void WriteStandardOutput(std::string_view text) override { text_ += text; }
   std::string str() const { return text_; }
   void str(const std::string& text) { text_ = text; }
+  void HandPicture(const Picture&, PictureMoment, std::uint32_t) override {}
+  bool QuitRequested() const override { return false; }
+  DosFiles& Files() override { return files_; }
 
  private:
   std::string text_;
+  MemoryDosFiles files_;
 };
 
 namespace fs = std::filesystem;
