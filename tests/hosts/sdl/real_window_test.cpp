@@ -320,6 +320,33 @@ TEST_F(RealWindowTest, TheExitScreenStaysUntilAKey) {
   EXPECT_EQ(code, 0) << ReadAll(work_ / "show.log");
 }
 
+// SETUP in a window: the setup on the text screen, keys from the window, the
+// choices saved before the title comes.
+TEST_F(RealWindowTest, SetupInTheWindowSavesTheChoices) {
+  ASSERT_TRUE(StartWindow({"SETUP"}));
+  const auto setup = ScreenshotImage();
+  ASSERT_TRUE(setup) << ReadAll(work_ / "show.log");
+  EXPECT_EQ(setup->width, 720);
+  // Device: the next after the system default ("No sound" with the dummy
+  // driver's one device or none), then the rate up one, then Enter.
+  for (const char* key : {"Right", "Down", "Right", "Return"}) {
+    Xdotool(std::string("key ") + key);
+    std::this_thread::sleep_for(150ms);
+  }
+  const fs::path file = work_ / "config" / "invtro" / "sound.conf";
+  for (auto deadline = Clock::now() + 5s; !fs::exists(file) && Clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string settings = ReadAll(file);
+  EXPECT_NE(settings.find("mixing_rate = 32000"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("device = \"\""), std::string::npos) << settings;
+  // And the title follows, in the graphics mode's 320x200.
+  EXPECT_TRUE(ScreenshotUntil(5s, [](const test::IndexedPicture&) { return true; }));
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+}
+
 // No display at all: SDL would fall back to its offscreen driver, which is
 // no window for anyone. One line says so and points to --headless.
 TEST(NoDisplay, TheProgramSaysSoAndSuggestsHeadless) {
