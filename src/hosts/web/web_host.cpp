@@ -13,7 +13,7 @@
 // The page's side (web_page.js).
 extern "C" {
 void invtro_present(const std::uint8_t* rgba, int width, int height, double startUpTicks,
-                    double frame);
+                    double frame, double tick);
 void invtro_show_text(const char* utf8);
 }
 
@@ -81,6 +81,15 @@ void WebHost::AnimationFrame() {
   Present();
   if (!show.Done()) return;
   emscripten_cancel_main_loop();
+  // The exit screen on the canvas, as the monitor shows the text screen the
+  // program left; the text goes to the page too (to read and to copy).
+  if (!frozen_) {
+    TakeTextSnapshot(pc_->textScreen.bytes, newest_);
+    frame_ = -1;
+    ++tick_;
+    newPicture_ = true;
+    Present();
+  }
   const std::string text = TextScreenToUtf8(pc_->textScreen);
   invtro_show_text(text.c_str());
   if (ended_) ended_(show.Result());
@@ -97,10 +106,14 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
   if (frozen_) return;
   TakeSnapshot(picture, newest_);
   newPicture_ = true;
-  if (moment == PictureMoment::StartUpTick) {
+  if (moment == PictureMoment::Setup) {
+    frame_ = -1;
+  } else if (moment == PictureMoment::StartUpTick) {
     startUpTicks_ = number;
     frame_ = -1;
+    tick_ = number;
   } else {
+    tick_ = startUpTicks_ + number + 1;
     frame_ = number;
     if (options_.freezeAfterFrame && number >= *options_.freezeAfterFrame) frozen_ = true;
   }
@@ -117,7 +130,7 @@ void WebHost::Present() {
     out += 4;
   }
   invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
-                 static_cast<double>(frame_));
+                 static_cast<double>(frame_), static_cast<double>(tick_));
 }
 
 void WebHost::WriteStandardOutput(std::string_view text) {

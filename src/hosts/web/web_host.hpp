@@ -9,7 +9,9 @@
 // and gives the thread back. The show itself never blocks.
 //
 // The canvas shows only pictures handed over at the door's two moments, so a
-// frame in the canvas can be compared with one from a headless --shot.
+// frame in the canvas can be compared with one from a headless --shot. Once
+// the show is over it shows the exit screen, the text screen's 720x400
+// picture, as a headless --shot-tick of any later tick does.
 #pragma once
 
 #include <array>
@@ -77,6 +79,10 @@ class WebHost final : public Door {
   bool frozen_ = false;
   std::uint64_t startUpTicks_ = 0;
   std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
+  // The display tick of the newest picture, numbered as the headless host
+  // numbers them (start-up from 1, then the frames, then the exit screen);
+  // 0 during the sound setup.
+  std::uint64_t tick_ = 0;
   std::vector<std::uint8_t> rgba_;
 };
 

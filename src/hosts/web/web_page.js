@@ -3,10 +3,11 @@
 mergeInto(LibraryManager.library, {
   // SDL's WebAudio code calls these runtime helpers without asking for them.
   invtro_present__deps: ['$autoResumeAudioContext', '$dynCall'],
-  invtro_present: function (rgba, width, height, startUpTicks, frame) {
+  invtro_present: function (rgba, width, height, startUpTicks, frame, tick) {
     var page = Module['invtroPage'];
     var bytes = HEAPU8.subarray(rgba, rgba + width * height * 4);
-    page.present(new ImageData(new Uint8ClampedArray(bytes), width, height), startUpTicks, frame);
+    page.present(new ImageData(new Uint8ClampedArray(bytes), width, height), startUpTicks, frame,
+                 tick);
   },
   invtro_show_text: function (utf8) {
     Module['invtroPage'].showText(UTF8ToString(utf8));

@@ -63,12 +63,13 @@ function runNative(args) {
   });
 }
 
-// The indexed picture of a show frame (or of a start-up tick) and its palette.
-function nativeShot({ frame, tick, keys = '' }) {
+// The indexed picture of a show frame (or of a display tick) and its palette.
+// A tick past the start-up runs the show as far as `frames` allows.
+function nativeShot({ frame, tick, keys = '', frames = 1 }) {
   const file = path.join(scratch, `shot-${frame ?? 't' + tick}-${keys.replace(/\W/g, '_')}.png`);
   const args = frame !== undefined
     ? ['--frames', String(frame + 1), '--shot', `${frame}:${file}`]
-    : ['--frames', '1', '--shot-tick', `${tick}:${file}`];
+    : ['--frames', String(frames), '--shot-tick', `${tick}:${file}`];
   if (keys) args.push('--keys', keys);
   runNative(args);
   return decodePng(fs.readFileSync(file));
@@ -93,17 +94,18 @@ async function waitFor(page, predicate, arg, timeout = 60000) {
   await page.waitForFunction(predicate, arg, { timeout, polling: 10 });
 }
 
-// The canvas as the visitor sees it, scaled by the page, brought back to
-// 320x200 by sampling each source pixel's centre: RGB triples.
-async function shownPicture(page) {
+// The canvas as the visitor sees it, scaled by the page, brought back to the
+// picture's size (320x200, or the text screen's 720x400) by sampling each
+// source pixel's centre: RGB triples.
+async function shownPicture(page, width = WIDTH, height = HEIGHT) {
   const shot = decodePng(await page.locator('#screen').screenshot());
-  const out = new Uint8Array(WIDTH * HEIGHT * 3);
-  for (let y = 0; y < HEIGHT; y++) {
-    const sy = Math.floor(((y + 0.5) * shot.height) / HEIGHT);
-    for (let x = 0; x < WIDTH; x++) {
-      const sx = Math.floor(((x + 0.5) * shot.width) / WIDTH);
+  const out = new Uint8Array(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    const sy = Math.floor(((y + 0.5) * shot.height) / height);
+    for (let x = 0; x < width; x++) {
+      const sx = Math.floor(((x + 0.5) * shot.width) / width);
       const from = (sy * shot.width + sx) * shot.channels;
-      out.set(shot.pixels.subarray(from, from + 3), (y * WIDTH + x) * 3);
+      out.set(shot.pixels.subarray(from, from + 3), (y * width + x) * 3);
     }
   }
   return out;
@@ -118,7 +120,7 @@ function indicesOf(rgb, palette) {
     const key = (r << 16) | (g << 8) | b;
     if (!first.has(key)) first.set(key, i);
   });
-  const out = new Int16Array(WIDTH * HEIGHT);
+  const out = new Int16Array(rgb.length / 3);
   for (let i = 0; i < out.length; i++) {
     const key = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
     out[i] = first.has(key) ? first.get(key) : -1;
@@ -130,12 +132,12 @@ function indicesOf(rgb, palette) {
 // picture has one of `only` (the text colours).
 function differences(shown, native, only = null) {
   const shownIndices = indicesOf(shown, native.palette);
-  const nativeRgb = new Uint8Array(WIDTH * HEIGHT * 3);
+  const nativeRgb = new Uint8Array(native.pixels.length * 3);
   native.pixels.forEach((index, i) => nativeRgb.set(native.palette[index], 3 * i));
   const nativeIndices = indicesOf(nativeRgb, native.palette);
   let compared = 0;
   let differing = 0;
-  for (let i = 0; i < WIDTH * HEIGHT; i++) {
+  for (let i = 0; i < native.pixels.length; i++) {
     if (only && !only.includes(native.pixels[i])) continue;
     ++compared;
     if (shownIndices[i] !== nativeIndices[i]) ++differing;
@@ -221,14 +223,35 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.ok(pageText.compared > 2000, 'the native page has text');
   assert.equal(pageText.differing, 0, 'page text');
 
-  // Esc back to the menu, Esc to EXIT, Enter: the exit screen as text.
+  // Esc back to the menu, Esc to EXIT, Enter: the exit screen on the canvas,
+  // the same picture as the native program's at the same display tick (the
+  // native run, given its keys sooner, is over by then), with its text too.
   await pressAndWait(page, 'Escape', 320);
   await pressAndWait(page, 'Escape', 40);
   await page.keyboard.press('Enter');
   await waitFor(page, () => window.invtro.ended, undefined, 30000);
-  assert.equal(await page.locator('#screen').isVisible(), false);
+  assert.equal(await page.locator('#screen').isVisible(), true);
+  const ended = await state(page);
+  assert.deepEqual([ended.width, ended.height], [720, 400]);
+  const nativeKeys = '40:Down,80:Enter,400:Esc,720:Esc,760:Enter';
+  const nativeExit = nativeShot({ tick: ended.tick, keys: nativeKeys, frames: 100000 });
+  assert.equal(nativeExit.width, 720, `native tick ${ended.tick} is the exit screen`);
+  // The canvas's own pixels, and what the visitor sees of them: at a size
+  // where the page's 4:3 box (and the line under it) falls on whole pixels.
+  const canvasRgb = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    return Array.from(data.filter((_, i) => i % 4 !== 3));
+  });
+  assert.equal(differences(Uint8Array.from(canvasRgb), nativeExit).differing, 0, 'canvas pixels');
+  await page.setViewportSize({ width: 1440, height: 1120 });
+  const exitScreen = differences(await shownPicture(page, 720, 400), nativeExit);
+  assert.equal(exitScreen.compared, 720 * 400);
+  assert.equal(exitScreen.differing, 0, 'exit screen pixels differing from the native tick');
+  assert.equal(await page.locator('#again').isVisible(), true);
+  assert.equal(await page.locator('#again a').textContent(), 'Watch the show again');
   const exitText = await page.locator('#exit').textContent();
-  const nativeOut = runNative(['--keys', '40:Down,80:Enter,400:Esc,720:Esc,760:Enter']);
+  const nativeOut = runNative(['--keys', nativeKeys]);
   assert.ok(exitText.length > 500, 'the exit screen has its art');
   assert.ok(nativeOut.endsWith(exitText), 'the exit screen matches the native one');
   assert.deepEqual(errors, []);
@@ -243,6 +266,33 @@ test('show frame 30 in the canvas is the native headless shot of frame 30', { ti
   const result = differences(shown, nativeShot({ frame: 30 }));
   assert.equal(result.compared, WIDTH * HEIGHT);
   assert.equal(result.differing, 0, 'pixels differing from the native frame');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('SETUP on the page: the text-mode setup takes keys, and local storage keeps the choices', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage('?setup');
+  await page.locator('#start').click();
+  // The setup's text screen, before the title.
+  await waitFor(page, () => window.invtro.width === 720);
+  assert.equal((await state(page)).startUpTicks, 0);
+  // Down to the mixing rate, one step up (32000 Hz), Enter.
+  for (const key of ['ArrowDown', 'ArrowRight', 'Enter']) {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(100);
+  }
+  await waitFor(page, () => window.invtro.startUpTicks >= 1);
+  const kept = await page.evaluate(() => localStorage.getItem('invtro.sound.conf'));
+  assert.match(kept || '', /^mixing_rate = 32000$/m);
+
+  // The next visit starts from them: the file is back before the kit reads it.
+  await page.reload();
+  await page.waitForFunction(() => window.invtro && window.invtro.ready);
+  await page.locator('#start').click();
+  await waitFor(page, () => window.invtro.width === 720);
+  const restored = await page.evaluate(() =>
+    Module.FS.readFile('/home/web_user/.config/invtro/sound.conf', { encoding: 'utf8' }));
+  assert.equal(restored, kept);
   assert.deepEqual(errors, []);
   await page.close();
 });
