@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/display/display_scale.hpp"
+#include "hosts/display/sharp_scale.hpp"
 #include "support/png_reader.hpp"
 
 namespace invtro {
@@ -205,6 +207,72 @@ class RealWindowTest : public ::testing::Test {
     return false;
   }
 
+  // The window's pixels as the X server has them (RGB), through FFmpeg's
+  // x11grab; nothing when FFmpeg cannot grab.
+  struct Grab {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+  };
+  std::optional<Grab> GrabWindow() {
+    std::istringstream geometry(Xdotool("getwindowgeometry --shell " + window_));
+    Grab grab;
+    int x = 0;
+    int y = 0;
+    for (std::string line; std::getline(geometry, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const int value = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") x = value;
+      if (key == "Y") y = value;
+      if (key == "WIDTH") grab.width = value;
+      if (key == "HEIGHT") grab.height = value;
+    }
+    if (grab.width <= 0 || grab.height <= 0) return std::nullopt;
+    const std::string command = "ffmpeg -v error -f x11grab -video_size " +
+                                std::to_string(grab.width) + "x" + std::to_string(grab.height) +
+                                " -i " + display_ + "+" + std::to_string(x) + "," +
+                                std::to_string(y) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      std::array<char, 65536> buffer;
+      for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        grab.rgb.append(buffer.data(), n);
+      }
+      pclose(pipe);
+    }
+    if (grab.rgb.size() != std::size_t(grab.width) * std::size_t(grab.height) * 3) {
+      return std::nullopt;
+    }
+    return grab;
+  }
+
+  // The mean difference a channel between the grabbed window and `picture`
+  // placed and sharp-scaled as the window does it (4:3, sharp).
+  static double MeanDifference(const Grab& grab, const test::IndexedImage& picture) {
+    const PixelRect d = FittedRect(grab.width, grab.height, AspectMode::FourThree,
+                                   PictureSize{picture.width, picture.height});
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint8_t index : picture.indices) {
+      const auto& colour = picture.palette[index];
+      rgb.insert(rgb.end(), colour.begin(), colour.end());
+    }
+    SharpScaler scaler = MakeSharpScaler(picture.width, picture.height, d.width, d.height, 3);
+    std::vector<std::uint8_t> expected(std::size_t(d.width) * std::size_t(d.height) * 3);
+    SharpScale(scaler, rgb, expected);
+    double sum = 0;
+    for (int y = 0; y < d.height; ++y) {
+      for (int x = 0; x < d.width * 3; ++x) {
+        const auto want = expected[std::size_t(y) * std::size_t(d.width) * 3 + std::size_t(x)];
+        const auto got = static_cast<std::uint8_t>(
+            grab.rgb[(std::size_t(y + d.y) * std::size_t(grab.width) + std::size_t(d.x)) * 3 +
+                     std::size_t(x)]);
+        sum += std::abs(int{want} - int{got});
+      }
+    }
+    return sum / (double(d.width) * double(d.height) * 3);
+  }
+
   // The show in a window of this display, its window found and focused.
   ::testing::AssertionResult StartWindow(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {invtro_.string()};
@@ -310,6 +378,10 @@ TEST_F(RealWindowTest, TheExitScreenStaysUntilAKey) {
   EXPECT_EQ(shown->height, 400);
   EXPECT_EQ(shown->indices, expected->indices);
   EXPECT_EQ(shown->palette, expected->palette);
+  // And the window's own pixels are that picture, sharp-scaled into it.
+  const auto drawn = GrabWindow();
+  ASSERT_TRUE(drawn);
+  EXPECT_LT(MeanDifference(*drawn, *expected), 2.0);  // an all-black window is about 27 off
 
   // Still there a while later: the screen waits for the person, not a clock.
   std::this_thread::sleep_for(1s);
