@@ -17,7 +17,9 @@
 //   - in the frame loop, right after PresentBuffer.
 // Every consumer (the window, the page's canvas, --shot, --shot-tick and
 // --record) takes the picture at these moments and at no other, so they all
-// agree frame for frame. A Picture is a view of the display memory, the DAC
+// agree frame for frame. (The kit's sound setup, before the show, hands its
+// own pictures at its own ticks, PictureMoment::Setup; after the show the
+// host shows the text screen it left.) A Picture is a view of the display memory, the DAC
 // and the text screen as they stand; it is valid only during the call.
 #pragma once
 
