@@ -196,9 +196,9 @@ const std::vector<Option>& Options() {
          return place.has_value();
        }},
       {"--exit-screen", "window|terminal|none",
-       "after EXIT: the exit screen in the window until a key or click (default with a window), "
-       "as text on standard output only (default headless), or none; a terminal always gets "
-       "the text",
+       "after EXIT: the exit screen in the window until a key or click (default with a window; "
+       "headless, as none), as text on standard output only (default headless), or none; a "
+       "terminal always gets the text",
        false,
        [](CommandLine& c, std::string_view v) {
          const auto where = ParseChoice<ExitScreen>(v, {{"window", ExitScreen::Window},

@@ -36,7 +36,7 @@ OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostre
                        std::filesystem::path settingsPath)
     : pc_(pc),
       audio_(&audio),
-      out_(door),
+      door_(door),
       err_(err),
       setup_(std::move(setup)),
       directory_(std::move(directory)),
@@ -57,7 +57,7 @@ void OpenMptKit::KitSetDefaults() {
 Task<int> OpenMptKit::KitConfigure() {
   const std::vector<std::string> devices = audio_->DeviceNames();
   int confirmed = 0;
-  if (setup_) confirmed = co_await setup_({settings_, devices, err_, pc_, out_});
+  if (setup_) confirmed = co_await setup_({settings_, devices, err_, pc_, door_});
   if (confirmed != 0) {
     std::string error;
     if (!SaveKitSettings(settingsPath_, settings_, error)) {
@@ -155,7 +155,7 @@ bool OpenMptKit::KitClose() {
   deviceOpen_ = false;
   std::string error;
   if (!audio_->Close(error)) {
-    out_.WriteStandardOutput("FATAL MIDAS uninitialization failure: " + error + "\n");
+    door_.WriteStandardOutput("FATAL MIDAS uninitialization failure: " + error + "\n");
     return false;
   }
   return true;
@@ -186,7 +186,7 @@ void OpenMptKit::UndoAll() {
 bool OpenMptKit::Fail(const std::string& message) {
   UndoAll();
   SetTextMode(pc_);
-  out_.WriteStandardOutput("MIDAS Error: " + message + "\n");
+  door_.WriteStandardOutput("MIDAS Error: " + message + "\n");
   return false;
 }
 

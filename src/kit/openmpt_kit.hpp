@@ -69,7 +69,7 @@ class OpenMptKit final : public MusicKit {
   VirtualPc& pc_;
   AudioOutput* audio_;  // the host's device, or silent_ when it would not open
   SilentAudioOutput silent_;
-  Door& out_;
+  Door& door_;
   std::ostream& err_;
   SoundSetup setup_;
   std::filesystem::path directory_;
