@@ -159,13 +159,15 @@ std::optional<SetupKey> SetupKeyOfPort(std::uint8_t byte, std::uint8_t previous)
 
 Task<int> TextScreenSoundSetup(SetupContext context) {
   VirtualPc& pc = context.pc;
+  // Through the machine's services only, as a DOS build of the setup would.
+  TextScreen& screen = TextScreenMemory(pc);
   SetupChoices choices = MakeSetupChoices(context.settings, context.devices);
-  const TextScreen found = pc.textScreen;
+  const TextScreen found = screen;
   // A byte already in the port when the screen opens is no key for it.
   std::uint8_t previous = ReadScanCode(pc);
   SetupStep step = SetupStep::Going;
   for (std::uint32_t tick = 0; step == SetupStep::Going; ++tick) {
-    DrawSetupScreen(choices, pc.textScreen);
+    DrawSetupScreen(choices, screen);
     co_await context.door.NextTick(TickKind::Setup, tick);
     context.door.HandPicture(PictureOf(pc), PictureMoment::Setup, tick);
     if (context.door.QuitRequested()) {
@@ -176,7 +178,7 @@ Task<int> TextScreenSoundSetup(SetupContext context) {
     if (const auto key = SetupKeyOfPort(byte, previous)) step = ApplySetupKey(choices, *key);
     previous = byte;
   }
-  pc.textScreen = found;
+  screen = found;
   if (step != SetupStep::Confirmed) co_return 0;
   ApplySetupChoices(choices, context.settings);
   co_return 1;
