@@ -63,6 +63,7 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
   show.Start();
   if (!ShowWaiting()) return;
   presenter_->ShowWindow();
+  windowShown_ = true;
   SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
   redraw_ = true;
 
@@ -182,7 +183,7 @@ void SdlHost::ShowTextScreen(const VirtualPc& pc) {
     std::cout.flush();
   }
   // A run that ended before the show ever waited never showed the window.
-  if (options_.exitScreen == ExitScreen::Window && presenter_->Visible() && !closeRequested_ &&
+  if (options_.exitScreen == ExitScreen::Window && windowShown_ && !closeRequested_ &&
       !QuitSignalled()) {
     ShowExitScreen(pc);
   }

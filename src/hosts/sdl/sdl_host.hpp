@@ -80,6 +80,7 @@ class SdlHost final : public Host {
   bool newPicture_ = false;
   bool redraw_ = false;
   bool closeRequested_ = false;
+  bool windowShown_ = false;
 };
 
 }  // namespace invtro
