@@ -37,5 +37,7 @@ struct PictureSnapshot {
 };
 
 void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot);
+// What TakeSnapshot would keep of `picture` is `snapshot` already.
+bool SamePicture(const Picture& picture, const PictureSnapshot& snapshot);
 
 }  // namespace invtro

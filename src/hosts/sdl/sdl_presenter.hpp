@@ -63,6 +63,8 @@ class SdlPresenter {
   };
 
   SdlPresenter() = default;
+  // A new (hidden) window and a renderer by driver index (-1: SDL's choice).
+  bool MakeWindowAndRenderer(int driver, std::string& error);
   bool MakePictureTexture(std::string& error);
   void DestroyScaledTextures();
   void Plan(int outputWidth, int outputHeight);
