@@ -1,18 +1,27 @@
 #include "platform/dos_file.hpp"
 
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
+
+#include "platform/system_reason.hpp"
 
 namespace invtro {
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      problem_(std::move(other.problem_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     Close();
     file_ = std::exchange(other.file_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    problem_ = std::move(other.problem_);
   }
   return *this;
 }
@@ -23,12 +32,33 @@ DosFile::~DosFile() {
 
 bool DosFile::Open(const std::filesystem::path& path) {
   Close();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  size_ = ec ? 0 : size;
+  problem_.clear();
+  // Non-blocking, so that a FIFO of that name cannot hold the show up; what
+  // it is comes from the open file itself, not from a second look by name.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    problem_ = SystemReason(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    problem_ = SystemReason(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    problem_ = SystemReason(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem_ = "not a regular file";
+  } else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    problem_ = SystemReason(errno);
+  } else {
+    file_ = ::fdopen(fd, "rb");
+    if (file_ == nullptr) problem_ = SystemReason(errno);
+  }
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  size_ = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace invtro {
 
@@ -21,8 +22,12 @@ class DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
   ~DosFile();
 
-  // Regular files only; a directory of that name does not open.
+  // Regular files only; a directory, FIFO or device of that name does not
+  // open, and neither does one that cannot be read. Problem() then says why.
   bool Open(const std::filesystem::path& path);
+  // Why the last Open failed, as the system puts it ("permission denied",
+  // "is a directory", "not a regular file"); empty after a success.
+  const std::string& Problem() const { return problem_; }
   bool IsOpen() const { return file_ != nullptr; }
   void Seek(std::uint64_t offset);
   std::size_t Read(std::span<std::uint8_t> into);
@@ -32,6 +37,7 @@ class DosFile {
  private:
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
+  std::string problem_;
 };
 
 }  // namespace invtro

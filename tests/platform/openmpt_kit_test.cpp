@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -131,6 +134,69 @@ TEST_F(KitTest, TruncatedModuleIsRefused) {
     out_.str("");
     EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << length;
   }
+}
+
+// The kit's line on standard output stays as it is; standard error gets the
+// reason, naming the file.
+TEST_F(KitTest, EveryFailureSaysWhyOnStandardError) {
+  const std::vector<char> module = ShippedModule();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // given the module's path
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "File does not exist",
+       "invtro: WUXINV.S3M: no such file or directory\n"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "File does not exist",
+       "invtro: WUXINV.S3M: is a directory\n"},
+      // A FIFO with no writer: opening it must not wait for one.
+      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }, "File does not exist",
+       "invtro: WUXINV.S3M: not a regular file\n"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "File does not exist", "invtro: WUXINV.S3M: too many levels of symbolic links\n"},
+      {"cut short",
+       [&module](const fs::path& p) {
+         std::ofstream(p, std::ios::binary)
+             .write(module.data(), static_cast<long>(module.size() - 1204));
+       },
+       "Invalid module file",
+       "invtro: WUXINV.S3M: instrument 9's sample data ends 1,204 bytes past the end of the file "
+       "(the file is cut short?)\n"},
+      {"two spellings, neither exact",
+       [](const fs::path& p) {
+         std::ofstream(p.parent_path() / "wuxinv.s3m") << "x";
+         std::ofstream(p.parent_path() / "Wuxinv.s3m") << "x";
+       },
+       "File does not exist",
+       "invtro: WUXINV.S3M: not found, and several files match it in any case: Wuxinv.s3m, "
+       "wuxinv.s3m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    out_.str("");
+    err_.str("");
+    c.make(dir_ / "WUXINV.S3M");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: " + c.out + "\n");
+    EXPECT_EQ(err_.str(), c.err);
+    EXPECT_TRUE(kit_->failed());
+  }
+}
+
+TEST_F(KitTest, AModuleNamedInAnotherCaseIsPlayedWithANote) {
+  const std::vector<char> module = ShippedModule();
+  std::ofstream(dir_ / "wuxinv.s3m", std::ios::binary)
+      .write(module.data(), static_cast<long>(module.size()));
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_NE(kit_->KitLoadModule("WUXINV.S3M"), 0u);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "invtro: WUXINV.S3M: not found; using wuxinv.s3m (names differ only in case)\n");
+  EXPECT_FALSE(kit_->failed());
 }
 
 TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {

@@ -1,13 +1,16 @@
 #include "platform/music/openmpt_kit.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <vector>
 
+#include "kit/dos_name.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/music/s3m_check.hpp"
 #include "platform/setup/sound_setup.hpp"
+#include "platform/system_reason.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
@@ -82,19 +85,35 @@ void OpenMptKit::KitInit() {
 }
 
 ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
+  const DosNameLookup lookup = FindDosName(directory_, fileName);
+  if (!lookup.note.empty()) err_ << "invtro: " << lookup.note << '\n';
+  if (!lookup.error.empty()) Fail("File does not exist", {}, lookup.error);
+  // Messages name the file as it is in the folder.
+  const std::string name = lookup.path.filename().string();
   DosFile file;
-  if (!file.Open(directory_ / fileName)) Fail("File does not exist");
-  if (file.Size() > kMaxModuleBytes) Fail("Not enough memory for the module");
+  if (!file.Open(lookup.path)) Fail("File does not exist", name, file.Problem());
+  if (file.Size() > kMaxModuleBytes) {
+    Fail("Not enough memory for the module", name, "larger than the 64 MiB a module may have");
+  }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
-  if (file.Read(bytes) != bytes.size()) Fail("File read error");
-  if (!CheckS3mStructure(bytes).valid) Fail("Invalid module file");
+  errno = 0;
+  if (file.Read(bytes) != bytes.size()) {
+    Fail("File read error", name,
+         errno != 0 ? SystemReason(errno) : "the file got shorter while it was read");
+  }
+  if (const S3mCheckResult check = CheckS3mStructure(bytes); !check.valid) {
+    Fail("Invalid module file", name, check.problem);
+  }
   std::unique_ptr<openmpt::module> module;
   try {
     module = std::make_unique<openmpt::module>(bytes);
-  } catch (const std::exception&) {
-    Fail("Invalid module file");
+  } catch (const std::exception& error) {
+    Fail("Invalid module file", name,
+         std::string("the module player cannot read it (") + error.what() + ")");
   }
-  if (module->get_metadata("type") != "s3m") Fail("Invalid module file");
+  if (const std::string type = module->get_metadata("type"); type != "s3m") {
+    Fail("Invalid module file", name, "an " + type + " module, not an S3M one");
+  }
   const ModuleHandle handle = nextHandle_++;
   modules_.emplace(handle, std::move(module));
   return handle;
@@ -102,7 +121,7 @@ ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
 
 void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) Fail("Invalid module handle", {}, {});
   openmpt::module& module = *it->second;
   AudioLock lock(*audio_);
   module.set_repeat_count(-1);  // the song starts again from its first order
@@ -116,14 +135,14 @@ void OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
 
 void OpenMptKit::KitStopModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) Fail("Invalid module handle", {}, {});
   AudioLock lock(*audio_);
   if (playing_ == it->second.get()) playing_ = nullptr;
 }
 
 void OpenMptKit::KitFreeModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
-  if (it == modules_.end()) Fail("Invalid module handle");
+  if (it == modules_.end()) Fail("Invalid module handle", {}, {});
   {
     AudioLock lock(*audio_);
     if (playing_ == it->second.get()) playing_ = nullptr;
@@ -164,11 +183,15 @@ void OpenMptKit::UndoAll() {
   modules_.clear();
 }
 
-void OpenMptKit::Fail(const std::string& message) {
+void OpenMptKit::Fail(const std::string& message, const std::string& file,
+                      const std::string& reason) {
   UndoAll();
   SetTextMode(pc_);
   out_ << "MIDAS Error: " << message << '\n';
   out_.flush();
+  // The kit's own line stays as it always was; the real reason follows it.
+  if (!reason.empty()) err_ << "invtro: " << (file.empty() ? "" : file + ": ") << reason << '\n';
+  failed_ = true;
   throw EndOfRun{0};
 }
 
