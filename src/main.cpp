@@ -21,6 +21,7 @@ int RunWithHost(invtro::Host& host, const invtro::CommandLine& line) {
   if (line.freeParagraphs) pc->memory.freeParagraphs = *line.freeParagraphs;
   invtro::OpenMptKit kit(*pc, host.Audio(), std::cout, std::cerr);
   auto show = std::make_unique<invtro::Show>(*pc, host, kit, std::cout, line.keyword);
+  show->warnings = &std::cerr;
   return invtro::RunShow(*show);
 }
 

@@ -5,13 +5,32 @@
 #include <ostream>
 
 #include "data/data.hpp"
+#include "kit/dos_name.hpp"
 #include "platform/host.hpp"
+#include "text/title_check.hpp"
 
 namespace invtro {
 namespace {
 
 bool FirstArgumentIs(const Show& show, std::string_view word) {
   return show.firstArgument && *show.firstArgument == word;
+}
+
+// The title picture's file as DOS would find it, with a line for each thing
+// the user should know about it. What the show then reads is unchanged.
+std::filesystem::path FindTitlePicture(const Show& show) {
+  const DosNameLookup lookup = FindDosName(show.directory, kTitlePictureFileName);
+  if (show.warnings == nullptr) return lookup.path;
+  std::ostream& warnings = *show.warnings;
+  if (!lookup.note.empty()) warnings << "invtro: " << lookup.note << '\n';
+  if (!lookup.error.empty()) {
+    warnings << "invtro: " << lookup.error << "; the title stays black\n";
+  } else if (const auto warning =
+                 CheckTitlePictureFile(lookup.path, lookup.path.filename().string())) {
+    warnings << "invtro: " << *warning << '\n';
+  }
+  warnings.flush();
+  return lookup.path;
 }
 
 }  // namespace
@@ -41,7 +60,7 @@ void StartUp(Show& show) {
   FillSegment(pc, show.driver.OffscreenBuffer, 0);
   SetGraphicsMode(pc);
 
-  ShowTitlePicture(show.title, pc, show.host, show.directory / kTitlePictureFileName);
+  ShowTitlePicture(show.title, pc, show.host, FindTitlePicture(show));
   FillSegment(pc, kScreenSegment, 0);  // still white: entry 0 is white now
 
   // Palette flash: entry 0 from white down to black.

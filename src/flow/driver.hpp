@@ -59,6 +59,9 @@ struct Show {
   std::ostream& out;                         // standard output
   std::optional<std::string> firstArgument;  // the command line's keyword
   std::filesystem::path directory;           // where the title picture is read
+  // Where notes and warnings about the input files go (standard error in
+  // the program); none in tests that do not ask.
+  std::ostream* warnings = nullptr;
 
   DriverState driver;
   ShowState navigator;

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   {
     invtro::OpenMptKit kit(*pc, host->Audio(), std::cout, std::cerr);
     auto show = std::make_unique<invtro::Show>(*pc, *host, kit, std::cout, keyword);
+    show->warnings = &std::cerr;
     code = invtro::RunShow(*show);
   }
   std::cout.flush();

@@ -1,0 +1,30 @@
+// A look at the title picture before the show reads it, for one warning line
+// when it will not look as meant: the show itself reads any file, or none,
+// without complaint (see title_picture.hpp), and the user would see only
+// black or noise and not know why. Nothing here changes what the show reads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace invtro {
+
+inline constexpr std::size_t kPcxHeaderBytes = 128;
+inline constexpr std::size_t kPcxPaletteBytes = 768;
+
+// The warning for a file of `size` bytes that starts with `header` (up to
+// its first 128 bytes), or nothing for a 320x200 picture of 8 bits in one
+// plane. `name` starts the line.
+std::optional<std::string> TitlePictureWarning(std::string_view name,
+                                               std::span<const std::uint8_t> header,
+                                               std::uint64_t size);
+
+// The same for the file at `path`, including one that cannot be opened.
+std::optional<std::string> CheckTitlePictureFile(const std::filesystem::path& path,
+                                                 std::string_view name);
+
+}  // namespace invtro
