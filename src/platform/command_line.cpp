@@ -67,12 +67,10 @@ const std::vector<Option>& Options() {
        true,
        [](CommandLine& c, std::string_view v) {
          std::string ignored;
-         auto events = ParseKeyScript(v, ignored);
-         if (!events) return false;
-         auto& all = c.headlessOptions.keyEvents;
-         all.insert(all.end(), events->begin(), events->end());
-         std::stable_sort(all.begin(), all.end(),
-                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         auto holds = ParseKeyScript(v, ignored);
+         if (!holds) return false;
+         auto& all = c.headlessOptions.keys;
+         all.insert(all.end(), holds->begin(), holds->end());
          return true;
        }},
       {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",

@@ -16,7 +16,7 @@ TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   line = ParseCommandLine({"--keys", "3:Up", "--shot=7:a.png", "--shot", "9:b.png"}, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->keyword);
-  EXPECT_EQ(line->headlessOptions.keyEvents.size(), 2u);
+  EXPECT_EQ(line->headlessOptions.keys, (std::vector<KeyHold>{{Key::Up, 3, 3}}));
   ASSERT_EQ(line->headlessOptions.frameShots.size(), 2u);
   EXPECT_EQ(line->headlessOptions.frameShots[1].first, 9u);
 

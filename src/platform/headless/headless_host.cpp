@@ -35,7 +35,7 @@ void HeadlessAudioOutput::RenderTick(std::vector<std::int16_t>& out) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), audio_(options_.forcedSampleRate) {}
+    : options_(std::move(options)), audio_(options_.forcedSampleRate), keys_(options_.keys) {}
 
 void HeadlessHost::OpenWav(int sampleRate) {
   std::string error;
@@ -73,10 +73,8 @@ void HeadlessHost::WaitTick(VirtualPc& pc) {
 
 void HeadlessHost::BeginFrame(VirtualPc& pc, std::uint32_t frame) {
   AdvanceClock();
-  const auto& events = options_.keyEvents;
-  while (nextKeyEvent_ < events.size() && events[nextKeyEvent_].frame <= frame) {
-    const ScriptedKeyEvent& event = events[nextKeyEvent_++];
-    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event.key, event.action);
+  while (const auto event = keys_.Next(frame)) {
+    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event->key, event->action);
   }
 }
 

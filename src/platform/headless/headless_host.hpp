@@ -23,7 +23,7 @@ namespace invtro {
 
 struct HeadlessOptions {
   std::optional<std::uint32_t> frames;  // end after show frame N-1
-  std::vector<ScriptedKeyEvent> keyEvents;
+  std::vector<KeyHold> keys;            // played as the frames pass
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> frameShots;
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> tickShots;
   std::optional<std::filesystem::path> wavPath;
@@ -89,7 +89,7 @@ class HeadlessHost final : public Host {
   TickSink* sink_ = nullptr;
   std::uint64_t ticks_ = 0;         // WaitRetraceStart calls so far
   std::uint64_t displayTicks_ = 0;  // those and the show frames begun
-  std::size_t nextKeyEvent_ = 0;
+  KeyScriptPlayer keys_;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
   std::vector<std::string> errors_;
