@@ -70,6 +70,15 @@ TEST_F(OutputFileTest, ReservedFileIsWrittenByNameAndRenamedOnCommit) {
   EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.wav"});
 }
 
+TEST_F(OutputFileTest, ADeviceIsReservedAsItself) {
+  OutputFile file;
+  std::string error;
+  ASSERT_TRUE(file.Reserve("/dev/null", error)) << error;
+  EXPECT_EQ(file.WritePath(), fs::path("/dev/null"));
+  EXPECT_TRUE(file.Commit(error)) << error;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(OutputFileTest, ThroughALinkTheFileItNamesIsReplaced) {
   WriteFile(folder.path() / "real.wav", "old");
   fs::create_symlink("real.wav", Target());
@@ -93,7 +102,7 @@ TEST_F(OutputFileTest, FailuresNameTheFileAndTheReasonAndLeaveNothingBehind) {
   const Case cases[] = {
       {"a folder", "folder.wav", false, "is a directory"},
       {"a missing folder", "nowhere/out.wav", false, "no such file or directory"},
-      {"a device, for a writer that needs a file", "/dev/null", true, "not a regular file"},
+      {"a folder, for a writer of its own", "folder.wav", true, "is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -60,7 +60,12 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
   if (exists && S_ISDIR(existing.st_mode)) return fail(SystemReason(EISDIR));
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device or FIFO takes the data as it comes; there is nothing to replace.
-    if (!keepStream) return fail("not a regular file");
+    inPlace_ = true;
+    writePath_ = target;
+    if (!keepStream) {
+      open_ = true;
+      return true;
+    }
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(SystemReason(errno));
     stream_ = ::fdopen(fd, "wb");
@@ -69,8 +74,6 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
       ::close(fd);
       return fail(SystemReason(code));
     }
-    inPlace_ = true;
-    writePath_ = target;
     open_ = true;
     return true;
   }

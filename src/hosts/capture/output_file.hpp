@@ -32,8 +32,8 @@ class OutputFile {
   // Creates the temporary file and opens it as a stream.
   bool Open(const std::filesystem::path& target, std::string& error);
   // Creates the temporary file for another writer that opens it by name
-  // (WritePath); no stream is kept. Fails for a target that is not a
-  // regular file, as such a writer could not write in place.
+  // (WritePath); no stream is kept. Such a writer reports its own failures
+  // through Fail.
   bool Reserve(const std::filesystem::path& target, std::string& error);
 
   bool Write(std::span<const std::uint8_t> bytes);
