@@ -16,13 +16,78 @@
 
 namespace {
 
-int RunWithHost(invtro::Host& host, const invtro::CommandLine& line) {
+struct RunResult {
+  int exitCode = 0;
+  bool endedOnTheSpot = false;  // a kit failure or refused buffer: outputs are void
+};
+
+RunResult RunWithHost(invtro::Host& host, const invtro::CommandLine& line) {
   auto pc = std::make_unique<invtro::VirtualPc>();
   if (line.freeParagraphs) pc->memory.freeParagraphs = *line.freeParagraphs;
   invtro::OpenMptKit kit(*pc, host.Audio(), std::cout, std::cerr);
   auto show = std::make_unique<invtro::Show>(*pc, host, kit, std::cout, line.keyword);
   show->warnings = &std::cerr;
-  return invtro::RunShow(*show);
+  const int code = invtro::RunShow(*show);
+  return {code, show->driver.endedOnTheSpot};
+}
+
+void Report(const std::vector<std::string>& errors) {
+  for (const std::string& error : errors) std::cerr << "invtro: " << error << '\n';
+}
+
+// Every output is finished and in place (or, for a failed run, gone) before
+// the exit screen is written: a reader that has left the pipe by then can
+// cost nothing but that screen.
+int RunHeadless(const invtro::CommandLine& line) {
+  invtro::HeadlessOptions options = line.headlessOptions;
+  std::optional<invtro::RecordOptions> record;
+  if (line.recordPath) {
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
+    options.forcedSampleRate = record->sampleRate;
+  }
+  const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
+  invtro::HeadlessHost host(options);
+  std::string error;
+  if (!host.OpenOutputs(error)) {
+    Report({error});
+    return 1;
+  }
+  std::unique_ptr<invtro::RecordingSink> recording;
+  if (record) {
+    recording = invtro::RecordingSink::Open(*record, ticks, error);
+    if (!recording) {
+      host.AbandonOutputs();
+      Report({error});
+      return 1;
+    }
+  }
+  host.SetTickSink(recording.get());
+
+  const RunResult run = RunWithHost(host, line);
+  std::vector<std::string> errors;
+  if (run.endedOnTheSpot) {
+    host.AbandonOutputs();
+    if (recording) recording->Abandon();
+  } else {
+    host.CloseOutputs(errors);
+    if (recording && !recording->Close(error)) errors.push_back(error);
+    // All or nothing: one failure leaves every old file as it was.
+    if (errors.empty()) {
+      host.CommitOutputs(errors);
+      if (recording && !recording->Commit(error)) errors.push_back(error);
+    } else {
+      host.AbandonOutputs();
+      if (recording) recording->Abandon();
+    }
+    for (const std::string& unreached : host.UnreachedShots()) errors.push_back(unreached);
+  }
+  Report(errors);
+
+  invtro::IgnoreBrokenPipes();
+  std::cout << host.TextScreen();
+  std::cout.flush();
+  return errors.empty() ? run.exitCode : 1;
 }
 
 }  // namespace
@@ -49,30 +114,7 @@ int main(int argc, char** argv) {
   }
   invtro::InstallQuitSignals();
 
-  if (line->headless) {
-    invtro::HeadlessOptions options = line->headlessOptions;
-    std::unique_ptr<invtro::RecordingSink> recording;
-    if (line->recordPath) {
-      const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
-      // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
-      options.forcedSampleRate = record.sampleRate;
-      const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
-      recording = invtro::RecordingSink::Open(record, ticks, error);
-      if (!recording) {
-        std::cerr << "invtro: " << error << '\n';
-        return 1;
-      }
-    }
-    invtro::HeadlessHost host(options);
-    host.SetTickSink(recording.get());
-    const int code = RunWithHost(host, *line);
-    bool ok = host.Finish(error);
-    if (recording && !recording->Finish(error)) {
-      std::cerr << "invtro: " << error << '\n';
-      ok = false;
-    }
-    return ok ? code : 1;
-  }
+  if (line->headless) return RunHeadless(*line);
 
   auto host = invtro::SdlHost::Create(line->window, error);
   if (!host) {
@@ -81,5 +123,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The show on its own thread, the window on this one.
-  return host->Run([&] { return RunWithHost(*host, *line); });
+  return host->Run([&] { return RunWithHost(*host, *line).exitCode; });
 }

@@ -134,6 +134,7 @@ int RunShow(Show& show) {
     ShowExitArt(show);
   } catch (const EndOfRun& end) {
     exitCode = end.exitCode;
+    show.driver.endedOnTheSpot = true;
   }
   show.host.ShowTextScreen(show.pc);
   return exitCode;

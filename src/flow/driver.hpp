@@ -41,6 +41,9 @@ struct DriverState {
   ModuleHandle moduleHandle = 0;
   SegmentHandle OffscreenBuffer = 0;
   std::uint32_t frame = 0;  // show frames run so far
+  // The run was ended on the spot (a refused buffer, a music kit failure),
+  // as the original program ended the process: whatever it wrote is void.
+  bool endedOnTheSpot = false;
 };
 
 struct Show {

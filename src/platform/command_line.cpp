@@ -106,15 +106,21 @@ const std::vector<Option>& Options() {
          if (n && *n >= 1 && *n <= 16) c.recordScale = static_cast<int>(*n);
          return n && *n >= 1 && *n <= 16;
        }},
-      {"--signal-at", "T:INT|TERM",
-       "raise SIGINT or SIGTERM as display tick T starts (to test shutdown)", true,
+      {"--signal-at", "T:SIGNAL",
+       "raise SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (INT, TERM, HUP, QUIT, PIPE) as "
+       "display tick T starts (to test shutdown)",
+       true,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
          const auto tick = ParseNumber(v.substr(0, colon));
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
-         const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : 0;
-         if (!tick || signal == 0) return false;
-         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, signal);
+         const auto signal = ParseChoice<int>(name, {{"INT", SIGINT},
+                                                     {"TERM", SIGTERM},
+                                                     {"HUP", SIGHUP},
+                                                     {"QUIT", SIGQUIT},
+                                                     {"PIPE", SIGPIPE}});
+         if (!tick || !signal) return false;
+         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, *signal);
          return true;
        }},
       {"--free-paragraphs", "N",

@@ -2,33 +2,31 @@
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+
+#include "platform/system_reason.hpp"
 
 namespace invtro {
 
-bool WriteIndexedPng(const std::filesystem::path& path,
-                     std::span<const std::uint8_t, kPictureBytes> indices,
+bool WriteIndexedPng(OutputFile& file, std::span<const std::uint8_t, kPictureBytes> indices,
                      const std::array<DacColour, 256>& dac, std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = "cannot write " + path.string();
-    return false;
-  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    error = "out of memory writing " + path.string();
+    file.Fail("out of memory");
+    error = file.Error();
     return false;
   }
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
+    // libpng gives up on a failed write; the stream's call left the reason.
     png_destroy_write_struct(&png, &info);
-    error = "failed writing " + path.string();
+    file.Fail(SystemReason(errno != 0 ? errno : EIO));
+    error = file.Error();
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.Stream());
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 256> palette{};
@@ -42,11 +40,14 @@ bool WriteIndexedPng(const std::filesystem::path& path,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    error = "failed writing " + path.string();
-    return false;
-  }
   return true;
+}
+
+bool WriteIndexedPng(const std::filesystem::path& path,
+                     std::span<const std::uint8_t, kPictureBytes> indices,
+                     const std::array<DacColour, 256>& dac, std::string& error) {
+  OutputFile file;
+  return file.Open(path, error) && WriteIndexedPng(file, indices, dac, error) && file.Commit(error);
 }
 
 }  // namespace invtro

@@ -175,10 +175,11 @@ TEST(BadInput, SignalsInEveryPhaseEndThroughTheNormalShutdown) {
       const ProgramResult run = RunInvtro(
           dir.path(), {"--headless", "--frames", "600", "--keys", "70:Enter", "--shot",
                        "599:late.png", "--signal-at", std::to_string(phase.tick) + ":" + signal});
-      EXPECT_EQ(run.exitCode, 0);
-      EXPECT_EQ(run.err, "");
+      // The signal ended the show before the shot: said so, and exit code 1.
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "invtro: --shot 599:late.png: the run ended before show frame 599\n");
       EXPECT_NE(run.out.find(kArtLine), std::string::npos);
-      EXPECT_FALSE(fs::exists(dir.path() / "late.png")) << "the signal ended the show";
+      EXPECT_FALSE(fs::exists(dir.path() / "late.png"));
     }
   }
 }

@@ -182,7 +182,6 @@ TEST_F(KitTest, EveryFailureSaysWhyOnStandardError) {
     c.make(dir_ / "WUXINV.S3M");
     EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: " + c.out + "\n");
     EXPECT_EQ(err_.str(), c.err);
-    EXPECT_TRUE(kit_->failed());
   }
 }
 
@@ -196,7 +195,6 @@ TEST_F(KitTest, AModuleNamedInAnotherCaseIsPlayedWithANote) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(),
             "invtro: WUXINV.S3M: not found; using wuxinv.s3m (names differ only in case)\n");
-  EXPECT_FALSE(kit_->failed());
 }
 
 TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {

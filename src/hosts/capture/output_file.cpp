@@ -151,6 +151,17 @@ void OutputFile::CloseStream() {
   stream_ = nullptr;
 }
 
+bool OutputFile::Close(std::string& error) {
+  if (!open_) {
+    error = error_.empty() ? target_.string() + ": not open" : error_;
+    return false;
+  }
+  CloseStream();
+  if (!Failed()) return true;
+  error = error_;
+  return false;
+}
+
 bool OutputFile::Commit(std::string& error) {
   if (!open_) {
     error = error_.empty() ? target_.string() + ": not open" : error_;

@@ -48,7 +48,11 @@ class OutputFile {
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
 
-  // Flushes, closes and puts the file in place; false with the first error.
+  // Flushes and closes the file, not yet in place; false with the first
+  // error. Several files finished together are all closed before any is
+  // committed, so that one failure can still abandon them all.
+  bool Close(std::string& error);
+  // Closes (if not yet) and puts the file in place; false with the first error.
   bool Commit(std::string& error);
   // Closes and removes the temporary file.
   void Abandon();
@@ -65,7 +69,7 @@ class OutputFile {
   std::filesystem::path writePath_;  // the temporary file, or the target in place
   std::FILE* stream_ = nullptr;
   bool inPlace_ = false;
-  bool open_ = false;
+  bool open_ = false;  // a temporary exists (or the target is open in place)
   std::string error_;
 };
 

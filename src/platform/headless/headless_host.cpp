@@ -1,7 +1,6 @@
 #include "platform/headless/headless_host.hpp"
 
 #include <csignal>
-#include <iostream>
 
 #include "platform/png_writer.hpp"
 #include "platform/quit_signals.hpp"
@@ -35,23 +34,28 @@ void HeadlessAudioOutput::RenderTick(std::vector<std::int16_t>& out) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), audio_(options_.forcedSampleRate), keys_(options_.keys) {}
+    : options_(std::move(options)),
+      audio_(options_.forcedSampleRate),
+      keys_(options_.keys),
+      frameShotsTaken_(options_.frameShots.size(), false),
+      tickShotsTaken_(options_.tickShots.size(), false) {}
 
-void HeadlessHost::OpenWav(int sampleRate) {
-  std::string error;
-  wavOpened_ = true;
-  if (!wav_.Open(*options_.wavPath, sampleRate, error)) {
-    std::cerr << "invtro: " << error << '\n';
-    errors_.push_back(error);
-  }
+bool HeadlessHost::OpenOutputs(std::string& error) {
+  if (!options_.wavPath) return true;
+  // Until the kit opens the device the rate is a guess; Close writes the real one.
+  return wav_.Open(*options_.wavPath, options_.forcedSampleRate.value_or(22000), error);
+}
+
+void HeadlessHost::Failed(const std::string& error) {
+  errors_.push_back(error);
 }
 
 void HeadlessHost::AdvanceAudio() {
   audio_.RenderTick(tickAudio_);
-  if (tickAudio_.empty() || !options_.wavPath) return;
+  if (tickAudio_.empty() || !wav_.IsOpen()) return;
   // The file takes the device's rate, known once the kit has opened it.
-  if (!wavOpened_) OpenWav(audio_.SampleRate());
-  wav_.Write(tickAudio_);
+  wav_.SetSampleRate(audio_.SampleRate());
+  wav_.Write(tickAudio_);  // a failure is reported by Close and ends the run
 }
 
 void HeadlessHost::AdvanceClock() {
@@ -65,8 +69,11 @@ void HeadlessHost::AdvanceClock() {
 void HeadlessHost::WaitTick(VirtualPc& pc) {
   ++ticks_;
   AdvanceClock();
-  for (const auto& [tick, path] : options_.tickShots) {
-    if (tick == ticks_) Shot(pc, path);
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (options_.tickShots[i].first == ticks_) {
+      Shot(pc, options_.tickShots[i].second);
+      tickShotsTaken_[i] = true;
+    }
   }
   if (sink_ != nullptr) sink_->Tick(pc, tickAudio_);
 }
@@ -79,40 +86,72 @@ void HeadlessHost::BeginFrame(VirtualPc& pc, std::uint32_t frame) {
 }
 
 void HeadlessHost::FramePresented(const VirtualPc& pc, std::uint32_t frame) {
-  for (const auto& [shotFrame, path] : options_.frameShots) {
-    if (shotFrame == frame) Shot(pc, path);
+  for (std::size_t i = 0; i < options_.frameShots.size(); ++i) {
+    if (options_.frameShots[i].first == frame) {
+      Shot(pc, options_.frameShots[i].second);
+      frameShotsTaken_[i] = true;
+    }
   }
   if (sink_ != nullptr) sink_->Tick(pc, tickAudio_);
   if (options_.frames && frame + 1 >= *options_.frames) lastFrameDone_ = true;
 }
 
 bool HeadlessHost::QuitRequested() const {
-  return lastFrameDone_ || QuitSignalled();
+  return lastFrameDone_ || QuitSignalled() || OutputFailed();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
-  std::cout << TextScreenToUtf8(pc.textScreen);
-  std::cout.flush();
+  textScreen_ = TextScreenToUtf8(pc.textScreen);
 }
 
 void HeadlessHost::Shot(const VirtualPc& pc, const std::filesystem::path& path) {
   std::string error;
-  if (!WriteIndexedPng(path, ShownPicture(pc), pc.dac.entries, error)) {
-    std::cerr << "invtro: " << error << '\n';
-    errors_.push_back(error);
+  OutputFile file;
+  if (!file.Open(path, error) || !WriteIndexedPng(file, ShownPicture(pc), pc.dac.entries, error)) {
+    Failed(error);
+    return;
+  }
+  shots_.push_back(std::move(file));
+}
+
+void HeadlessHost::CloseOutputs(std::vector<std::string>& errors) {
+  errors.insert(errors.end(), errors_.begin(), errors_.end());
+  std::string error;
+  if (!wav_.Close(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Close(error)) errors.push_back(error);
   }
 }
 
-bool HeadlessHost::Finish(std::string& error) {
-  if (options_.wavPath) {
-    // Without music the file still appears, holding no samples.
-    if (!wavOpened_) OpenWav(options_.forcedSampleRate.value_or(22000));
-    std::string wavError;
-    if (!wav_.Finish(wavError)) errors_.push_back(wavError);
+void HeadlessHost::CommitOutputs(std::vector<std::string>& errors) {
+  std::string error;
+  if (!wav_.Commit(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Commit(error)) errors.push_back(error);
   }
-  if (errors_.empty()) return true;
-  error = errors_.front();
-  return false;
+  shots_.clear();
+}
+
+void HeadlessHost::AbandonOutputs() {
+  wav_.Abandon();
+  shots_.clear();  // each removes its temporary
+}
+
+std::vector<std::string> HeadlessHost::UnreachedShots() const {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < options_.frameShots.size(); ++i) {
+    if (frameShotsTaken_[i]) continue;
+    const auto& [frame, path] = options_.frameShots[i];
+    lines.push_back("--shot " + std::to_string(frame) + ":" + path.string() +
+                    ": the run ended before show frame " + std::to_string(frame));
+  }
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (tickShotsTaken_[i]) continue;
+    const auto& [tick, path] = options_.tickShots[i];
+    lines.push_back("--shot-tick " + std::to_string(tick) + ":" + path.string() +
+                    ": the run ended before display tick " + std::to_string(tick));
+  }
+  return lines;
 }
 
 }  // namespace invtro

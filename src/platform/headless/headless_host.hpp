@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/capture/output_file.hpp"
 #include "platform/headless/key_script.hpp"
 #include "platform/headless/wav_writer.hpp"
 #include "platform/host.hpp"
@@ -38,11 +39,15 @@ class TickSink {
  public:
   virtual ~TickSink() = default;
   virtual void Tick(const VirtualPc& pc, std::span<const std::int16_t> interleavedStereo) = 0;
+  // True once the sink cannot write what it is given.
+  virtual bool Failed() const { return false; }
 };
 
 class HeadlessAudioOutput final : public AudioOutput {
  public:
   explicit HeadlessAudioOutput(std::optional<int> forcedRate) : forcedRate_(forcedRate) {}
+  // The music goes to files: "No sound" in the settings has nothing to silence.
+  bool IsDevice() const override { return false; }
   bool Open(int sampleRate, Render render, std::string& error) override;
   void Start() override { started_ = true; }
   void Lock() override {}
@@ -73,26 +78,44 @@ class HeadlessHost final : public Host {
   void ShowTextScreen(const VirtualPc& pc) override;
 
   void SetTickSink(TickSink* sink) { sink_ = sink; }
-  // Ends the run's files; false with the first error (also written to stderr).
-  bool Finish(std::string& error);
+  // Creates the WAV file's temporary before the run, so that a folder that
+  // cannot take it is known at once.
+  bool OpenOutputs(std::string& error);
+  // True once an output failed: the run ends, as nothing it writes can be kept.
+  bool OutputFailed() const {
+    return !errors_.empty() || wav_.Failed() || (sink_ != nullptr && sink_->Failed());
+  }
+  // The run's files, written and closed but not yet in place; adds one line
+  // to `errors` for each failure. Then either Commit or Abandon them all.
+  void CloseOutputs(std::vector<std::string>& errors);
+  void CommitOutputs(std::vector<std::string>& errors);
+  void AbandonOutputs();
+  // The --shot and --shot-tick pictures the run never reached, one line each.
+  std::vector<std::string> UnreachedShots() const;
+  // The exit screen, kept to be written once the outputs are finished.
+  const std::string& TextScreen() const { return textScreen_; }
 
  private:
   void AdvanceClock();
   void AdvanceAudio();
   void OpenWav(int sampleRate);
   void Shot(const VirtualPc& pc, const std::filesystem::path& path);
+  void Failed(const std::string& error);
 
   HeadlessOptions options_;
   HeadlessAudioOutput audio_;
   WavWriter wav_;
-  bool wavOpened_ = false;
   TickSink* sink_ = nullptr;
   std::uint64_t ticks_ = 0;         // WaitRetraceStart calls so far
   std::uint64_t displayTicks_ = 0;  // those and the show frames begun
   KeyScriptPlayer keys_;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
-  std::vector<std::string> errors_;
+  std::vector<OutputFile> shots_;  // written, put in place at the end
+  std::vector<bool> frameShotsTaken_;
+  std::vector<bool> tickShotsTaken_;
+  std::string textScreen_;
+  std::vector<std::string> errors_;  // failures during the run
 };
 
 }  // namespace invtro

@@ -68,7 +68,7 @@ int OpenMptKit::KitConfigure() {
 void OpenMptKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
   std::string error;
-  if (settings_.device == kNoSoundDevice) {
+  if (settings_.device == kNoSoundDevice && audio_->IsDevice()) {
     audio_ = &silent_;
   } else {
     audio_->SetDeviceName(settings_.device);
@@ -191,7 +191,6 @@ void OpenMptKit::Fail(const std::string& message, const std::string& file,
   out_.flush();
   // The kit's own line stays as it always was; the real reason follows it.
   if (!reason.empty()) err_ << "invtro: " << (file.empty() ? "" : file + ": ") << reason << '\n';
-  failed_ = true;
   throw EndOfRun{0};
 }
 

@@ -42,8 +42,6 @@ class OpenMptKit final : public MusicKit {
 
   const KitSettings& settings() const { return settings_; }
   bool playing() const { return playing_ != nullptr; }
-  // True once a failure has ended the run: whatever it was writing is void.
-  bool failed() const { return failed_; }
 
  private:
   void Render(std::int16_t* interleavedStereo, std::size_t frames);
@@ -62,7 +60,6 @@ class OpenMptKit final : public MusicKit {
   std::filesystem::path settingsPath_;
   KitSettings settings_;
   bool deviceOpen_ = false;
-  bool failed_ = false;
   int deviceRate_ = 22000;  // what the device renders at; it may differ from the setting
   std::map<ModuleHandle, std::unique_ptr<openmpt::module>> modules_;
   ModuleHandle nextHandle_ = 1;

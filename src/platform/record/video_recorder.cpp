@@ -161,6 +161,9 @@ struct VideoRecorder::State {
 
   ~State() {
     StopEncoder();
+    // A recording that failed has said why; the encoders' complaints about
+    // what they still held would only be noise after that.
+    if (!error.empty() && av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     if (fileOpen) avio_closep(&format->pb);
     av_packet_free(&packet);
     av_packet_free(&lastVideoPacket);
@@ -617,6 +620,10 @@ void VideoRecorder::AddAudio(std::span<const std::int16_t> interleavedStereo) {
 }
 
 bool VideoRecorder::Finish(std::string& error) {
+  return Close(error) && Commit(error);
+}
+
+bool VideoRecorder::Close(std::string& error) {
   State& s = *state_;
   if (s.finished) {
     if (!s.error.empty()) error = s.error;
@@ -653,18 +660,36 @@ bool VideoRecorder::Finish(std::string& error) {
     s.fileOpen = false;
     if (closed < 0) s.Fail("closing " + Quoted(s.path), closed);
   }
-  // Only a whole recording takes the target's place.
-  std::string committed;
+  std::string closed;
+  if (s.error.empty() && !s.output.Close(closed)) {
+    s.error = "cannot record to " + Quoted(s.path) + ": " + closed;
+  }
+  // Only a whole recording may take the target's place.
   if (!s.error.empty()) {
     s.output.Abandon();
-  } else if (!s.output.Commit(committed)) {
-    s.error = "cannot record to " + Quoted(s.path) + ": " + committed;
-  }
-  if (!s.error.empty()) {
     error = s.error;
     return false;
   }
   return true;
+}
+
+bool VideoRecorder::Commit(std::string& error) {
+  State& s = *state_;
+  if (!s.error.empty()) {
+    error = s.error;
+    return false;
+  }
+  std::string committed;
+  if (s.output.IsOpen() && !s.output.Commit(committed)) {
+    s.error = "cannot record to " + Quoted(s.path) + ": " + committed;
+    error = s.error;
+    return false;
+  }
+  return true;
+}
+
+bool VideoRecorder::Failed() const {
+  return state_->failed.load();
 }
 
 void VideoRecorder::Abandon() {

@@ -71,10 +71,16 @@ class VideoRecorder {
   // Flushes the encoders and writes the trailer. A write error from any
   // earlier call is reported here. Returns false with a message on failure.
   bool Finish(std::string& error);
+  // Finish in two steps, for outputs finished together: Close does all but
+  // putting the file in place (a failure removes it), Commit puts it there.
+  bool Close(std::string& error);
+  bool Commit(std::string& error);
   // Stops and removes the recording, leaving an old file of that name as it
   // was: for a run that failed.
   void Abandon();
 
+  // True once a write or encoding has failed; Finish then says why.
+  bool Failed() const;
   int Width() const;
   int Height() const;
   std::uint64_t FramesAdded() const;
