@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
     for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
     return 0;
   }
+  if (const auto refused = invtro::CheckOutputFiles(*line, ".")) {
+    std::cerr << "invtro: " << *refused << '\n';
+    return 2;
+  }
+  for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
   invtro::InstallQuitSignals();
 
   if (line->headless) return RunHeadless(*line);
