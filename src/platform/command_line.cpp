@@ -67,6 +67,9 @@ struct Option {
   bool impliesHeadless;
   // What a good value is, for the message when one is not ("1 to 100000000").
   std::string_view takes;
+  // May be given again: shots and keys add up; for the window's looks the
+  // last word wins, as between --fullscreen and --window, so that an alias
+  // can set defaults. Any other second value is refused, not silently taken.
   bool repeatable;
   // Applies the value; false when it is malformed.
   std::function<bool(CommandLine&, std::string_view)> apply;
@@ -177,7 +180,7 @@ const std::vector<Option>& Options() {
       {"--aspect", "SHAPE",
        "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
        "stretch (the whole window)",
-       false, "4:3, square or stretch", false,
+       false, "4:3, square or stretch", true,
        [](CommandLine& c, std::string_view v) {
          const auto aspect = ParseChoice<AspectMode>(v, {{"4:3", AspectMode::FourThree},
                                                          {"square", AspectMode::Square},
@@ -188,7 +191,7 @@ const std::vector<Option>& Options() {
       {"--scaling", "MODE",
        "sharp (default: crisp pixels, even rows), integer (whole multiples only), nearest or "
        "linear",
-       false, "sharp, integer, nearest or linear", false,
+       false, "sharp, integer, nearest or linear", true,
        [](CommandLine& c, std::string_view v) {
          const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
                                                            {"integer", ScalingMode::Integer},
@@ -198,7 +201,7 @@ const std::vector<Option>& Options() {
          return scaling.has_value();
        }},
       {"--vsync", "on|off", "present in step with the monitor's refresh (default on)", false,
-       "on or off", false,
+       "on or off", true,
        [](CommandLine& c, std::string_view v) {
          const auto vsync = ParseChoice<bool>(v, {{"on", true}, {"off", false}});
          if (vsync) c.window.vsync = *vsync;
