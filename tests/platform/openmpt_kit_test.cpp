@@ -40,10 +40,12 @@ class RecordingAudio final : public AudioOutput {
     return !failClose;
   }
   int SampleRate() const override { return rate; }
+  bool IsDevice() const override { return isDevice; }
   void Pull(std::vector<std::int16_t>& samples) { render_(samples.data(), samples.size() / 2); }
 
   bool refuse = false;
   bool failClose = false;
+  bool isDevice = true;
   bool open = false;
   int rate = 0;
   int locks = 0;
@@ -259,6 +261,20 @@ TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
   kit_->KitInit();
   kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
   EXPECT_FALSE(audio_.open) << "the host's device stays closed";
+  EXPECT_EQ(err_.str(), "");
+}
+
+// The headless host's output is files, not a card: "No sound" has nothing to
+// silence there, while the rest of the settings still apply.
+TEST_F(KitTest, NoSoundLeavesAnOutputThatIsNoDeviceAlone) {
+  audio_.isDevice = false;
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\nmixing_rate = 44100\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(audio_.open);
+  EXPECT_EQ(audio_.rate, 44100);
   EXPECT_EQ(err_.str(), "");
 }
 
