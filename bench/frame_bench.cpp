@@ -44,7 +44,7 @@ struct Frame {
   std::unique_ptr<TextRenderer> text = std::make_unique<TextRenderer>();
   std::unique_ptr<PageGrid> pages = std::make_unique<PageGrid>();
   LandscapeState landscape;
-  ShowState state;
+  NavigatorState state;
   SegmentHandle buffer = 0;
   bool exitRequested = false;
 };

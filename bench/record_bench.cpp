@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/capture/video_recorder.hpp"
+#include "hosts/display/picture.hpp"
+#include "hosts/display/sharp_scale.hpp"
 #include "landscape/landscape.hpp"
-#include "platform/png_writer.hpp"
-#include "platform/record/sharp_scale.hpp"
-#include "platform/record/video_recorder.hpp"
 
 namespace invtro {
 namespace {
@@ -50,7 +50,7 @@ const BenchClip& Clip() {
     c.dac = pc->dac.entries;
     auto buffer = std::make_unique<Segment>();
     LandscapeState phases;
-    c.frames.resize(kRecordFramesPerSecond);
+    c.frames.resize(kTicksPerSecond);
     for (BenchFrame& frame : c.frames) {
       buffer->bytes.fill(0);
       DrawLandscape(phases, *tables, *buffer, 111);
@@ -78,11 +78,7 @@ void BM_RecordBaseline_PaletteAndScale(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     const BenchFrame& frame = clip.frames[n++ % clip.frames.size()];
-    std::array<std::array<std::uint8_t, 4>, 256> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-      const DacColour c = clip.dac[i];
-      colours[i] = {WidenDac(c.blue), WidenDac(c.green), WidenDac(c.red), 0};
-    }
+    const WidePalette colours = WidenPalette(clip.dac, ChannelOrder::Bgra);
     std::uint8_t* out = source.data();
     for (const std::uint8_t index : frame.picture) {
       std::memcpy(out, colours[index].data(), 4);

@@ -13,7 +13,9 @@
 # /proc) over MEASURE_SECONDS of menu (default 20).
 #
 # Without a GPU, Mesa's software rasteriser does most of the work for both,
-# so the ratio is the figure to watch; the goal is at most 2.
+# so the ratio is the figure to watch; the goal is at most 1.15: one thread
+# that presents only when a new picture exists costs little more than
+# presenting itself.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,12 +33,16 @@ done
 [ -x "$build/invtro" ] && [ -x "$build/bench/invtro_present_floor" ] ||
   { echo "window_cpu: build invtro and invtro_present_floor in $build first" >&2; exit 1; }
 
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and says which (another program on the
+# machine may hold any fixed number).
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+exec 3<>"$fifo"
+rm -f "$fifo"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
+read -r -t 10 display <&3 || { echo "window_cpu: Xvfb did not start" >&2; exit 1; }
+exec 3<&-
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -45,10 +51,6 @@ cleanup() {
   wait "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.1
-done
 export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
 
 # Both get the renderer SDL picks first for the floor.
@@ -81,5 +83,5 @@ awk -v s="$((show1 - show0))" -v f="$((floor1 - floor0))" -v hz="$hz" \
   printf "renderer %s, %.1f s of menu\n", r, wall
   printf "show window: %6.2f s CPU  %5.1f%% of one core\n", s / hz, 100 * s / hz / wall
   printf "floor:       %6.2f s CPU  %5.1f%% of one core\n", f / hz, 100 * f / hz / wall
-  if (f > 0) printf "ratio show / floor: %.2f (goal: at most 2)\n", s / f
+  if (f > 0) printf "ratio show / floor: %.2f (goal: at most 1.15)\n", s / f
 }'

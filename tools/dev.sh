@@ -19,10 +19,11 @@ cd "$root"
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
+  xfonts-terminus
 )
 
 install_missing() {
@@ -60,7 +61,7 @@ web_test() {
   echo "== Browser build"
   tools/web/build.sh
   echo "== Browser test"
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error &&
+  (cd tests/hosts/web && npm ci --no-audit --no-fund --loglevel=error &&
      INVTRO_NATIVE="$root/build/invtro" node --test)
 }
 # -------------------------------------------------------------------------------
@@ -78,6 +79,11 @@ case "$command" in
     cd assets && exec ../build/invtro "$@"
     ;;
   test)
+    echo "== Format (clang-format, the checked-in style)"
+    git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+    echo "format: 1 passed, 0 failed"
+    # The Release build also compiles the show as the DOS build will
+    # (invtro_show_strict: no exceptions, RTTI, iostreams, filesystem, threads).
     build build -DCMAKE_BUILD_TYPE=Release
     build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_SANITIZE=ON
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

@@ -15,6 +15,10 @@ extern const std::array<std::uint8_t, 1024> RomFont;
 // The program's own bold face for codes 32..125, same layout.
 extern const std::array<std::uint8_t, 752> ProgramGlyphs;
 
+// The 8x16 face of the VGA text screen for all 256 codes of code page 437
+// (16 bytes a glyph, top row first, bit 7 the left pixel).
+extern const std::array<std::uint8_t, 4096> TextFont;
+
 // The nine pages: 138 lines (9 x 15, then 3 empty ones), each ended by CR LF.
 std::span<const std::uint8_t> PageTextBlock();
 

@@ -2,28 +2,33 @@
 // shutdown that undoes the start-up, and the exit screen.
 //
 // A Show holds everything one run owns, so that a test can build a fresh one.
-// The machine, the host and the music kit are passed in: the program gives it
-// the real ones, tests give it fakes.
+// The machine, the door to the host and the music kit are passed in: the
+// program gives it the real ones, tests give it fakes.
+//
+// The driver's waits for the display are co_awaits on the host's next tick
+// (platform/door.hpp), so StartUp, RunFrameLoop and RunShow are coroutines;
+// they still read top to bottom as the run goes. A run that the program or
+// the kit ends early (no memory for the buffer, a kit failure) returns from
+// where it ended, with the screen in text mode, as the original left the
+// process.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <iosfwd>
 #include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "flow/navigator.hpp"
 #include "landscape/landscape.hpp"
-#include "platform/music/music_kit.hpp"
+#include "platform/door.hpp"
+#include "platform/music_kit.hpp"
+#include "platform/task.hpp"
 #include "platform/virtual_pc.hpp"
 #include "text/font.hpp"
 #include "text/page_text.hpp"
 #include "text/title_picture.hpp"
 
 namespace invtro {
-
-class Host;
 
 inline constexpr std::string_view kNoticeLine =
     "Attention! This InvTro will not work properly under MS-Windows";
@@ -41,33 +46,22 @@ struct DriverState {
   ModuleHandle moduleHandle = 0;
   SegmentHandle OffscreenBuffer = 0;
   std::uint32_t frame = 0;  // show frames run so far
-  // The run was ended on the spot (a refused buffer, a music kit failure),
-  // as the original program ended the process: whatever it wrote is void.
-  bool endedOnTheSpot = false;
+  // The program or the kit ended the run early, as the original ended the
+  // process on the spot: whatever the run was writing for the user is void.
+  bool endedEarly = false;
 };
 
 struct Show {
-  Show(VirtualPc& machine, Host& display, MusicKit& music, std::ostream& output,
-       std::optional<std::string> keyword, std::filesystem::path dataDirectory = ".")
-      : pc(machine),
-        host(display),
-        kit(music),
-        out(output),
-        firstArgument(std::move(keyword)),
-        directory(std::move(dataDirectory)) {}
+  Show(VirtualPc& machine, Door& host, MusicKit& music, std::optional<std::string_view> keyword)
+      : pc(machine), door(host), kit(music), firstArgument(keyword) {}
 
   VirtualPc& pc;
-  Host& host;
+  Door& door;
   MusicKit& kit;
-  std::ostream& out;                         // standard output
-  std::optional<std::string> firstArgument;  // the command line's keyword
-  std::filesystem::path directory;           // where the title picture is read
-  // Where notes and warnings about the input files go (standard error in
-  // the program); none in tests that do not ask.
-  std::ostream* warnings = nullptr;
+  std::optional<std::string_view> firstArgument;  // the command line's keyword
 
   DriverState driver;
-  ShowState navigator;
+  NavigatorState navigator;
   LandscapeTables landscapeTables;
   LandscapeState landscape;
   TextRenderer text;
@@ -75,16 +69,18 @@ struct Show {
   TitlePicture title;
 };
 
-void StartUp(Show& show);
-void RunFrameLoop(Show& show);
-void ShutDown(Show& show);
+// False when the run ended during start-up.
+Task<bool> StartUp(Show& show);
+Task<> RunFrameLoop(Show& show);
+// False when the kit ended the run while closing.
+bool ShutDown(Show& show);
 void ShowExitArt(Show& show);
 // The exit screen's rule on any block: byte i goes to the character of text
 // cell i + 1 when it is 32 or more; attributes are left alone.
 void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art);
 
-// The whole run: start-up, frame loop, shutdown, exit screen, and the host
-// showing the text screen at the end. Returns the exit code.
-int RunShow(Show& show);
+// The whole run: start-up, frame loop, shutdown, exit screen. The result is
+// the exit code, 0 on every end the program or the kit decides.
+Task<int> RunShow(Show& show);
 
 }  // namespace invtro

@@ -20,7 +20,7 @@ std::uint8_t PageRow(std::uint8_t page, int line) {
 
 }  // namespace
 
-void DrawNavigatorText(const ShowState& state, TextRenderer& text, const PageGrid& pages,
+void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
                        Segment& buffer) {
   text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
 
@@ -49,14 +49,14 @@ void DrawNavigatorText(const ShowState& state, TextRenderer& text, const PageGri
   DrawCentredText(buffer, text, 1, 190, state.statusText, 1, 2, 4);
 }
 
-void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested) {
-  // 1. The bar chases its target by 2 rows; targets and barY are odd, so it
+void UpdateNavigator(NavigatorState& state, VirtualPc& pc, bool& exitRequested) {
+  // The bar chases its target by 2 rows; targets and barY are odd, so it
   // lands exactly.
   const std::uint8_t target = BarTarget(state.selectedItem);
   if (state.barY < target) state.barY = static_cast<std::uint8_t>(state.barY + 2);
   if (state.barY > target) state.barY = static_cast<std::uint8_t>(state.barY - 2);
 
-  // 2. Up and Down only while the bar rests; the wrap follows the mode.
+  // Up and Down only while the bar rests; the wrap follows the mode.
   if (state.barY == target) {
     if (state.keyCode == kScanDown) ++state.selectedItem;
     if (state.keyCode == kScanUp) --state.selectedItem;  // 1 - 1 = 0, caught below
@@ -66,7 +66,7 @@ void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested) {
     if (state.selectedItem == 11) state.selectedItem = 1;
   }
 
-  // 3, 4. Esc leaves a page or selects "EXIT"; Backspace leaves a page.
+  // Esc leaves a page or selects "EXIT"; Backspace leaves a page.
   if (state.keyCode == kScanEsc) {
     if (state.mode == Mode::Page) {
       state.leaving = 1;
@@ -76,27 +76,27 @@ void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested) {
   }
   if (state.keyCode == kScanBackspace && state.mode == Mode::Page) state.leaving = 1;
 
-  // 5. Each text fades in from black once its rest position comes near.
+  // Each text fades in from black once its rest position comes near.
   if (state.leaving == 0) {
     if (state.slide == 78) state.fadeLevel = 0;
     if (state.slide == 110) state.fadeLevel = 0;
   }
-  // 6, 7. Up by one; while leaving, down by two (net one a frame).
+  // The grey rises by one; while leaving it falls by two (net one a frame).
   if (state.fadeLevel < kFadeFull) ++state.fadeLevel;
   if (state.leaving != 0 && state.fadeLevel > 1) state.fadeLevel -= 2;
 
-  // 8.
+  // Menu entries and page body take the grey, the body first.
   SetDacEntry(pc, 3, state.fadeLevel, state.fadeLevel, state.fadeLevel);
   SetDacEntry(pc, 2, state.fadeLevel, state.fadeLevel, state.fadeLevel);
 
-  // 9, 10.
+  // Enter on the menu starts the fade-out; once it is dark the mode flips.
   if (state.keyCode == kScanEnter && state.mode == Mode::Menu) state.leaving = 1;
   if (state.leaving != 0 && state.fadeLevel == 0) {
     state.mode = state.mode == Mode::Menu ? Mode::Page : Mode::Menu;
     state.leaving = 0;
   }
 
-  // 11, 12. The status line changes only at the rest positions.
+  // The status line changes only at the rest positions.
   if (state.slide == kSlidePage && state.mode == Mode::Page) {
     state.statusText = "Press BackSpace or ESC for MENU";
   }
@@ -104,20 +104,20 @@ void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested) {
     state.statusText = "Up and Down Arrows to Move";
   }
 
-  // 13. The landscape slides towards the mode's width.
+  // The landscape slides towards the mode's width.
   if (state.leaving == 0) {
     if (state.mode == Mode::Page && state.slide > kSlidePage) --state.slide;
     if (state.mode == Mode::Menu && state.slide < kSlideMenu) ++state.slide;
   }
 
-  // 14. "EXIT" has no page: opening it ends the show.
+  // "EXIT" has no page: opening it ends the show.
   if (state.mode == Mode::Page && state.selectedItem == 10) exitRequested = true;
 
-  // 15.
+  // Last, the key for the next frame.
   PollKeyboard(state, pc);
 }
 
-void PollKeyboard(ShowState& state, VirtualPc& pc) {
+void PollKeyboard(NavigatorState& state, VirtualPc& pc) {
   const std::uint8_t v = ReadScanCode(pc);
   if (v == state.lastScanByte) {
     state.keyCode = 0;

@@ -9,10 +9,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/segment.hpp"
+#include "text/short_string.hpp"
 
 namespace invtro {
 
@@ -22,7 +22,7 @@ struct PageGrid;
 
 enum class Mode : std::uint8_t { Menu = 0, Page = 1 };
 
-struct ShowState {
+struct NavigatorState {
   Mode mode = Mode::Menu;
   std::uint8_t selectedItem = 1;  // 1..10 in the menu, the page 1..9 on a page
   std::uint8_t barY = 39;         // odd, chases 14 x selectedItem + 25 by 2 a frame
@@ -31,7 +31,7 @@ struct ShowState {
   std::uint8_t leaving = 0;       // the shown text is fading out
   std::uint8_t keyCode = 0;       // the byte of the last poll if it was new, else 0
   std::uint8_t lastScanByte = 0;  // the byte of the last poll
-  std::string statusText;
+  ShortString statusText;
 };
 
 inline constexpr std::array<std::string_view, 10> MenuTitles = {
@@ -48,9 +48,9 @@ inline constexpr std::uint8_t kSlideMenu = 111;
 inline constexpr std::uint8_t kSlidePage = 70;
 inline constexpr std::uint8_t kFadeFull = 60;
 
-void DrawNavigatorText(const ShowState& state, TextRenderer& text, const PageGrid& pages,
+void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
                        Segment& buffer);
-void UpdateNavigator(ShowState& state, VirtualPc& pc, bool& exitRequested);
-void PollKeyboard(ShowState& state, VirtualPc& pc);
+void UpdateNavigator(NavigatorState& state, VirtualPc& pc, bool& exitRequested);
+void PollKeyboard(NavigatorState& state, VirtualPc& pc);
 
 }  // namespace invtro

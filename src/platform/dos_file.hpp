@@ -1,43 +1,50 @@
-// DOS file access as the show uses it: open for reading, seek to a byte
-// offset, read a block and learn how many bytes arrived, and the file size.
+// DOS file access as the show uses it (int 21h: open for reading, seek from
+// the start, read a block and learn how many bytes arrived, close), and the
+// file's size. The host provides the calls (DosFiles, through the door); a
+// DosFile is one open file over them.
+//
 // A file that cannot be opened behaves as an empty one: every read delivers
 // nothing, which is how the title picture treats a missing file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace invtro {
+
+class DosFiles {
+ public:
+  using Handle = int;
+  static constexpr Handle kNoFile = -1;
+
+  virtual ~DosFiles() = default;
+  // A regular file of that name in the current directory; kNoFile if none.
+  virtual Handle Open(std::string_view name) = 0;
+  virtual void Seek(Handle file, std::uint32_t offset) = 0;
+  virtual std::size_t Read(Handle file, std::span<std::uint8_t> into) = 0;
+  virtual std::uint32_t Size(Handle file) = 0;
+  virtual void Close(Handle file) = 0;
+};
 
 class DosFile {
  public:
   DosFile() = default;
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
-  DosFile(DosFile&& other) noexcept;
-  DosFile& operator=(DosFile&& other) noexcept;
-  ~DosFile();
+  ~DosFile() { Close(); }
 
-  // Regular files only; a directory, FIFO or device of that name does not
-  // open, and neither does one that cannot be read. Problem() then says why.
-  bool Open(const std::filesystem::path& path);
-  // Why the last Open failed, as the system puts it ("permission denied",
-  // "is a directory", "not a regular file"); empty after a success.
-  const std::string& Problem() const { return problem_; }
-  bool IsOpen() const { return file_ != nullptr; }
-  void Seek(std::uint64_t offset);
+  bool Open(DosFiles& files, std::string_view name);
+  void Seek(std::uint32_t offset);
   std::size_t Read(std::span<std::uint8_t> into);
-  std::uint64_t Size() const { return size_; }
+  std::uint32_t Size() const { return size_; }
   void Close();
 
  private:
-  std::FILE* file_ = nullptr;
-  std::uint64_t size_ = 0;
-  std::string problem_;
+  DosFiles* files_ = nullptr;
+  DosFiles::Handle handle_ = DosFiles::kNoFile;
+  std::uint32_t size_ = 0;
 };
 
 }  // namespace invtro

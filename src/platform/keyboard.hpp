@@ -38,6 +38,13 @@ enum class Key : std::uint8_t {
 
 enum class KeyAction : std::uint8_t { Press, Release, Repeat };
 
+// A key going down, coming up or repeating, as every host reports it.
+struct KeyEvent {
+  Key key = Key::Esc;
+  KeyAction action = KeyAction::Press;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
 struct ScanCode {
   std::uint8_t make = 0;
   bool extended = false;  // sends E0h before each byte
@@ -69,5 +76,8 @@ struct Keyboard {
 
 // The bytes a key event sends, fed into the keyboard.
 void SendKeyEvent(Keyboard& keyboard, bool irqMasked, Key key, KeyAction action);
+inline void SendKeyEvent(Keyboard& keyboard, bool irqMasked, KeyEvent event) {
+  SendKeyEvent(keyboard, irqMasked, event.key, event.action);
+}
 
 }  // namespace invtro

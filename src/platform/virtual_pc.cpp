@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host.hpp"
-
 namespace invtro {
 
 void Dac::WriteIndexPort(std::uint8_t index) {
@@ -71,8 +69,20 @@ void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destinatio
   std::memcpy(pc.SegmentAt(destination).data(), pc.SegmentAt(source).data(), kPresentBytes);
 }
 
-void WaitRetraceStart(VirtualPc& pc, Host& host) {
-  host.WaitTick(pc);
+void WriteDacIndexPort(VirtualPc& pc, std::uint8_t index) {
+  pc.dac.WriteIndexPort(index);
+}
+
+void WriteDacDataPort(VirtualPc& pc, std::uint8_t value) {
+  pc.dac.WriteDataPort(value);
+}
+
+Segment& SegmentAt(VirtualPc& pc, SegmentHandle handle) {
+  return pc.SegmentAt(handle);
+}
+
+TextScreen& TextScreenMemory(VirtualPc& pc) {
+  return pc.textScreen;
 }
 
 SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs) {
@@ -84,10 +94,9 @@ SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs) {
     memory.nextSegment = static_cast<SegmentHandle>(memory.nextSegment + paragraphs);
     memory.blocks.push_back({handle, paragraphs, std::make_unique<Segment>()});
   }
-  if (handle == kScreenSegment) {
-    SetTextMode(pc);
-    throw EndOfRun{0};
-  }
+  // The test is on the value: a block placed at A000h would count as a
+  // failure too.
+  if (handle == kScreenSegment) SetTextMode(pc);
   return handle;
 }
 

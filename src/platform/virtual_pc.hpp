@@ -16,7 +16,9 @@
 //                  controller's data byte (port 60h).
 //
 // The display, memory and keyboard services are free functions over this
-// state, named as the show calls them. Only WaitRetraceStart needs the host.
+// state, named as the show calls them. WaitRetraceStart, which needs the
+// host, is in door.hpp. The show reaches this state only through them (and
+// the segments they hand out), so that a DOS build can do them for real.
 #pragma once
 
 #include <array>
@@ -28,8 +30,6 @@
 #include "platform/segment.hpp"
 
 namespace invtro {
-
-class Host;
 
 struct DacColour {
   std::uint8_t red = 0;
@@ -88,13 +88,6 @@ struct VirtualPc {
   Segment& SegmentAt(SegmentHandle handle);
 };
 
-// Thrown where the original program ended the process on the spot (the
-// refused buffer, a music kit failure). The top level catches it, lets the
-// host show the text screen and returns the exit code.
-struct EndOfRun {
-  int exitCode = 0;
-};
-
 // --- Display services -------------------------------------------------------
 void SetDacEntry(VirtualPc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t green,
                  std::uint8_t blue);
@@ -104,11 +97,17 @@ void SetTextMode(VirtualPc& pc);
 void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value);
 // 63,680 bytes (rows 0..198): row 199 of the destination is never written.
 void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination);
-void WaitRetraceStart(VirtualPc& pc, Host& host);
+// The DAC's ports, for code that streams a whole palette: 3C8h then 3C9h.
+void WriteDacIndexPort(VirtualPc& pc, std::uint8_t index);
+void WriteDacDataPort(VirtualPc& pc, std::uint8_t value);
+// The 64 KB segment a handle names: kScreenSegment or an acquired block.
+Segment& SegmentAt(VirtualPc& pc, SegmentHandle handle);
+TextScreen& TextScreenMemory(VirtualPc& pc);
 
 // --- Memory services --------------------------------------------------------
-// A block of that many paragraphs. When the pool cannot supply it the run
-// ends in text mode with exit code 0 and no message (throws EndOfRun).
+// A block of that many paragraphs. When the pool cannot supply it the
+// handle is kScreenSegment, the failure mark: the screen is then back in
+// text mode, and the caller ends the run with exit code 0 and no message.
 SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs);
 void ReleaseBuffer(VirtualPc& pc, SegmentHandle handle);
 

@@ -32,12 +32,12 @@ void ParsePageText(PageGrid& grid, std::span<const std::uint8_t> block) {
   }
 }
 
-std::string GetPageLine(const PageGrid& grid, std::uint8_t row) {
-  std::string line;
+ShortString GetPageLine(const PageGrid& grid, std::uint8_t row) {
+  ShortString line;
   if (row < 1 || row > PageGrid::kRows) return line;
   for (int column = 1; column < PageGrid::kColumns; ++column) {
     const std::uint8_t cell = grid.Cell(row, column);
-    if (cell != 0) line.push_back(static_cast<char>(cell));
+    if (cell != 0) line.PushBack(static_cast<char>(cell));
   }
   return line;
 }

@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "text/short_string.hpp"
 
 namespace invtro {
 
@@ -35,6 +36,6 @@ void ParsePageText(PageGrid& grid, std::span<const std::uint8_t> block);
 
 // The characters of a row, with empty cells skipped; empty for rows
 // outside 1..150.
-std::string GetPageLine(const PageGrid& grid, std::uint8_t row);
+ShortString GetPageLine(const PageGrid& grid, std::uint8_t row);
 
 }  // namespace invtro

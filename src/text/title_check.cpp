@@ -1,9 +1,5 @@
 #include "text/title_check.hpp"
 
-#include <array>
-
-#include "platform/dos_file.hpp"
-
 namespace invtro {
 namespace {
 
@@ -40,17 +36,6 @@ std::optional<std::string> TitlePictureWarning(std::string_view name,
            std::string(kShownAsItIs);
   }
   return std::nullopt;
-}
-
-std::optional<std::string> CheckTitlePictureFile(const std::filesystem::path& path,
-                                                 std::string_view name) {
-  DosFile file;
-  if (!file.Open(path)) {
-    return std::string(name) + ": " + file.Problem() + "; the title stays black";
-  }
-  std::array<std::uint8_t, kPcxHeaderBytes> header{};
-  const std::size_t got = file.Read(header);
-  return TitlePictureWarning(name, std::span(header).first(got), file.Size());
 }
 
 }  // namespace invtro

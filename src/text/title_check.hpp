@@ -1,11 +1,11 @@
-// A look at the title picture before the show reads it, for one warning line
+// A look at the title picture as the show opens it, for one warning line
 // when it will not look as meant: the show itself reads any file, or none,
 // without complaint (see title_picture.hpp), and the user would see only
-// black or noise and not know why. Nothing here changes what the show reads.
+// black or noise and not know why. The host looks (NativeDosFiles); nothing
+// here changes what the show reads.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,9 +22,5 @@ inline constexpr std::size_t kPcxPaletteBytes = 768;
 std::optional<std::string> TitlePictureWarning(std::string_view name,
                                                std::span<const std::uint8_t> header,
                                                std::uint64_t size);
-
-// The same for the file at `path`, including one that cannot be opened.
-std::optional<std::string> CheckTitlePictureFile(const std::filesystem::path& path,
-                                                 std::string_view name);
 
 }  // namespace invtro

@@ -10,14 +10,15 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
+#include <string_view>
 
 #include "platform/dos_file.hpp"
+#include "platform/task.hpp"
 
 namespace invtro {
 
 struct VirtualPc;
-class Host;
+class Door;
 
 inline constexpr std::uint16_t kReadBufferBytes = 16384;
 
@@ -34,12 +35,11 @@ struct TitlePicture {
 inline constexpr int kTitleFadeTicks = 255;
 inline constexpr int kTitleHoldTicks = 300;
 
-void ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host,
-                      const std::filesystem::path& file);
+Task<> ShowTitlePicture(TitlePicture& title, VirtualPc& pc, Door& door, std::string_view file);
 // Its two halves: blacking out, decoding into display memory and reading the
 // palette; then the fade in, the hold and the fade out.
-void LoadTitlePicture(TitlePicture& title, VirtualPc& pc, const std::filesystem::path& file);
-void FadeTitlePicture(TitlePicture& title, VirtualPc& pc, Host& host);
+void LoadTitlePicture(TitlePicture& title, VirtualPc& pc, DosFiles& files, std::string_view file);
+Task<> FadeTitlePicture(TitlePicture& title, VirtualPc& pc, Door& door);
 std::uint8_t NextFileByte(TitlePicture& title);
 std::uint8_t NextPixel(TitlePicture& title);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/temp_folder.hpp"
+#include "kit/temp_folder.hpp"
 
 namespace invtro {
 namespace {

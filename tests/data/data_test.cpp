@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "text/page_text.hpp"
@@ -92,6 +93,38 @@ TEST(ProgramGlyphs, KeepToTheBoldFacesGrid) {
       EXPECT_EQ(glyph[7], 0) << "'" << c << "' uses row 7";
     }
     EXPECT_EQ(ink, code != 32) << "code " << code;
+  }
+}
+
+// The text screen's face as converted: glyphs sit where the cell expects
+// them, so that box lines and blocks meet their neighbours above, below and
+// (through the ninth column) beside them, and the blank codes stay blank.
+TEST(TextFont, LinesAndBlocksReachTheCellEdges) {
+  struct Case {
+    std::uint8_t code;
+    bool reachesTopAndBottom;  // rows 0 and 15 inked
+    bool spansTheWidth;        // some row inked from column 0 to column 7
+  };
+  const Case cases[] = {
+      {0xB3, true, false},  // │
+      {0xBA, true, false},  // ║
+      {0xC4, false, true},  // ─
+      {0xCD, false, true},  // ═
+      {0xC5, true, true},   // ┼
+      {0xCE, true, true},   // ╬
+      {0xDB, true, true},   // █
+  };
+  for (const Case& c : cases) {
+    const auto glyph = std::span(data::TextFont).subspan(std::size_t{c.code} * 16, 16);
+    EXPECT_EQ(glyph[0] != 0 && glyph[15] != 0, c.reachesTopAndBottom) << int{c.code};
+    const bool spans = std::any_of(glyph.begin(), glyph.end(),
+                                   [](std::uint8_t row) { return (row & 0x81) == 0x81; });
+    EXPECT_EQ(spans, c.spansTheWidth) << int{c.code};
+  }
+  for (const std::size_t blank : {0x00u, 0x20u, 0xFFu}) {
+    const auto glyph = std::span(data::TextFont).subspan(blank * 16, 16);
+    EXPECT_TRUE(std::all_of(glyph.begin(), glyph.end(), [](std::uint8_t row) { return row == 0; }))
+        << blank;
   }
 }
 

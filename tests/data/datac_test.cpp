@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace invtro::datac {
@@ -71,6 +73,76 @@ TEST(DatacGlyphs, RejectsBrokenBlocks) {
   for (const Broken& c : cases) {
     ExpectRejected(c, [](const std::string& t) { CompileGlyphs(t, "file.txt", 'A', 2); });
   }
+}
+
+// A text font of `count` 16-row glyphs from code 0, each block 18 lines
+// long (label, 16 rows, blank), so block k starts on line 18k + 1. Code k's
+// top row is k in binary and its bottom row all ink.
+std::vector<std::string> TextFontBlocks(int count = kTextFontGlyphs) {
+  std::vector<std::string> blocks;
+  for (int code = 0; code < count; ++code) {
+    char label[8];
+    std::snprintf(label, sizeof label, "0x%02X", code);
+    std::string block = std::string("== ") + label + "\n";
+    for (int bit = 7; bit >= 0; --bit) block += (code >> bit) & 1 ? '#' : '.';
+    block += "\n";
+    for (int row = 1; row < 15; ++row) block += "........\n";
+    blocks.push_back(block + "########\n\n");
+  }
+  return blocks;
+}
+
+std::string Concatenated(const std::vector<std::string>& blocks) {
+  std::string text;
+  for (const std::string& block : blocks) text += block;
+  return text;
+}
+
+Bytes CompileTextFont(const std::string& text) {
+  return CompileGlyphs(text, "file.txt", kTextFontFirst, kTextFontGlyphs, kTextFontRows);
+}
+
+TEST(DatacTextFont, CompilesSixteenBytesAGlyphTopRowFirst) {
+  const Bytes font = CompileTextFont(Concatenated(TextFontBlocks()));
+  ASSERT_EQ(font.size(), 4096u);
+  for (std::size_t code = 0; code < 256; ++code) {
+    EXPECT_EQ(font[code * 16], code);
+    EXPECT_EQ(font[code * 16 + 1], 0);
+    EXPECT_EQ(font[code * 16 + 15], 0xFF);
+  }
+}
+
+TEST(DatacTextFont, RejectsBrokenBlocks) {
+  auto with = [](int code, const std::string& block) {
+    std::vector<std::string> blocks = TextFontBlocks();
+    blocks[static_cast<std::size_t>(code)] = block;
+    return Concatenated(blocks);
+  };
+  std::vector<std::string> swapped = TextFontBlocks();
+  std::swap(swapped[0x41], swapped[0x42]);
+  std::vector<std::string> repeated = TextFontBlocks();
+  repeated[0x42] = repeated[0x41];
+  std::vector<std::string> skipped = TextFontBlocks();
+  skipped.erase(skipped.begin() + 0x41);
+  std::string fifteen = "== 0x03\n";
+  for (int row = 0; row < 15; ++row) fifteen += "........\n";
+  const std::string seventeen = fifteen + "........\n........\n\n";
+  const int block3 = 3 * 18 + 1;
+  const Broken cases[] = {
+      {"15 rows", with(3, fifteen + "\n"), block3 + 16, "has 15 rows; it needs 16"},
+      {"17 rows", with(3, seventeen), block3 + 17, "more than 16 rows"},
+      {"an 8-row glyph", with(3, Glyph("0x03", "........")), block3 + 9, "it needs 16"},
+      {"row of 9", with(3, "== 0x03\n.........\n"), block3 + 1, "has 9 characters"},
+      {"row of 7", with(3, fifteen + ".......\n\n"), block3 + 16, "has 7 characters"},
+      {"stray character", with(3, "== 0x03\n..X.....\n"), block3 + 1, "\"X\" is neither"},
+      {"a code missing", Concatenated(skipped), 0x41 * 18 + 1, "'A' (0x41) is missing"},
+      {"out of order", Concatenated(swapped), 0x41 * 18 + 1, "'A' (0x41) is missing"},
+      {"a code twice", Concatenated(repeated), 0x42 * 18 + 1, "appears twice or out of order"},
+      {"ends early", Concatenated(TextFontBlocks(255)), 255 * 18, "ends before glyph 0xFF"},
+      {"a 257th glyph", Concatenated(TextFontBlocks()) + "== 0x00\n", 256 * 18 + 1,
+       "past the last code"},
+  };
+  for (const Broken& c : cases) ExpectRejected(c, CompileTextFont);
 }
 
 // A page file that passes: nine pages of heading and filler, then three

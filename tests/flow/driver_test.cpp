@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/data.hpp"
-#include "platform/host.hpp"
+#include "support/test_door.hpp"
 
 namespace invtro {
 namespace {
@@ -30,17 +29,23 @@ class RecordingKit final : public MusicKit {
     Record("Configure");
     return 1;
   }
-  void KitInit() override { Record("Init"); }
+  bool KitInit() override { return Record("Init"); }
   ModuleHandle KitLoadModule(const char* fileName) override {
-    Record(std::string("Load ") + fileName);
-    return 77;
+    return Record(std::string("Load ") + fileName) ? 77 : 0;
   }
-  void KitPlayModule(ModuleHandle module, int extra) override {
-    Record("Play " + std::to_string(module) + " " + std::to_string(extra));
+  bool KitPlayModule(ModuleHandle module, int extra) override {
+    return Record("Play " + std::to_string(module) + " " + std::to_string(extra));
   }
-  void KitStopModule(ModuleHandle module) override { Record("Stop " + std::to_string(module)); }
-  void KitFreeModule(ModuleHandle module) override { Record("Free " + std::to_string(module)); }
-  void KitClose() override { Record("Close"); }
+  bool KitStopModule(ModuleHandle module) override {
+    return Record("Stop " + std::to_string(module));
+  }
+  bool KitFreeModule(ModuleHandle module) override {
+    return Record("Free " + std::to_string(module));
+  }
+  bool KitClose() override { return Record("Close"); }
+
+  // The call that fails, as the kit fails: back to text mode, the run over.
+  std::string failing;
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -50,63 +55,57 @@ class RecordingKit final : public MusicKit {
   std::vector<KitCall> calls;
 
  private:
-  void Record(std::string name) {
-    calls.push_back(
-        {std::move(name), pc_.KeyboardIrqMasked(), pc_.videoMode, pc_.memory.blocks.size()});
+  bool Record(std::string name) {
+    calls.push_back({name, pc_.KeyboardIrqMasked(), pc_.videoMode, pc_.memory.blocks.size()});
+    if (name != failing) return true;
+    SetTextMode(pc_);
+    return false;
   }
   VirtualPc& pc_;
 };
 
-class RecordingHost final : public Host {
- public:
-  explicit RecordingHost(std::uint32_t frames) : frames_(frames) {}
-  void WaitTick(VirtualPc& pc) override {
-    ++ticks;
-    EXPECT_TRUE(pc.KeyboardIrqMasked());
-    EXPECT_EQ(pc.videoMode, VideoMode::Graphics);
+// Counts the waits and checks the machine at each.
+struct DriverRun {
+  explicit DriverRun(std::optional<std::string> keyword, std::uint32_t frames = 3,
+                     std::uint32_t freeParagraphs = 0x8000, std::string failingCall = "")
+      : word(std::move(keyword)) {
+    pc->memory.freeParagraphs = freeParagraphs;
+    kit.failing = std::move(failingCall);
+    door.quit = [this, frames] { return framesBegun >= frames; };
+    std::optional<std::string_view> view;
+    if (word) view = *word;
+    show = std::make_unique<Show>(*pc, door, kit, view);
+    Task<int> task = RunShow(*show);
+    door.RunToEnd(task, [this](TickKind kind, std::uint32_t frame) {
+      EXPECT_TRUE(pc->KeyboardIrqMasked());
+      EXPECT_EQ(pc->videoMode, VideoMode::Graphics);
+      if (kind == TickKind::StartUp) {
+        ++ticks;
+        return;
+      }
+      EXPECT_EQ(frame, framesBegun);
+      if (framesBegun == 0) ticksBeforeFirstFrame = ticks;
+      ++framesBegun;
+    });
+    exitCode = task.Result();
   }
-  void BeginFrame(VirtualPc&, std::uint32_t frame) override {
-    EXPECT_EQ(frame, framesBegun);
-    if (framesBegun == 0) ticksBeforeFirstFrame = ticks;
-    ++framesBegun;
-  }
-  void FramePresented(const VirtualPc&, std::uint32_t) override {}
-  bool QuitRequested() const override { return framesBegun >= frames_; }
-  AudioOutput& Audio() override { return audio_; }
-  void ShowTextScreen(const VirtualPc&) override { ++textScreensShown; }
-
+  std::optional<std::string> word;
+  std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
+  TestDoor door;
+  RecordingKit kit{*pc};
+  std::unique_ptr<Show> show;
   int ticks = 0;
   int ticksBeforeFirstFrame = -1;
   std::uint32_t framesBegun = 0;
-  int textScreensShown = 0;
-
- private:
-  std::uint32_t frames_;
-  SilentAudioOutput audio_;
-};
-
-struct ShowRun {
-  explicit ShowRun(std::optional<std::string> keyword, std::uint32_t frames = 3,
-                   std::uint32_t freeParagraphs = 0x8000)
-      : host(frames) {
-    pc->memory.freeParagraphs = freeParagraphs;
-    show = std::make_unique<Show>(*pc, host, kit, out, std::move(keyword), "no-such-dir");
-    exitCode = RunShow(*show);
-  }
-  std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
-  RecordingHost host;
-  RecordingKit kit{*pc};
-  std::ostringstream out;
-  std::unique_ptr<Show> show;
   int exitCode = -1;
 };
 
 const std::string kNotice = "Attention! This InvTro will not work properly under MS-Windows\n";
 
 TEST(Driver, NormalRunOrder) {
-  ShowRun run(std::nullopt);
+  DriverRun run(std::nullopt);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out.str(), kNotice);
+  EXPECT_EQ(run.door.output, kNotice);
   using M = VideoMode;
   EXPECT_EQ(run.kit.calls, (std::vector<KitCall>{
                                {"SetDefaults", false, M::Text, 0},
@@ -119,9 +118,11 @@ TEST(Driver, NormalRunOrder) {
                                {"Close", false, M::Text, 0},
                            }));
   // Title 255 + 300 + 255, flash 64, pause 40.
-  EXPECT_EQ(run.host.ticksBeforeFirstFrame, 914);
-  EXPECT_EQ(run.host.framesBegun, 3u);
-  EXPECT_EQ(run.host.textScreensShown, 1);
+  EXPECT_EQ(run.ticksBeforeFirstFrame, 914);
+  EXPECT_EQ(run.framesBegun, 3u);
+  // Every start-up tick and every frame handed its picture over.
+  EXPECT_EQ(run.door.startUpPictures, 914);
+  EXPECT_EQ(run.door.framePictures, 3);
   EXPECT_FALSE(run.pc->KeyboardIrqMasked());
   EXPECT_TRUE(run.pc->memory.blocks.empty());
   EXPECT_EQ(run.pc->videoMode, VideoMode::Text);
@@ -138,31 +139,49 @@ TEST(Driver, KeywordsAreExact) {
   setup.insert(setup.begin() + 1, "Configure");
   for (const Case& c : {Case{"OFF", {"SetDefaults"}}, Case{"SETUP", setup}, Case{"off", full},
                         Case{"OFFX", full}, Case{"setup", full}}) {
-    ShowRun run(c.keyword);
+    DriverRun run(c.keyword);
     EXPECT_EQ(run.kit.Names(), c.calls) << *c.keyword;
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.str(), kNotice);
+    EXPECT_EQ(run.door.output, kNotice);
   }
 }
 
 TEST(Driver, RefusedBufferEndsQuietlyInTextMode) {
   for (const char* keyword : {"", "SETUP"}) {
-    ShowRun run(std::string(keyword), 3, 4095);
+    DriverRun run(std::string(keyword), 3, 4095);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out.str(), kNotice);  // nothing after the notice
+    EXPECT_EQ(run.door.output, kNotice);  // nothing after the notice
     EXPECT_EQ(run.kit.Names().back(), std::string(keyword).empty() ? "SetDefaults" : "Configure");
-    EXPECT_EQ(run.host.ticks, 0);
+    EXPECT_EQ(run.ticks, 0);
     EXPECT_EQ(run.pc->videoMode, VideoMode::Text);
     EXPECT_FALSE(run.pc->KeyboardIrqMasked());
-    EXPECT_EQ(run.host.textScreensShown, 1);
+    EXPECT_EQ(run.door.startUpPictures, 0);
     for (std::size_t i = 0; i < run.pc->textScreen.bytes.size(); i += 2) {
       ASSERT_EQ(run.pc->textScreen.bytes[i], ' ');  // no exit art
     }
   }
 }
 
+TEST(Driver, AKitFailureEndsTheRunWhereItHappens) {
+  struct Case {
+    std::string failing;
+    std::string lastCall;
+    int ticks;
+  };
+  for (const Case& c : {Case{"Init", "Init", 0}, Case{"Load WUXINV.S3M", "Load WUXINV.S3M", 0},
+                        Case{"Play 77 0", "Play 77 0", 0}, Case{"Close", "Close", 914}}) {
+    DriverRun run(std::nullopt, 3, 0x8000, c.failing);
+    EXPECT_EQ(run.exitCode, 0) << c.failing;
+    EXPECT_EQ(run.kit.Names().back(), c.lastCall) << c.failing;
+    EXPECT_EQ(run.ticks, c.ticks) << c.failing;
+    EXPECT_EQ(run.pc->videoMode, VideoMode::Text) << c.failing;
+    EXPECT_FALSE(run.pc->KeyboardIrqMasked()) << c.failing;
+    EXPECT_EQ(run.pc->textScreen.bytes[2], ' ') << c.failing << ": no exit art";
+  }
+}
+
 TEST(ExitArt, CellsShiftedByOneAndControlBytesSkipped) {
-  ShowRun run("OFF");
+  DriverRun run("OFF");
   const auto& text = run.pc->textScreen.bytes;
   const auto& art = data::ExitArtBlock;
   for (int r = 0; r < 17; ++r) {

@@ -19,7 +19,7 @@ struct Navigator {
     ++frames;
   }
   // Updates until `done` holds; returns how many updates that took.
-  int UpdateUntil(const std::function<bool(const ShowState&)>& done, int limit = 1000) {
+  int UpdateUntil(const std::function<bool(const NavigatorState&)>& done, int limit = 1000) {
     int n = 0;
     while (!done(state) && n < limit) {
       Update();
@@ -32,17 +32,18 @@ struct Navigator {
   }
   // The menu at rest with its text fully faded in.
   void SettleMenu() {
-    UpdateUntil([](const ShowState& s) { return s.fadeLevel == kFadeFull; });
+    UpdateUntil([](const NavigatorState& s) { return s.fadeLevel == kFadeFull; });
   }
   // Opens the selected page and waits until it is at rest and faded in.
   void OpenPage() {
     state.keyCode = kScanEnter;
-    UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page && s.slide == kSlidePage; });
-    UpdateUntil([](const ShowState& s) { return s.fadeLevel == kFadeFull; });
+    UpdateUntil(
+        [](const NavigatorState& s) { return s.mode == Mode::Page && s.slide == kSlidePage; });
+    UpdateUntil([](const NavigatorState& s) { return s.fadeLevel == kFadeFull; });
   }
 
   std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
-  ShowState state;
+  NavigatorState state;
   bool exitRequested = false;
   int frames = 0;
 };
@@ -54,11 +55,12 @@ TEST(Navigator, Durations) {
     nav.state.keyCode = kScanEnter;
     nav.Update();
     EXPECT_EQ(nav.state.leaving, 1);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page; }), 59);
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Page; }), 59);
     // The slide to the page takes 41 frames, the first in the update that
     // switched the mode.
     EXPECT_EQ(nav.state.slide, 110);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; }) + 1, 41);
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.slide == kSlidePage; }) + 1,
+              41);
   }
   {  // one bar step: 7 frames; wrapping the menu from 10 to 1: 63
     Navigator nav;
@@ -66,13 +68,13 @@ TEST(Navigator, Durations) {
     nav.state.keyCode = kScanDown;
     nav.Update();
     EXPECT_EQ(nav.state.selectedItem, 2);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 53; }), 7);
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 53; }), 7);
     nav.state.selectedItem = 10;
     nav.state.barY = 165;
     nav.state.keyCode = kScanDown;
     nav.Update();
     EXPECT_EQ(nav.state.selectedItem, 1);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }), 63);
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 39; }), 63);
   }
   {  // wrapping the pages from 9 to 1: the page changes at once, the bar takes 56
     Navigator nav;
@@ -86,7 +88,7 @@ TEST(Navigator, Durations) {
     EXPECT_EQ(nav.state.selectedItem, 1);
     EXPECT_EQ(nav.state.mode, Mode::Page);
     EXPECT_EQ(nav.state.leaving, 0);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; }), 56);
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 39; }), 56);
   }
 }
 
@@ -107,11 +109,11 @@ TEST(Navigator, StartFadesInAndStatusChangesOnlyAtRest) {
   EXPECT_EQ(nav.state.statusText, "Press BackSpace or ESC for MENU");
   // Back to the menu: during the slide the page's status line stays.
   nav.state.keyCode = kScanBackspace;
-  nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Menu; });
-  nav.UpdateUntil([](const ShowState& s) { return s.slide == 100; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Menu; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.slide == 100; });
   EXPECT_EQ(nav.state.statusText, "Press BackSpace or ESC for MENU");
   // The reset at 110 makes the menu's first frame at rest show level 1.
-  nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlideMenu; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.slide == kSlideMenu; });
   EXPECT_EQ(nav.state.fadeLevel, 1);
 }
 
@@ -119,7 +121,7 @@ TEST(Navigator, PageFadesInFromTheResetAt78) {
   Navigator nav;
   nav.SettleMenu();
   nav.state.keyCode = kScanEnter;
-  nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.slide == kSlidePage; });
   EXPECT_EQ(nav.state.fadeLevel, 8);  // reset at 78, seven more frames of sliding
   EXPECT_EQ(nav.state.statusText, "Up and Down Arrows to Move");
   nav.Update();
@@ -133,10 +135,10 @@ TEST(Navigator, EscAndExit) {
   nav.Update();
   EXPECT_EQ(nav.state.selectedItem, 10);
   EXPECT_FALSE(nav.exitRequested);
-  nav.UpdateUntil([](const ShowState& s) { return s.barY == 165; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 165; });
   nav.state.keyCode = kScanEnter;
   nav.Update();
-  const int frames = nav.UpdateUntil([&](const ShowState&) { return nav.exitRequested; });
+  const int frames = nav.UpdateUntil([&](const NavigatorState&) { return nav.exitRequested; });
   EXPECT_EQ(frames, 59);
   EXPECT_EQ(nav.state.mode, Mode::Page);
 }
@@ -144,7 +146,7 @@ TEST(Navigator, EscAndExit) {
 TEST(Navigator, KeysThatDoNothing) {
   Navigator nav;
   nav.SettleMenu();
-  const ShowState before = nav.state;
+  const NavigatorState before = nav.state;
   for (const std::uint8_t code :
        {kScanBackspace, std::uint8_t{0xE0}, std::uint8_t{80 + 128}, std::uint8_t{57}}) {
     nav.state.keyCode = code;
@@ -168,14 +170,14 @@ TEST(Navigator, ReversingMidSlide) {
     nav.state.barY = 67;
     nav.OpenPage();
     nav.state.keyCode = kScanEsc;
-    nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Menu && s.slide == 90; });
+    nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Menu && s.slide == 90; });
     nav.state.keyCode = kScanEnter;
     nav.Update();
     const std::uint8_t stoppedAt = nav.state.slide;
-    nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page; });
+    nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Page; });
     // The update that switches the mode already takes the first step down.
     EXPECT_EQ(nav.state.slide, stoppedAt - 1);
-    EXPECT_EQ(nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlidePage; }),
+    EXPECT_EQ(nav.UpdateUntil([](const NavigatorState& s) { return s.slide == kSlidePage; }),
               stoppedAt - 1 - kSlidePage);
     EXPECT_EQ(nav.state.selectedItem, 3);
   }
@@ -183,14 +185,14 @@ TEST(Navigator, ReversingMidSlide) {
     Navigator nav;
     nav.SettleMenu();
     nav.state.keyCode = kScanEnter;
-    nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Page && s.slide == 95; });
+    nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Page && s.slide == 95; });
     nav.state.keyCode = kScanEsc;
     nav.Update();
     EXPECT_EQ(nav.state.leaving, 1);
     const std::uint8_t stoppedAt = nav.state.slide;
-    nav.UpdateUntil([](const ShowState& s) { return s.mode == Mode::Menu; });
+    nav.UpdateUntil([](const NavigatorState& s) { return s.mode == Mode::Menu; });
     EXPECT_EQ(nav.state.slide, stoppedAt + 1);
-    nav.UpdateUntil([](const ShowState& s) { return s.slide == kSlideMenu; });
+    nav.UpdateUntil([](const NavigatorState& s) { return s.slide == kSlideMenu; });
     EXPECT_FALSE(nav.exitRequested);
   }
 }
@@ -228,11 +230,11 @@ TEST(Navigator, UpAndDownOnlyWhileTheBarRests) {
   nav.Update();
   EXPECT_EQ(nav.state.selectedItem, 2);
   nav.state.keyCode = kScanUp;
-  nav.UpdateUntil([](const ShowState& s) { return s.barY == 53; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 53; });
   nav.state.keyCode = kScanUp;
   nav.Update();
   nav.state.keyCode = kScanUp;  // lost again
-  nav.UpdateUntil([](const ShowState& s) { return s.barY == 39; });
+  nav.UpdateUntil([](const NavigatorState& s) { return s.barY == 39; });
   EXPECT_EQ(nav.state.selectedItem, 1);
   nav.state.keyCode = kScanUp;
   nav.Update();

@@ -6,10 +6,9 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 
 #include "flow/driver.hpp"
-#include "platform/host.hpp"
+#include "support/test_door.hpp"
 
 namespace invtro {
 namespace {
@@ -33,80 +32,76 @@ class SilentKit final : public MusicKit {
  public:
   void KitSetDefaults() override {}
   int KitConfigure() override { return 0; }
-  void KitInit() override {}
+  bool KitInit() override { return true; }
   ModuleHandle KitLoadModule(const char*) override { return 1; }
-  void KitPlayModule(ModuleHandle, int) override {}
-  void KitStopModule(ModuleHandle) override {}
-  void KitFreeModule(ModuleHandle) override {}
-  void KitClose() override {}
+  bool KitPlayModule(ModuleHandle, int) override { return true; }
+  bool KitStopModule(ModuleHandle) override { return true; }
+  bool KitFreeModule(ModuleHandle) override { return true; }
+  bool KitClose() override { return true; }
 };
 
 // Feeds `eventsPerFrame` random key events before every frame and checks
 // the navigator after every present.
-class RandomKeyHost final : public Host {
- public:
-  RandomKeyHost(int eventsPerFrame, unsigned seed)
-      : eventsPerFrame_(eventsPerFrame), random_(seed) {}
-
-  void WaitTick(VirtualPc&) override {}
-  void BeginFrame(VirtualPc& pc, std::uint32_t) override {
-    static constexpr Key kKeys[] = {Key::Up,  Key::Down,    Key::Enter,   Key::Backspace,
-                                    Key::Esc, Key::Keypad8, Key::Keypad2, Key::A};
-    for (int i = 0; i < eventsPerFrame_; ++i) {
-      const Key key = kKeys[random_() % std::size(kKeys)];
-      const auto action = static_cast<KeyAction>(random_() % 3);
-      SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key, action);
-    }
-  }
-  void FramePresented(const VirtualPc&, std::uint32_t) override {
-    ++frames;
-    const ShowState& s = show->navigator;
-    if (s.barY < 39 || s.barY > 165 || s.barY % 2 == 0 || s.slide < 70 || s.slide > 111 ||
-        s.fadeLevel > 60 || s.selectedItem < 1 || s.selectedItem > 10 || s.leaving > 1) {
-      ++outOfRange;
-    }
-  }
-  bool QuitRequested() const override { return frames >= frameLimit; }
-  AudioOutput& Audio() override { return audio_; }
-  void ShowTextScreen(const VirtualPc&) override {}
-
-  Show* show = nullptr;
-  std::uint64_t frames = 0;
-  std::uint64_t frameLimit = 0;
-  std::uint64_t outOfRange = 0;
-
- private:
-  int eventsPerFrame_;
-  std::mt19937 random_;
-  SilentAudioOutput audio_;
-};
-
 struct Soak {
-  Soak(int eventsPerFrame, unsigned seed) : host(eventsPerFrame, seed) {
-    show = std::make_unique<Show>(*pc, host, kit, out, std::string("OFF"), "no-such-dir");
-    host.show = show.get();
-    StartUp(*show);
+  Soak(int eventsPerFrame, unsigned seed) : eventsPerFrame_(eventsPerFrame), random_(seed) {
+    show = std::make_unique<Show>(*pc, door, kit, "OFF");
+    door.quit = [this] { return frames >= frameLimit; };
+    door.onPicture = [this](const Picture&, PictureMoment moment, std::uint32_t) {
+      if (moment == PictureMoment::Frame) Check();
+    };
+    Task<bool> startUp = StartUp(*show);
+    startUp.Start();
+    while (door.ShowWaiting()) door.ResumeShow();
   }
   // Runs frames until `total` have been shown; when the show ends through
   // "EXIT" it starts again from the menu, as a fresh run would.
   void RunUntil(std::uint64_t total) {
-    host.frameLimit = total;
-    while (host.frames < total) {
-      RunFrameLoop(*show);
+    frameLimit = total;
+    while (frames < total) {
+      Task<> loop = RunFrameLoop(*show);
+      loop.Start();
+      while (door.ShowWaiting()) {
+        SendRandomKeys();
+        door.ResumeShow();
+      }
       if (show->driver.exitRequested) {
         show->driver.exitRequested = false;
-        show->navigator = ShowState{};
+        show->navigator = NavigatorState{};
         ++restarts;
       }
     }
   }
 
+  void SendRandomKeys() {
+    static constexpr Key kKeys[] = {Key::Up,  Key::Down,    Key::Enter,   Key::Backspace,
+                                    Key::Esc, Key::Keypad8, Key::Keypad2, Key::A};
+    for (int i = 0; i < eventsPerFrame_; ++i) {
+      const Key key = kKeys[random_() % std::size(kKeys)];
+      const auto action = static_cast<KeyAction>(random_() % 3);
+      SendKeyEvent(pc->keyboard, pc->KeyboardIrqMasked(), key, action);
+    }
+  }
+  void Check() {
+    ++frames;
+    const NavigatorState& s = show->navigator;
+    if (s.barY < 39 || s.barY > 165 || s.barY % 2 == 0 || s.slide < 70 || s.slide > 111 ||
+        s.fadeLevel > 60 || s.selectedItem < 1 || s.selectedItem > 10 || s.leaving > 1) {
+      ++outOfRange;
+    }
+  }
+
   std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
-  RandomKeyHost host;
+  TestDoor door;
   SilentKit kit;
-  std::ostringstream out;
   std::unique_ptr<Show> show;
+  std::uint64_t frames = 0;
+  std::uint64_t frameLimit = 0;
+  std::uint64_t outOfRange = 0;
   int restarts = 0;
+
+ private:
+  int eventsPerFrame_;
+  std::mt19937 random_;
 };
 
 TEST(Soak, AMillionFramesOfRandomKeysStayInRange) {
@@ -114,7 +109,7 @@ TEST(Soak, AMillionFramesOfRandomKeysStayInRange) {
   soak.RunUntil(kSoakFrames / 10);
   const long early = ResidentKib();
   soak.RunUntil(kSoakFrames);
-  EXPECT_EQ(soak.host.outOfRange, 0u);
+  EXPECT_EQ(soak.outOfRange, 0u);
   EXPECT_GT(soak.restarts, 0) << "random keys reach EXIT now and then";
   EXPECT_LT(ResidentKib() - early, 1024) << "memory grew";
 }
@@ -125,9 +120,9 @@ TEST(Soak, KeyFloodKeepsPaceAndMemoryFlat) {
   soak.RunUntil(300);
   const long early = ResidentKib();
   soak.RunUntil(2100);
-  EXPECT_EQ(soak.show->driver.frame, soak.host.frames) << "one frame per tick, whatever comes";
+  EXPECT_EQ(soak.show->driver.frame, soak.frames) << "one frame per tick, whatever comes";
   EXPECT_GT(soak.pc->keyboard.droppedBytes, 0u) << "the keyboard's buffer overflowed";
-  EXPECT_EQ(soak.host.outOfRange, 0u);
+  EXPECT_EQ(soak.outOfRange, 0u);
   EXPECT_LT(ResidentKib() - early, 512) << "memory grew";
 }
 

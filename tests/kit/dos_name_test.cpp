@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/temp_folder.hpp"
+#include "kit/temp_folder.hpp"
 
 namespace invtro {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "platform/headless/key_script.hpp"
-
 namespace invtro {
 namespace {
 
@@ -58,47 +56,6 @@ TEST(Keyboard, FullBufferDropsNewBytes) {
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[15], 16);
   EXPECT_EQ(bytes[16], 16);
-}
-
-// Every event of a script up to `lastFrame`, as the headless host takes
-// them frame by frame.
-std::vector<ScriptedKeyEvent> Play(const std::vector<KeyHold>& holds, std::uint32_t lastFrame) {
-  KeyScriptPlayer player(holds);
-  std::vector<ScriptedKeyEvent> events;
-  for (std::uint32_t frame = 0; frame <= lastFrame; ++frame) {
-    while (const auto event = player.Next(frame)) events.push_back(*event);
-  }
-  return events;
-}
-
-TEST(KeyScript, TapsHoldsAndErrors) {
-  std::string error;
-  const auto tap = ParseKeyScript("5:Enter", error);
-  ASSERT_TRUE(tap);
-  EXPECT_EQ(Play(*tap, 100), (std::vector<ScriptedKeyEvent>{{5, Key::Enter, KeyAction::Press},
-                                                            {6, Key::Enter, KeyAction::Release}}));
-
-  // Held from 10 to 60: the first repeat 35 ticks after the press, then
-  // every 700/109 ticks (about 6.4).
-  const auto hold = ParseKeyScript("10-60:KP_Down", error);
-  ASSERT_TRUE(hold);
-  EXPECT_EQ(*hold, (std::vector<KeyHold>{{Key::Keypad2, 10, 60}}));
-  const auto played = Play(*hold, 100);
-  std::vector<std::uint32_t> repeats;
-  for (const auto& e : played) {
-    if (e.action == KeyAction::Repeat) repeats.push_back(e.frame);
-  }
-  EXPECT_EQ(repeats, (std::vector<std::uint32_t>{45, 51, 57}));
-  EXPECT_EQ(played.back(), (ScriptedKeyEvent{61, Key::Keypad2, KeyAction::Release}));
-
-  const auto mixed = ParseKeyScript("9:Up, 3:Down", error);
-  ASSERT_TRUE(mixed);
-  EXPECT_EQ(Play(*mixed, 100).front().frame, 3u);
-
-  for (const char* bad : {"Enter", "x:Enter", "5:Nope", "9-3:Up", "5-:Up", "-5:Up"}) {
-    EXPECT_FALSE(ParseKeyScript(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
-  }
 }
 
 }  // namespace

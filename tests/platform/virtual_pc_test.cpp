@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/cp437.hpp"
-#include "platform/text_screen_output.hpp"
 
 namespace invtro {
 namespace {
@@ -52,16 +51,11 @@ TEST(Segments, FillWritesExactly65000AndPresentCopies63680) {
   EXPECT_EQ(pc->screen[65535], 0x55);
 }
 
-TEST(Memory, RefusedBufferEndsInTextModeWithExitCodeZero) {
+TEST(Memory, RefusedBufferIsTheScreenSegmentWithTheScreenBackInTextMode) {
   auto pc = std::make_unique<VirtualPc>();
   pc->memory.freeParagraphs = 4095;
   SetGraphicsMode(*pc);
-  try {
-    AcquireBuffer(*pc, 4096);
-    FAIL() << "the run should have ended";
-  } catch (const EndOfRun& end) {
-    EXPECT_EQ(end.exitCode, 0);
-  }
+  EXPECT_EQ(AcquireBuffer(*pc, 4096), kScreenSegment);
   EXPECT_EQ(pc->videoMode, VideoMode::Text);
   EXPECT_EQ(pc->textScreen.bytes[1], 0x07);
 }
@@ -99,15 +93,6 @@ TEST(InterruptMask, KeyboardBitOnlyAndRoundTrip) {
     UnmaskKeyboardIrq(pc);
     EXPECT_EQ(pc.interruptMask, start & 0xFD);
   }
-}
-
-TEST(TextScreenOutput, TrimsAndStopsAtLastNonBlankRow) {
-  auto pc = std::make_unique<VirtualPc>();
-  SetTextMode(*pc);
-  EXPECT_EQ(TextScreenToUtf8(pc->textScreen), "");
-  pc->textScreen.bytes[2 * 1] = 'A';
-  pc->textScreen.bytes[160 * 2 + 2 * 3] = 0xDB;  // full block
-  EXPECT_EQ(TextScreenToUtf8(pc->textScreen), " A\n\n   \u2588\n");
 }
 
 TEST(Cp437, RoundTripsEveryGraphicByte) {

@@ -60,13 +60,5 @@ TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
   }
 }
 
-TEST(TitleCheckTest, AFileThatDoesNotOpenSaysWhy) {
-  EXPECT_EQ(CheckTitlePictureFile("no-such-picture.pcx", "vesk!low.pcx"),
-            "vesk!low.pcx: no such file or directory; the title stays black");
-  EXPECT_EQ(CheckTitlePictureFile(".", "vesk!low.pcx"),
-            "vesk!low.pcx: is a directory; the title stays black");
-  EXPECT_EQ(CheckTitlePictureFile("../assets/vesk!low.pcx", "vesk!low.pcx"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace invtro

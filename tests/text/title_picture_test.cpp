@@ -3,48 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <array>
 #include <memory>
 #include <vector>
 
-#include "platform/host.hpp"
 #include "platform/virtual_pc.hpp"
+#include "support/test_door.hpp"
 
 namespace invtro {
 namespace {
 
-namespace fs = std::filesystem;
+constexpr const char* kName = "vesk!low.pcx";
 
-// Keeps the DAC as it stood at the start of every tick.
-class DacRecordingHost final : public Host {
- public:
-  void WaitTick(VirtualPc& pc) override { dacAtTick.push_back(pc.dac.entries); }
-  void BeginFrame(VirtualPc&, std::uint32_t) override {}
-  void FramePresented(const VirtualPc&, std::uint32_t) override {}
-  bool QuitRequested() const override { return false; }
-  AudioOutput& Audio() override { return audio_; }
-  void ShowTextScreen(const VirtualPc&) override {}
-
-  std::vector<std::array<DacColour, 256>> dacAtTick;
-
- private:
-  SilentAudioOutput audio_;
-};
+// (A coroutine of its own, not a lambda: a lambda's captures die with it.)
+Task<int> TitleAlone(TitlePicture& title, VirtualPc& pc, Door& door) {
+  co_await ShowTitlePicture(title, pc, door, kName);
+  co_return 0;
+}
 
 class TitlePictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() /
-            (std::string("invtro_title_") +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pcx");
+    // Keeps the DAC as it stood at the start of every tick.
+    door_.onPicture = [this](const Picture& picture, PictureMoment, std::uint32_t) {
+      auto& dac = dacAtTick.emplace_back();
+      std::copy(picture.dac.begin(), picture.dac.end(), dac.begin());
+    };
   }
-  void TearDown() override { fs::remove(path_); }
-
-  void Write(const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  }
+  void Write(const std::vector<std::uint8_t>& bytes) { door_.files.files[kName] = bytes; }
   // A file: 128 header bytes, the pixel data, then the palette.
   static std::vector<std::uint8_t> File(const std::vector<std::uint8_t>& data,
                                         const std::vector<std::uint8_t>& palette) {
@@ -55,13 +41,15 @@ class TitlePictureTest : public ::testing::Test {
   }
   void Show() {
     SetGraphicsMode(*pc_);
-    ShowTitlePicture(*title_, *pc_, host_, path_);
+    dacAtTick.clear();
+    Task<int> task = TitleAlone(*title_, *pc_, door_);
+    door_.RunToEnd(task);
   }
 
-  fs::path path_;
   std::unique_ptr<VirtualPc> pc_ = std::make_unique<VirtualPc>();
   std::unique_ptr<TitlePicture> title_ = std::make_unique<TitlePicture>();
-  DacRecordingHost host_;
+  TestDoor door_;
+  std::vector<std::array<DacColour, 256>> dacAtTick;
 };
 
 TEST_F(TitlePictureTest, RunLengthRules) {
@@ -81,7 +69,7 @@ TEST_F(TitlePictureTest, RunLengthRules) {
   EXPECT_EQ(pc_->screen[66], 5);
   EXPECT_EQ(pc_->screen[67], 9);
   EXPECT_EQ(pc_->screen[63999], 9);
-  EXPECT_EQ(host_.dacAtTick.size(), 810u);
+  EXPECT_EQ(dacAtTick.size(), 810u);
 }
 
 TEST_F(TitlePictureTest, RunMarkerTakesItsValueFromTheNextLoad) {
@@ -107,7 +95,7 @@ TEST_F(TitlePictureTest, FadesInHoldsAndFadesOutToWhite) {
   std::vector<std::uint8_t> data(64000, 0);
   Write(File(data, palette));
   Show();
-  const auto& at = host_.dacAtTick;  // at[t]: as tick t + 1 starts, before its step
+  const auto& at = dacAtTick;  // at[t]: as tick t + 1 starts, before its step
   ASSERT_EQ(at.size(), 810u);
   for (const DacColour& c : at[1]) ASSERT_EQ(c, (DacColour{0, 0, 0}));  // after step 1
   EXPECT_EQ(at[254][0].red, 0);                                         // after step 254: 3 stays 0
@@ -127,12 +115,12 @@ TEST_F(TitlePictureTest, PaletteIsTheLastBytesWhateverComesBefore) {
   Write(File(data, palette));
   Show();
   EXPECT_EQ(title_->TitlePalette[765], 252);
-  EXPECT_EQ(host_.dacAtTick[300][255].red, 63);
+  EXPECT_EQ(dacAtTick[300][255].red, 63);
 }
 
 TEST_F(TitlePictureTest, MissingFileIsBlackThenWhite) {
-  Show();
-  const auto& at = host_.dacAtTick;
+  Show();  // no file of that name
+  const auto& at = dacAtTick;
   ASSERT_EQ(at.size(), 810u);
   for (std::size_t t = 0; t < 556; ++t) ASSERT_EQ(at[t][0], (DacColour{0, 0, 0})) << t;
   for (std::uint16_t i = 0; i < kPictureBytes; ++i) ASSERT_EQ(pc_->screen[i], 0);
@@ -145,9 +133,8 @@ TEST_F(TitlePictureTest, DamagedFilesNeverStopTheShow) {
     for (std::size_t i = 0; i < size; ++i) file[i] = static_cast<std::uint8_t>(i * 37 + 200);
     Write(file);
     title_ = std::make_unique<TitlePicture>();
-    host_.dacAtTick.clear();
     Show();
-    EXPECT_EQ(host_.dacAtTick.size(), 810u) << size;
+    EXPECT_EQ(dacAtTick.size(), 810u) << size;
     EXPECT_EQ(pc_->dac.entries[0], (DacColour{63, 63, 63})) << size;
   }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generator_run.hpp"
-#include "platform/music/s3m_check.hpp"
+#include "kit/s3m_check.hpp"
 
 namespace invtro {
 namespace {

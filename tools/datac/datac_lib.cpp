@@ -105,11 +105,12 @@ DataError::DataError(std::string_view file, int line, std::string_view problem)
       line_(line),
       problem_(problem) {}
 
-Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode, int glyphCount) {
+Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode, int glyphCount,
+                    int rows) {
   const std::vector<Line> lines = SplitLines(text);
   const int lastCode = firstCode + glyphCount - 1;
   Bytes glyphs;
-  glyphs.reserve(static_cast<std::size_t>(glyphCount) * 8);
+  glyphs.reserve(static_cast<std::size_t>(glyphCount * rows));
   int expected = firstCode;
   std::size_t i = 0;
   auto skipComments = [&] {
@@ -143,13 +144,13 @@ Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode,
     }
     ++i;
 
-    for (int row = 0; row < 8; ++row) {
+    for (int row = 0; row < rows; ++row) {
       skipComments();
       if (i == lines.size() || IsBlank(lines[i].text) || lines[i].text.substr(0, 2) == "==") {
         const int where = i == lines.size() ? lines.back().number : lines[i].number;
-        throw DataError(
-            file, where,
-            "glyph " + CodeName(expected) + " has " + std::to_string(row) + " rows; it needs 8");
+        throw DataError(file, where,
+                        "glyph " + CodeName(expected) + " has " + std::to_string(row) +
+                            " rows; it needs " + std::to_string(rows));
       }
       const Line& rowLine = lines[i];
       if (rowLine.text.size() != 8) {
@@ -178,7 +179,8 @@ Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode,
       const bool label = lines[i].text.substr(0, 2) == "==";
       throw DataError(file, lines[i].number,
                       label ? "put a blank line between two glyph blocks"
-                            : "glyph " + CodeName(expected) + " has more than 8 rows");
+                            : "glyph " + CodeName(expected) + " has more than " +
+                                  std::to_string(rows) + " rows");
     }
     ++expected;
   }
@@ -407,6 +409,8 @@ std::string GenerateSource(const Blocks& blocks) {
   CheckSize(blocks.romFont, static_cast<std::size_t>(kRomFontGlyphs) * 8, "the ROM font");
   CheckSize(blocks.programGlyphs, static_cast<std::size_t>(kProgramGlyphCount) * 8,
             "the program glyphs");
+  CheckSize(blocks.textFont, static_cast<std::size_t>(kTextFontGlyphs * kTextFontRows),
+            "the text font");
   CheckSize(blocks.exitArt, kExitArtBytes, "the exit art");
 
   std::string out =
@@ -415,6 +419,7 @@ std::string GenerateSource(const Blocks& blocks) {
       "namespace invtro::data {\n\n";
   AppendArray(out, "const std::array<std::uint8_t, 1024> RomFont", blocks.romFont);
   AppendArray(out, "const std::array<std::uint8_t, 752> ProgramGlyphs", blocks.programGlyphs);
+  AppendArray(out, "const std::array<std::uint8_t, 4096> TextFont", blocks.textFont);
   AppendArray(out, "const std::array<std::uint8_t, 1360> ExitArtBlock", blocks.exitArt);
   out += "namespace {\n\n";
   AppendArray(out,

@@ -33,16 +33,22 @@ class DataError : public std::runtime_error {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Glyph files: blocks of a label line ("== A" or "== 0x41") and 8 rows of
-// 8 '#'/'.' characters, separated by blank lines; ';' starts a comment line.
-// The block holds glyphCount glyphs, codes firstCode upwards, each exactly
-// once and in order; the result is 8 bytes a glyph, bit 7 the left pixel.
-Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode, int glyphCount);
+// Glyph files: blocks of a label line ("== A" or "== 0x41") and `rows` rows
+// of 8 '#'/'.' characters, separated by blank lines; ';' starts a comment
+// line. The block holds glyphCount glyphs, codes firstCode upwards, each
+// exactly once and in order; the result is `rows` bytes a glyph, top row
+// first, bit 7 the left pixel.
+Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode, int glyphCount,
+                    int rows = 8);
 
 inline constexpr int kRomFontFirst = 0;
 inline constexpr int kRomFontGlyphs = 128;  // 1,024 bytes
 inline constexpr int kProgramGlyphFirst = 32;
 inline constexpr int kProgramGlyphCount = 94;  // codes 32..125, 752 bytes
+// The 8x16 face of the VGA text screen: all 256 codes of code page 437.
+inline constexpr int kTextFontFirst = 0;
+inline constexpr int kTextFontGlyphs = 256;
+inline constexpr int kTextFontRows = 16;  // 4,096 bytes
 
 // The page text: nine pages of 15 lines and three empty lines, one file
 // line per page line. The result is every line followed by CR LF.
@@ -71,6 +77,7 @@ int Cp437FromUnicode(char32_t codePoint);
 struct Blocks {
   Bytes romFont;
   Bytes programGlyphs;
+  Bytes textFont;
   Bytes pageText;
   Bytes exitArt;
 };

@@ -1,6 +1,7 @@
 // datac: the build step that compiles src/data into one C++ source file.
 //
-//   datac --rom-font F --program-glyphs F --pages F --exit-art F --output OUT
+//   datac --rom-font F --program-glyphs F --text-font F --pages F --exit-art F
+//         --output OUT
 //
 // On a broken file it prints "file:line: error: what" and exits with 1,
 // leaving no output behind so that the next build tries again.
@@ -25,7 +26,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: datac --rom-font F --program-glyphs F --pages F --exit-art F --output OUT\n";
+  std::cerr << "usage: datac --rom-font F --program-glyphs F --text-font F --pages F --exit-art F"
+               " --output OUT\n";
   return 2;
 }
 
@@ -34,10 +36,11 @@ int Usage() {
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
-  for (const char* name : {"--rom-font", "--program-glyphs", "--pages", "--exit-art", "--output"}) {
+  for (const char* name :
+       {"--rom-font", "--program-glyphs", "--text-font", "--pages", "--exit-art", "--output"}) {
     if (!options.contains(name)) return Usage();
   }
-  if (argc != 11) return Usage();
+  if (argc != 13) return Usage();
 
   const std::string output = options["--output"];
   try {
@@ -45,12 +48,15 @@ int main(int argc, char** argv) {
     datac::Blocks blocks;
     const std::string romFont = options["--rom-font"];
     const std::string glyphs = options["--program-glyphs"];
+    const std::string textFont = options["--text-font"];
     const std::string pages = options["--pages"];
     const std::string art = options["--exit-art"];
     blocks.romFont = datac::CompileGlyphs(ReadFile(romFont), romFont, datac::kRomFontFirst,
                                           datac::kRomFontGlyphs);
     blocks.programGlyphs = datac::CompileGlyphs(ReadFile(glyphs), glyphs, datac::kProgramGlyphFirst,
                                                 datac::kProgramGlyphCount);
+    blocks.textFont = datac::CompileGlyphs(ReadFile(textFont), textFont, datac::kTextFontFirst,
+                                           datac::kTextFontGlyphs, datac::kTextFontRows);
     blocks.pageText = datac::CompilePages(ReadFile(pages), pages);
     blocks.exitArt = datac::CompileExitArt(ReadFile(art), art);
 

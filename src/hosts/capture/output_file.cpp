@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/system_reason.hpp"
+#include "kit/system_reason.hpp"
 
 namespace invtro {
 namespace fs = std::filesystem;

@@ -1,0 +1,43 @@
+// The program's command line. The keyword ("OFF", "SETUP") is the first
+// argument that is not an option; options start with "-".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/display/window_options.hpp"
+#include "hosts/headless/headless_host.hpp"
+
+namespace invtro {
+
+struct CommandLine {
+  std::optional<std::string> keyword;
+  bool headless = false;
+  bool help = false;
+  bool version = false;
+  HeadlessOptions headlessOptions;
+  std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
+  std::optional<std::filesystem::path> recordPath;
+  int recordScale = 1;
+  WindowOptions window;
+  bool listAudioDevices = false;
+  // Lines for standard error about arguments that are taken but likely not
+  // meant (a keyword that is neither OFF nor SETUP).
+  std::vector<std::string> warnings;
+};
+
+// The parsed command line, or nothing with `error` naming the bad argument.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            std::string& error);
+std::string CommandLineHelp();
+
+// Refuses outputs that would overwrite an input the show reads from
+// `directory` (the module, the title picture) or each other; the message
+// names both. Run before anything is read or written.
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::filesystem::path& directory);
+
+}  // namespace invtro

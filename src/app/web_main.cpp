@@ -1,0 +1,62 @@
+// invtro in a browser: the page calls main on the visitor's first key or
+// click (browsers allow sound only after one) with the arguments it read
+// from its address: the keyword ("OFF" or "SETUP") and "--freeze N".
+// The title picture and the module sit in the virtual file system's current
+// directory, packed with the build.
+//
+// main builds the run and hands it to the browser's animation frames; it
+// returns at once, and the run lives on until the show is over.
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.hpp"
+#include "hosts/web/web_host.hpp"
+
+namespace {
+
+std::optional<std::uint32_t> ParseFrame(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+int NoSoundSetup(invtro::KitSettings&, const std::vector<std::string>&, std::ostream& messages) {
+  messages << "Sound setup skipped: there is no terminal here; the sound settings stay as they "
+              "are.\n";
+  return 0;
+}
+
+// What lives for the whole run: the host and the show it runs.
+struct PageRun {
+  std::vector<std::string> args;
+  std::optional<std::string> keyword;
+  std::unique_ptr<invtro::WebHost> host;
+  std::unique_ptr<invtro::ShowRun> run;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The run outlives main: it lives as long as the page.
+  static PageRun page;
+  page.args.assign(argv + 1, argv + argc);
+  invtro::WebHostOptions options;
+  for (std::size_t i = 0; i < page.args.size(); ++i) {
+    if (page.args[i] == "--freeze" && i + 1 < page.args.size()) {
+      options.freezeAfterFrame = ParseFrame(page.args[++i]);
+    } else if (!page.keyword) {
+      page.keyword = page.args[i];
+    }
+  }
+  page.host = std::make_unique<invtro::WebHost>(options);
+  invtro::WatchInputFiles(page.host->NativeFiles());
+  page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword, NoSoundSetup);
+  page.host->Start(page.run->task, *page.run->pc, [](int) { std::cout.flush(); });
+  return 0;
+}

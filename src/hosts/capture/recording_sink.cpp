@@ -1,0 +1,56 @@
+#include "hosts/capture/recording_sink.hpp"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "hosts/capture/progress.hpp"
+
+namespace invtro {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(200);
+
+}  // namespace
+
+std::unique_ptr<RecordingSink> RecordingSink::Open(const RecordOptions& options,
+                                                   std::uint64_t expectedTicks,
+                                                   std::string& error) {
+  auto recorder = VideoRecorder::Open(options, error);
+  if (!recorder) return nullptr;
+  return std::unique_ptr<RecordingSink>(new RecordingSink(std::move(recorder), expectedTicks));
+}
+
+RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks)
+    : recorder_(std::move(recorder)),
+      expectedTicks_(expectedTicks),
+      showProgress_(isatty(STDERR_FILENO) != 0),
+      start_(Clock::now()),
+      lastDrawn_(start_) {}
+
+void RecordingSink::Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) {
+  recorder_->AddFrame(picture.indices, picture.dac);
+  recorder_->AddAudio(interleavedStereo);
+  if (!showProgress_) return;
+  const auto now = Clock::now();
+  if (now - lastDrawn_ < kProgressInterval) return;
+  lastDrawn_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const auto done = recorder_->FramesAdded();
+  DrawProgressBar(std::cerr, done, expectedTicks_,
+                  seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+}
+
+bool RecordingSink::Close(std::string& error) {
+  if (showProgress_) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const auto done = recorder_->FramesAdded();
+    DrawProgressBar(std::cerr, done, expectedTicks_,
+                    seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    std::cerr << '\n';
+  }
+  return recorder_->Close(error);
+}
+
+}  // namespace invtro

@@ -1,0 +1,38 @@
+// Records every display tick of a headless run into a video file: the
+// picture as displayed and the tick's audio. Shows a progress line on
+// standard error when that is a terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/capture/tick_sink.hpp"
+#include "hosts/capture/video_recorder.hpp"
+
+namespace invtro {
+
+class RecordingSink final : public TickSink {
+ public:
+  // `expectedTicks` is 0 when the length of the run is not known.
+  static std::unique_ptr<RecordingSink> Open(const RecordOptions& options,
+                                             std::uint64_t expectedTicks, std::string& error);
+  void Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) override;
+  bool Failed() const override { return recorder_->Failed(); }
+  // The recording finished but not yet in place (see VideoRecorder::Close).
+  bool Close(std::string& error);
+  bool Commit(std::string& error) { return recorder_->Commit(error); }
+  void Abandon() { recorder_->Abandon(); }
+
+ private:
+  RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks);
+
+  std::unique_ptr<VideoRecorder> recorder_;
+  std::uint64_t expectedTicks_;
+  bool showProgress_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDrawn_;
+};
+
+}  // namespace invtro

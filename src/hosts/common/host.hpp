@@ -1,0 +1,30 @@
+// A host: the door the show talks to (platform/door.hpp), the sound card the
+// kit plays through, and the loop that runs the show.
+//
+// Each host owns one loop on one thread: resume the show until it waits for
+// the next display tick, show the picture it handed over, wait for the tick
+// (a monotonic clock, the browser's frames, or a virtual clock), feed the keys
+// that came, and resume it again, until the show's Task is done.
+#pragma once
+
+#include "hosts/common/native_files.hpp"
+#include "kit/audio_output.hpp"
+#include "platform/door.hpp"
+#include "platform/task.hpp"
+
+namespace invtro {
+
+struct VirtualPc;
+
+class Host : public Door {
+ public:
+  virtual AudioOutput& Audio() = 0;
+  // Runs `show` to its end on this thread; key events go into `pc`.
+  virtual void Run(Task<int>& show, VirtualPc& pc) = 0;
+  // The run is over: present the text screen (for now, to the terminal).
+  virtual void ShowTextScreen(const VirtualPc& pc) = 0;
+  // The files behind Files(), for the program to watch (app/run.hpp).
+  virtual NativeDosFiles& NativeFiles() = 0;
+};
+
+}  // namespace invtro

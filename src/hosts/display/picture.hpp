@@ -1,0 +1,41 @@
+// What a host does with the picture the show hands over (platform/door.hpp):
+// keep a copy of it, and widen its palette for a screen or a file.
+//
+// The DAC holds 6-bit components; every consumer (window, page, PNG files,
+// video) widens them to 8 bits the same way, (v << 2) | (v >> 4), so that 0
+// stays 0 and 63 becomes 255, through WidenPalette and nothing else.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/door.hpp"
+#include "platform/segment.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+
+constexpr std::uint8_t WidenDac(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+// The byte order of a widened colour in memory. Bgra is what SDL's ARGB8888
+// and FFmpeg's BGR0 hold on a little-endian machine; alpha is 255.
+enum class ChannelOrder : std::uint8_t { Rgba, Bgra };
+using WidePalette = std::array<std::array<std::uint8_t, 4>, 256>;
+
+WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order);
+
+// A picture kept past the moment it was handed over: palette indices and the
+// DAC they go through. In text mode it is black (the terminal shows the text
+// screen).
+struct PictureSnapshot {
+  std::array<std::uint8_t, kPictureBytes> indices{};
+  std::array<DacColour, 256> dac{};
+  friend bool operator==(const PictureSnapshot&, const PictureSnapshot&) = default;
+};
+
+void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot);
+
+}  // namespace invtro

@@ -1,0 +1,179 @@
+#include "hosts/sdl/sdl_host.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string_view>
+
+#include "hosts/capture/screenshot.hpp"
+#include "hosts/common/quit_signals.hpp"
+#include "hosts/display/text_screen_output.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+namespace {
+
+// With no display SDL falls back to drivers that draw nowhere; a window
+// there is no window for a person, unless SDL_VIDEODRIVER asked for it.
+bool ShowsOnADisplay() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "offscreen" && driver != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
+double NowMs() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) * 1000.0 /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Create(const WindowOptions& options, std::string& error) {
+  // SIGINT and SIGTERM are the program's own (quit_signals.hpp).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  if (!ShowsOnADisplay()) {
+    error = std::string("no display found, only SDL's ") + SDL_GetCurrentVideoDriver() + " driver";
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<SdlHost> host(new SdlHost());
+  host->options_ = options;
+  host->presenter_ = SdlPresenter::Create(options, error);
+  if (host->presenter_ == nullptr) return nullptr;
+  return host;
+}
+
+SdlHost::~SdlHost() {
+  std::string ignored;
+  audio_.Close(ignored);
+  presenter_.reset();
+  SDL_Quit();
+}
+
+void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
+  // Up to the first wait: the sound setup, if asked for, runs in the terminal.
+  show.Start();
+  if (!ShowWaiting()) return;
+  presenter_->ShowWindow();
+  SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+  redraw_ = true;
+
+  while (ShowWaiting()) {
+    // Once a quit is asked for, the ticks left before the show can end (the
+    // title, the flash) pass at once.
+    std::uint64_t due = QuitRequested() ? 1 : TakeDueTicks(clock_, NowMs());
+    for (; due > 0 && ShowWaiting(); --due) ResumeShow();
+    if (!ShowWaiting()) break;
+
+    if ((newPicture_ || redraw_) && presenter_->Visible()) {
+      presenter_->Draw(newest_);
+      ++picturesDrawn_;
+      newPicture_ = false;
+      redraw_ = false;
+    }
+
+    SDL_Event event;
+    const double waitMs = QuitRequested() ? 0 : MsUntilNextTick(clock_, NowMs());
+    // Whole milliseconds, rounded up, so the wait never ends just short of the tick.
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(waitMs))) != 0) {
+      HandleEvent(event, pc);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event, pc);
+    }
+  }
+}
+
+void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) {
+  ++picturesHanded_;
+  // A still picture (the title's hold, a page at rest) need not be drawn again.
+  PictureSnapshot handed;
+  TakeSnapshot(picture, handed);
+  if (picturesHanded_ > 1 && handed == newest_) return;
+  newest_ = handed;
+  newPicture_ = true;
+}
+
+void SdlHost::WriteStandardOutput(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+}
+
+void SdlHost::HandleEvent(const SDL_Event& event, VirtualPc& pc) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const HostKeyResult result = keyFilter_.Filter(HostKeyInputOf(event.key));
+      for (const KeyEvent& key : result.showKeys) {
+        SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), key);
+      }
+      if (result.command == HostCommand::ToggleFullscreen) {
+        presenter_->ToggleFullscreen();
+        SDL_ShowCursor(presenter_->Fullscreen() ? SDL_DISABLE : SDL_ENABLE);
+        redraw_ = true;
+      } else if (result.command == HostCommand::Screenshot) {
+        TakeScreenshot();
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_->RecreateTextures();
+      redraw_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      // SDL stops calling the device's callback; the show does not wait for
+      // sound, so it simply goes on without.
+      if (event.adevice.iscapture == 0) {
+        std::cerr << "invtro: the sound device went away; the show goes on silently\n";
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::TakeScreenshot() {
+  std::string error;
+  if (const auto path = WriteScreenshot(options_.captureDirectory, newest_, error)) {
+    std::cerr << "invtro: screenshot " << path->string() << '\n';
+  } else {
+    std::cerr << "invtro: no screenshot: " << error << '\n';
+  }
+}
+
+bool SdlHost::QuitRequested() const {
+  return closeRequested_ || QuitSignalled();
+}
+
+void SdlHost::ShowTextScreen(const VirtualPc& pc) {
+  // The show is over: the terminal shows the text screen; the window closes
+  // with the host.
+  std::cout << TextScreenToUtf8(pc.textScreen);
+  std::cout.flush();
+}
+
+}  // namespace invtro

@@ -1,0 +1,223 @@
+#include "hosts/sdl/sdl_presenter.hpp"
+
+#include <SDL_opengl.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <cstring>
+
+namespace invtro {
+namespace {
+
+// No alpha channel: the copies need no blending, which software
+// rasterisers would otherwise do for every pixel.
+constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_RGB888;
+constexpr int kBytesPerPixel = 4;
+
+// True when the renderer draws with the CPU: SDL's software renderer, or an
+// OpenGL driver that is a software rasteriser (it names itself so).
+bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
+  if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+  const std::string_view name = info.name != nullptr ? info.name : "";
+  if (!name.starts_with("opengl") || SDL_GL_GetCurrentContext() == nullptr) return false;
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  const auto* text = reinterpret_cast<const char*>(getString(GL_RENDERER));
+  if (text == nullptr) return false;
+  const std::string_view renderer = text;
+  for (const std::string_view software : {"llvmpipe", "softpipe", "Software", "SWR"}) {
+    if (renderer.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
+                                                   std::string& error) {
+  std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
+  presenter->options_ = options;
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  presenter->window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        options.width, options.height, flags);
+  if (presenter->window_ == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(presenter->window_, kScreenWidth, kScreenHeight);
+  if (options.vsync) {
+    presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  // No vsync asked for, or none to be had: present as pictures come.
+  if (presenter->renderer_ == nullptr) {
+    presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, 0);
+  }
+  if (presenter->renderer_ == nullptr) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
+    presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    presenter->softwareRasteriser_ = DrawsOnTheCpu(info);
+  }
+  if (!presenter->MakePictureTexture(error)) return nullptr;
+  return presenter;
+}
+
+SdlPresenter::~SdlPresenter() {
+  DestroyScaledTextures();
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool SdlPresenter::MakePictureTexture(std::string& error) {
+  picture_ = SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                               kScreenHeight);
+  if (picture_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+  outputWidth_ = -1;  // plan again, and make the pre-scale target with it
+  return true;
+}
+
+void SdlPresenter::DestroyScaledTextures() {
+  if (intermediate_ != nullptr) SDL_DestroyTexture(intermediate_);
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  intermediate_ = nullptr;
+  scaled_ = nullptr;
+}
+
+void SdlPresenter::RecreateTextures() {
+  DestroyScaledTextures();
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  picture_ = nullptr;
+  std::string ignored;
+  MakePictureTexture(ignored);
+}
+
+void SdlPresenter::Plan(int outputWidth, int outputHeight) {
+  outputWidth_ = outputWidth;
+  outputHeight_ = outputHeight;
+  plan_ = PlanDisplay(outputWidth, outputHeight, options_.aspect, options_.scaling);
+  DestroyScaledTextures();
+  path_ = Path::Direct;
+  if (picture_ == nullptr) return;
+
+  const PixelRect& d = plan_.destination;
+  if (plan_.preScale != ScaleFactors{1, 1}) {
+    if (targetsSupported_ && !softwareRasteriser_) {
+      intermediate_ =
+          SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_TARGET,
+                            kScreenWidth * plan_.preScale.x, kScreenHeight * plan_.preScale.y);
+      if (intermediate_ != nullptr) {
+        SDL_SetTextureBlendMode(intermediate_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(intermediate_, SDL_ScaleModeLinear);
+        path_ = Path::GpuPreScale;
+      }
+    }
+    if (path_ == Path::Direct) {
+      scaled_ = SDL_CreateTexture(renderer_, kPixelFormat, SDL_TEXTUREACCESS_STREAMING, d.width,
+                                  d.height);
+      if (scaled_ != nullptr) {
+        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeNearest);
+        sharp_ = MakeSharpScaler(kScreenWidth, kScreenHeight, d.width, d.height, kBytesPerPixel);
+        colour_.resize(std::size_t{kPictureBytes} * kBytesPerPixel);
+        path_ = Path::CpuSharp;
+      }
+    }
+  }
+  // Direct: one step; sharp that could get neither texture falls back to linear.
+  const bool linear = path_ == Path::Direct && plan_.smooth;
+  SDL_SetTextureScaleMode(picture_, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void SdlPresenter::ShowWindow() {
+  SDL_ShowWindow(window_);
+}
+
+bool SdlPresenter::Visible() const {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  return (flags & SDL_WINDOW_SHOWN) != 0 &&
+         (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+void SdlPresenter::Draw(const PictureSnapshot& picture) {
+  if (picture_ == nullptr) return;
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+  if (width != outputWidth_ || height != outputHeight_) Plan(width, height);
+
+  // RGB888 is 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
+  const WidePalette wide = WidenPalette(picture.dac, ChannelOrder::Bgra);
+  std::array<std::uint32_t, 256> colours{};
+  std::memcpy(colours.data(), wide.data(), sizeof colours);
+  // The picture in colour: into the 320x200 texture, or for the CPU's sharp
+  // scale into a plain buffer (same layout, no padding).
+  void* pixels = nullptr;
+  int pitch = kScreenWidth * kBytesPerPixel;
+  if (path_ == Path::CpuSharp) {
+    pixels = colour_.data();
+  } else if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
+    return;
+  }
+  const std::uint8_t* index = picture.indices.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[*index++];
+  }
+  if (path_ != Path::CpuSharp) SDL_UnlockTexture(picture_);
+
+  const PixelRect& d = plan_.destination;
+  const SDL_Rect destination{d.x, d.y, d.width, d.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  switch (path_) {
+    case Path::GpuPreScale:
+      SDL_SetRenderTarget(renderer_, intermediate_);
+      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, intermediate_, nullptr, &destination);
+      break;
+    case Path::CpuSharp: {
+      void* scaled = nullptr;
+      int scaledPitch = 0;
+      if (SDL_LockTexture(scaled_, nullptr, &scaled, &scaledPitch) != 0) return;
+      const std::size_t stride = static_cast<std::size_t>(scaledPitch);
+      SharpScale(sharp_, colour_,
+                 std::span<std::uint8_t>(static_cast<std::uint8_t*>(scaled),
+                                         stride * static_cast<std::size_t>(d.height)),
+                 stride);
+      SDL_UnlockTexture(scaled_);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &destination);
+      break;
+    }
+    case Path::Direct:
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, picture_, nullptr, &destination);
+      break;
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlPresenter::ToggleFullscreen() {
+  const bool fullscreen = Fullscreen();
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlPresenter::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+}  // namespace invtro

@@ -1,0 +1,86 @@
+// The monitor: a window and an SDL renderer that show a picture snapshot.
+//
+// Pipeline, each time a new picture arrives (or the window needs redrawing):
+//   1. The 320x200 palette indices become 32-bit colour through the DAC,
+//      each 6-bit component widened to 8 bits as (v << 2) | (v >> 4), into a
+//      streaming 320x200 texture.
+//   2. PlanDisplay (display_scale.hpp) gives the picture's rectangle in the
+//      output's pixels for the chosen aspect and scaling, and whether to
+//      pre-scale.
+//   3. Sharp scaling draws the texture with nearest neighbour into a target
+//      texture of 320kx x 200ky, then that one linearly into the rectangle;
+//      the other modes draw the texture straight into the rectangle. The
+//      rest of the output is cleared to black.
+//   4. Present, with vsync where the driver offers it.
+//
+// A software rasteriser (SDL's own, or Mesa's llvmpipe and softpipe when
+// there is no GPU) spends as much on the extra full-size pass of step 3 as
+// on everything else together. There, and where the renderer has no target
+// textures, the sharp scale runs on the CPU instead (record/sharp_scale.hpp,
+// the same arithmetic the video recorder uses) into a streaming texture of
+// the rectangle's size, which is then copied 1:1.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/display/display_scale.hpp"
+#include "hosts/display/picture.hpp"
+#include "hosts/display/sharp_scale.hpp"
+#include "hosts/display/window_options.hpp"
+
+namespace invtro {
+
+class SdlPresenter {
+ public:
+  // Needs SDL's video initialised. The window starts hidden. On failure
+  // returns nullptr and says why.
+  static std::unique_ptr<SdlPresenter> Create(const WindowOptions& options, std::string& error);
+  ~SdlPresenter();
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  void ShowWindow();
+  // Hidden or minimised: nothing to draw into.
+  bool Visible() const;
+  void Draw(const PictureSnapshot& picture);
+  // Desktop fullscreen on and off; the picture is redrawn by the caller.
+  void ToggleFullscreen();
+  bool Fullscreen() const;
+  // The renderer lost its textures (a device reset): make them again.
+  void RecreateTextures();
+
+ private:
+  // How the picture reaches its rectangle.
+  enum class Path : std::uint8_t {
+    Direct,       // the 320x200 texture straight in (nearest or linear)
+    GpuPreScale,  // through the target texture
+    CpuSharp,     // scaled on the CPU, copied 1:1
+  };
+
+  SdlPresenter() = default;
+  bool MakePictureTexture(std::string& error);
+  void DestroyScaledTextures();
+  void Plan(int outputWidth, int outputHeight);
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;       // 320x200, streamed
+  SDL_Texture* intermediate_ = nullptr;  // GpuPreScale: the pre-scale target
+  SDL_Texture* scaled_ = nullptr;        // CpuSharp: the rectangle's size, streamed
+  bool targetsSupported_ = false;
+  bool softwareRasteriser_ = false;
+  int outputWidth_ = -1;
+  int outputHeight_ = -1;
+  DisplayPlan plan_;
+  Path path_ = Path::Direct;
+  SharpScaler sharp_;                 // CpuSharp: the plan for the rectangle
+  std::vector<std::uint8_t> colour_;  // CpuSharp: the picture in 32-bit colour
+};
+
+}  // namespace invtro

@@ -1,0 +1,127 @@
+#include "hosts/web/web_host.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+#include <string>
+
+#include "hosts/display/text_screen_output.hpp"
+#include "hosts/web/dom_keys.hpp"
+#include "platform/virtual_pc.hpp"
+
+// The page's side (web_page.js).
+extern "C" {
+void invtro_present(const std::uint8_t* rgba, int width, int height, double startUpTicks,
+                    double frame);
+void invtro_show_text(const char* utf8);
+}
+
+namespace invtro {
+
+namespace {
+
+EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData) {
+  auto& keys = *static_cast<PendingKeys*>(userData);
+  const auto key = KeyFromDomCode(event->code);
+  if (!key) return EM_FALSE;
+  if (eventType == EMSCRIPTEN_EVENT_KEYDOWN) {
+    NotePress(keys, *key, event->repeat != 0);
+  } else {
+    NoteRelease(keys, *key);
+  }
+  return KeepsDefaultFromPage(*key) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* userData) {
+  ReleaseAll(*static_cast<PendingKeys*>(userData));
+  return EM_FALSE;
+}
+
+}  // namespace
+
+WebHost::WebHost(WebHostOptions options) : options_(options) {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, &keys_, EM_TRUE, &OnKey);
+  emscripten_set_keyup_callback(target, &keys_, EM_TRUE, &OnKey);
+  emscripten_set_blur_callback(target, &keys_, EM_TRUE, &OnBlur);
+}
+
+WebHost::~WebHost() {
+  const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(target, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(target, nullptr, EM_TRUE, nullptr);
+}
+
+void WebHost::Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> ended) {
+  show_ = &show;
+  pc_ = &pc;
+  ended_ = std::move(ended);
+  // 0 frames a second: the browser's own animation frames. No simulated
+  // infinite loop: this returns, and main with it.
+  emscripten_set_main_loop_arg(&WebHost::OnAnimationFrame, this, 0, 0);
+}
+
+void WebHost::OnAnimationFrame(void* host) {
+  static_cast<WebHost*>(host)->AnimationFrame();
+}
+
+void WebHost::AnimationFrame() {
+  Task<int>& show = *show_;
+  if (!ShowWaiting() && !show.Done()) {
+    show.Start();  // up to the first wait
+  } else {
+    for (std::uint64_t due = TakeDueTicks(clock_, emscripten_get_now()); due > 0 && ShowWaiting();
+         --due) {
+      DeliverKeys();
+      ResumeShow();
+    }
+  }
+  Present();
+  if (!show.Done()) return;
+  emscripten_cancel_main_loop();
+  const std::string text = TextScreenToUtf8(pc_->textScreen);
+  invtro_show_text(text.c_str());
+  if (ended_) ended_(show.Result());
+}
+
+void WebHost::DeliverKeys() {
+  for (const KeyEvent& event : keys_.events) {
+    SendKeyEvent(pc_->keyboard, pc_->KeyboardIrqMasked(), event);
+  }
+  keys_.events.clear();
+}
+
+void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+  if (frozen_) return;
+  TakeSnapshot(picture, newest_);
+  newPicture_ = true;
+  if (moment == PictureMoment::StartUpTick) {
+    startUpTicks_ = number;
+    frame_ = -1;
+  } else {
+    frame_ = number;
+    if (options_.freezeAfterFrame && number >= *options_.freezeAfterFrame) frozen_ = true;
+  }
+}
+
+void WebHost::Present() {
+  if (!newPicture_) return;
+  newPicture_ = false;
+  const WidePalette colours = WidenPalette(newest_.dac, ChannelOrder::Rgba);
+  std::uint8_t* out = rgba_.data();
+  for (const std::uint8_t index : newest_.indices) {
+    std::memcpy(out, colours[index].data(), 4);
+    out += 4;
+  }
+  invtro_present(rgba_.data(), kScreenWidth, kScreenHeight, static_cast<double>(startUpTicks_),
+                 static_cast<double>(frame_));
+}
+
+void WebHost::WriteStandardOutput(std::string_view text) {
+  // The page has no terminal; the browser's console stands in for it.
+  emscripten_log(EM_LOG_CONSOLE, "%.*s", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace invtro

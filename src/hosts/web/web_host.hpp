@@ -1,0 +1,83 @@
+// The browser host: a canvas for the monitor, the page's key events for the
+// keyboard, WebAudio (through SDL) for the sound card, and the browser's
+// monotonic clock (performance.now) for the 70 Hz display tick.
+//
+// The page has one thread, and the browser owns its loop: at each animation
+// frame (emscripten_set_main_loop) the host resumes the show once for every
+// display tick that has come due, delivering the keys that arrived before
+// each, then draws the newest picture the show handed over into the canvas
+// and gives the thread back. The show itself never blocks.
+//
+// The canvas shows only pictures handed over at the door's two moments, so a
+// frame in the canvas can be compared with one from a headless --shot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "hosts/audio/sdl_audio.hpp"
+#include "hosts/common/native_files.hpp"
+#include "hosts/common/tick_clock.hpp"
+#include "hosts/display/picture.hpp"
+#include "hosts/web/web_input.hpp"
+#include "platform/door.hpp"
+#include "platform/task.hpp"
+
+namespace invtro {
+
+struct VirtualPc;
+
+struct WebHostOptions {
+  // Keep the picture of this show frame: the canvas stays on it.
+  std::optional<std::uint32_t> freezeAfterFrame;
+};
+
+class WebHost final : public Door {
+ public:
+  explicit WebHost(WebHostOptions options);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  // Door
+  void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  void WriteStandardOutput(std::string_view text) override;
+  // Closing the page ends everything at once; there is no quit to ask for.
+  bool QuitRequested() const override { return false; }
+  DosFiles& Files() override { return files_; }
+  NativeDosFiles& NativeFiles() { return files_; }
+
+  AudioOutput& Audio() { return audio_; }
+  // Hands the show to the browser's frames and returns at once. Once the
+  // show is over the host shows the text screen and calls `ended`.
+  void Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> ended);
+
+ private:
+  static void OnAnimationFrame(void* host);
+  void AnimationFrame();
+  void DeliverKeys();
+  void Present();
+
+  WebHostOptions options_;
+  // Without threads the render callback runs on the page's one thread,
+  // between animation frames; about 46 ms a callback at 44.1 kHz, as the
+  // page is busy in between, at the browser's own mixing rate.
+  SdlAudioOutput audio_{{2048, true}};
+  NativeDosFiles files_;
+  TickClock clock_;
+  PendingKeys keys_;
+  Task<int>* show_ = nullptr;
+  VirtualPc* pc_ = nullptr;
+  std::function<void(int)> ended_;
+
+  PictureSnapshot newest_;
+  bool newPicture_ = false;
+  bool frozen_ = false;
+  std::uint64_t startUpTicks_ = 0;
+  std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
+  std::array<std::uint8_t, kPictureBytes * 4> rgba_{};
+};
+
+}  // namespace invtro

@@ -1,0 +1,205 @@
+#include "kit/openmpt_kit.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <libopenmpt/libopenmpt.hpp>
+#include <system_error>
+#include <vector>
+
+#include "kit/dos_name.hpp"
+#include "kit/input_file.hpp"
+#include "kit/s3m_check.hpp"
+#include "platform/door.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+namespace {
+
+// A module file larger than this is refused rather than read into memory.
+constexpr std::uint64_t kMaxModuleBytes = 64ull << 20;
+
+// Holds the device lock for a scope.
+class AudioLock {
+ public:
+  explicit AudioLock(AudioOutput& audio) : audio_(audio) { audio_.Lock(); }
+  ~AudioLock() { audio_.Unlock(); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  AudioOutput& audio_;
+};
+
+}  // namespace
+
+OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
+                       SoundSetup setup, std::filesystem::path directory,
+                       std::filesystem::path settingsPath)
+    : pc_(pc),
+      audio_(&audio),
+      out_(out),
+      err_(err),
+      setup_(std::move(setup)),
+      directory_(std::move(directory)),
+      settingsPath_(std::move(settingsPath)) {}
+
+OpenMptKit::~OpenMptKit() {
+  UndoAll();
+}
+
+void OpenMptKit::KitSetDefaults() {
+  settings_ = DefaultKitSettings();
+  // The choices of an earlier setup replace the defaults.
+  if (const auto warning = LoadKitSettings(settingsPath_, settings_)) {
+    err_ << "invtro: " << *warning << '\n';
+  }
+}
+
+int OpenMptKit::KitConfigure() {
+  const int confirmed = setup_ ? setup_(settings_, audio_->DeviceNames(), err_) : 0;
+  if (confirmed != 0) {
+    std::string error;
+    if (!SaveKitSettings(settingsPath_, settings_, error)) {
+      err_ << "invtro: the sound settings were not saved: " << error << '\n';
+    }
+  }
+  return confirmed;
+}
+
+bool OpenMptKit::KitInit() {
+  auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
+  std::string error;
+  if (settings_.device == kNoSoundDevice && audio_->IsDevice()) {
+    audio_ = &silent_;
+  } else {
+    audio_->SetDeviceName(settings_.device);
+  }
+  if (!audio_->Open(settings_.mixingRate, render, error)) {
+    // No sound card is no reason to stop the show: play to the silent device.
+    err_ << "invtro: no sound (" << error << "); the show goes on silently\n";
+    audio_ = &silent_;
+    audio_->Open(settings_.mixingRate, render, error);
+  }
+  deviceRate_ = audio_->SampleRate();
+  deviceOpen_ = true;
+  audio_->Start();
+  return true;
+}
+
+ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
+  // The kit's line stays as it always was; the real reason follows it on
+  // standard error, naming the file as it is in the folder.
+  const auto fail = [this](const char* message, const std::string& file,
+                           const std::string& reason) -> ModuleHandle {
+    Fail(message);
+    err_ << "invtro: " << (file.empty() ? "" : file + ": ") << reason << '\n';
+    return 0;
+  };
+  const DosNameLookup lookup = FindDosName(directory_, fileName);
+  if (!lookup.note.empty()) err_ << "invtro: " << lookup.note << '\n';
+  if (!lookup.error.empty()) return fail("File does not exist", {}, lookup.error);
+  const std::string name = lookup.path.filename().string();
+  InputFile file;
+  if (!file.Open(lookup.path)) return fail("File does not exist", name, file.Problem());
+  if (file.Size() > kMaxModuleBytes) {
+    return fail("Not enough memory for the module", name,
+                "larger than the 64 MiB a module may have");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+  if (file.Read(bytes) != bytes.size()) {
+    return fail("File read error", name,
+                file.Problem().empty() ? "the file got shorter while it was read" : file.Problem());
+  }
+  if (const S3mCheckResult check = CheckS3mStructure(bytes); !check.valid) {
+    return fail("Invalid module file", name, check.problem);
+  }
+  std::unique_ptr<openmpt::module> module;
+  try {
+    module = std::make_unique<openmpt::module>(bytes);
+  } catch (const std::exception& error) {
+    return fail("Invalid module file", name,
+                std::string("the module player cannot read it (") + error.what() + ")");
+  }
+  if (const std::string type = module->get_metadata("type"); type != "s3m") {
+    return fail("Invalid module file", name, "an " + type + " module, not an S3M one");
+  }
+  const ModuleHandle handle = nextHandle_++;
+  modules_.emplace(handle, std::move(module));
+  return handle;
+}
+
+bool OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) return Fail("Invalid module handle");
+  openmpt::module& module = *it->second;
+  AudioLock lock(*audio_);
+  module.set_repeat_count(-1);  // the song starts again from its first order
+  module.set_position_order_row(0, 0);
+  module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
+                          InterpolationFilterLength(settings_.interpolation));
+  module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
+                          settings_.stereo ? 100 : 0);
+  playing_ = &module;
+  return true;
+}
+
+bool OpenMptKit::KitStopModule(ModuleHandle handle) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) return Fail("Invalid module handle");
+  AudioLock lock(*audio_);
+  if (playing_ == it->second.get()) playing_ = nullptr;
+  return true;
+}
+
+bool OpenMptKit::KitFreeModule(ModuleHandle handle) {
+  const auto it = modules_.find(handle);
+  if (it == modules_.end()) return Fail("Invalid module handle");
+  {
+    AudioLock lock(*audio_);
+    if (playing_ == it->second.get()) playing_ = nullptr;
+  }
+  modules_.erase(it);
+  return true;
+}
+
+bool OpenMptKit::KitClose() {
+  if (!deviceOpen_) return true;
+  deviceOpen_ = false;
+  std::string error;
+  if (!audio_->Close(error)) {
+    out_.WriteStandardOutput("FATAL MIDAS uninitialization failure: " + error + "\n");
+    return false;
+  }
+  return true;
+}
+
+void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
+  std::size_t done = 0;
+  if (playing_ != nullptr) {
+    done = playing_->read_interleaved_stereo(deviceRate_, frames, samples);
+  }
+  std::fill(samples + 2 * done, samples + 2 * frames, std::int16_t{0});
+}
+
+void OpenMptKit::UndoAll() {
+  if (deviceOpen_) {
+    {
+      AudioLock lock(*audio_);
+      playing_ = nullptr;
+    }
+    std::string ignored;
+    audio_->Close(ignored);
+    deviceOpen_ = false;
+  }
+  playing_ = nullptr;
+  modules_.clear();
+}
+
+bool OpenMptKit::Fail(const std::string& message) {
+  UndoAll();
+  SetTextMode(pc_);
+  out_.WriteStandardOutput("MIDAS Error: " + message + "\n");
+  return false;
+}
+
+}  // namespace invtro

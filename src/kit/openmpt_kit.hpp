@@ -1,0 +1,76 @@
+// The music kit over libopenmpt. Modules play through the host's
+// AudioOutput; the playing module is touched only inside the render callback
+// (which runs with the device lock held) or under that lock.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "kit/audio_output.hpp"
+#include "kit/kit_settings.hpp"
+#include "platform/music_kit.hpp"
+
+namespace openmpt {
+class module;
+}
+
+namespace invtro {
+
+struct VirtualPc;
+class StandardOutput;
+
+// The interactive setup KitConfigure shows: it edits the settings, offered
+// the playback devices, and returns nonzero when the user confirmed. Where
+// there is no screen for it, it says so on `messages` and returns 0.
+using SoundSetup = std::function<int(KitSettings& settings, const std::vector<std::string>& devices,
+                                     std::ostream& messages)>;
+
+class OpenMptKit final : public MusicKit {
+ public:
+  // `out` receives the kit's failure lines (standard output, through the
+  // host) and `err` its warnings; `setup` is the screen KitConfigure shows;
+  // `directory` is where module names are looked up (the current directory
+  // in the program); `settingsPath` is the kit's own settings file.
+  OpenMptKit(VirtualPc& pc, AudioOutput& audio, StandardOutput& out, std::ostream& err,
+             SoundSetup setup, std::filesystem::path directory = ".",
+             std::filesystem::path settingsPath = KitSettingsPath());
+  ~OpenMptKit() override;
+
+  void KitSetDefaults() override;
+  int KitConfigure() override;
+  bool KitInit() override;
+  ModuleHandle KitLoadModule(const char* fileName) override;
+  bool KitPlayModule(ModuleHandle module, int extraChannels) override;
+  bool KitStopModule(ModuleHandle module) override;
+  bool KitFreeModule(ModuleHandle module) override;
+  bool KitClose() override;
+
+  const KitSettings& settings() const { return settings_; }
+  bool playing() const { return playing_ != nullptr; }
+
+ private:
+  void Render(std::int16_t* interleavedStereo, std::size_t frames);
+  // Undo what was started, leave text mode, report; the run is over.
+  bool Fail(const std::string& message);
+  void UndoAll();
+
+  VirtualPc& pc_;
+  AudioOutput* audio_;  // the host's device, or silent_ when it would not open
+  SilentAudioOutput silent_;
+  StandardOutput& out_;
+  std::ostream& err_;
+  SoundSetup setup_;
+  std::filesystem::path directory_;
+  std::filesystem::path settingsPath_;
+  KitSettings settings_;
+  bool deviceOpen_ = false;
+  int deviceRate_ = 22000;  // what the device renders at; it may differ from the setting
+  std::map<ModuleHandle, std::unique_ptr<openmpt::module>> modules_;
+  ModuleHandle nextHandle_ = 1;
+  openmpt::module* playing_ = nullptr;  // read by the render callback
+};
+
+}  // namespace invtro

@@ -1,0 +1,95 @@
+#include "hosts/capture/screenshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hosts/capture/png_writer.hpp"
+#include "support/png_reader.hpp"
+
+namespace invtro {
+namespace {
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("invtro_capture_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+    std::filesystem::remove_all(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  void Touch(const std::string& name) {
+    std::filesystem::create_directories(directory_);
+    std::ofstream(directory_ / name) << "x";
+  }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(CaptureTest, NumbersFollowTheHighestOfOurs) {
+  struct Case {
+    std::vector<std::string> files;
+    std::string next;
+  };
+  const Case cases[] = {
+      {{}, "invtro_0001.png"},
+      {{"invtro_0001.png", "invtro_0002.png"}, "invtro_0003.png"},
+      // Deleted ones leave gaps; new names still sort after the old.
+      {{"invtro_0002.png", "invtro_0009.png"}, "invtro_0010.png"},
+      {{"invtro_9999.png"}, "invtro_10000.png"},
+      // Not ours: other names, other extensions, no digits, stray characters.
+      {{"notes.txt", "invtro_0042.jpg", "invtro_.png", "invtro_12a.png", "shot_0050.png",
+        "invtro_0003.png"},
+       "invtro_0004.png"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(directory_);
+    for (const std::string& file : c.files) Touch(file);
+    EXPECT_EQ(NextCapturePath(directory_), directory_ / c.next) << c.next;
+  }
+}
+
+TEST_F(CaptureTest, WritesTheIndexedPictureIntoANewFolder) {
+  PictureSnapshot picture;
+  for (std::size_t i = 0; i < picture.indices.size(); ++i) {
+    picture.indices[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  }
+  for (std::size_t i = 0; i < picture.dac.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i % 64);
+    picture.dac[i] = {v, static_cast<std::uint8_t>(63 - v), static_cast<std::uint8_t>(i / 4)};
+  }
+  const auto folder = directory_ / "capture";
+  std::string error;
+  const auto first = WriteScreenshot(folder, picture, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(*first, folder / "invtro_0001.png");
+  const auto second = WriteScreenshot(folder, picture, error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(*second, folder / "invtro_0002.png");
+
+  const auto read = test::ReadIndexedPng(*first);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->indices, picture.indices);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const DacColour c = picture.dac[i];
+    const std::array<std::uint8_t, 3> widened = {WidenDac(c.red), WidenDac(c.green),
+                                                 WidenDac(c.blue)};
+    ASSERT_EQ(read->palette[i], widened) << "entry " << i;
+  }
+}
+
+TEST_F(CaptureTest, AFolderThatCannotBeMadeSaysWhy) {
+  Touch("capture");  // a file where the folder should be
+  std::string error;
+  EXPECT_FALSE(WriteScreenshot(directory_ / "capture", PictureSnapshot{}, error));
+  EXPECT_NE(error.find("capture"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace invtro

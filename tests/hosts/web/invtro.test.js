@@ -1,0 +1,248 @@
+// The browser build as a visitor meets it: headless Chromium opens the built
+// page from a loopback server, starts the show with a key or a click, and
+// what the canvas shows is held against the native build's headless shots of
+// the same show frames.
+//
+//   INVTRO_WEB_SITE  the built folder (default build-web/site)
+//   INVTRO_NATIVE    the native program (default build/invtro)
+//   CHROMIUM         the browser (default: chromium on PATH)
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { serve } = require('./serve.js');
+const { decodePng } = require('./png.js');
+
+const root = path.resolve(__dirname, '../../..');
+const siteDir = path.resolve(process.env.INVTRO_WEB_SITE || path.join(root, 'build-web/site'));
+const nativeProgram = path.resolve(process.env.INVTRO_NATIVE || path.join(root, 'build/invtro'));
+const WIDTH = 320;
+const HEIGHT = 200;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  return '/usr/bin/chromium';
+}
+
+let site;
+let browser;
+let scratch;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(siteDir, 'index.html')), `no site in ${siteDir} (tools/web/build.sh)`);
+  assert.ok(fs.existsSync(nativeProgram), `no native program at ${nativeProgram}`);
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'invtro-web-'));
+  site = await serve(siteDir);
+  // Chromium's sandbox cannot run as root; anyone else keeps it.
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, chromiumSandbox: !asRoot });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// --- The native reference ---------------------------------------------------
+
+function runNative(args) {
+  return execFileSync(nativeProgram, ['--headless', ...args], {
+    cwd: path.join(root, 'assets'),
+    env: { ...process.env, XDG_CONFIG_HOME: scratch, HOME: scratch },
+    encoding: 'utf8',
+    maxBuffer: 1 << 24,
+  });
+}
+
+// The indexed picture of a show frame (or of a start-up tick) and its palette.
+function nativeShot({ frame, tick, keys = '' }) {
+  const file = path.join(scratch, `shot-${frame ?? 't' + tick}-${keys.replace(/\W/g, '_')}.png`);
+  const args = frame !== undefined
+    ? ['--frames', String(frame + 1), '--shot', `${frame}:${file}`]
+    : ['--frames', '1', '--shot-tick', `${tick}:${file}`];
+  if (keys) args.push('--keys', keys);
+  runNative(args);
+  return decodePng(fs.readFileSync(file));
+}
+
+// --- The page ---------------------------------------------------------------
+
+async function openPage(query = '') {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const loadStart = Date.now();
+  await page.goto(site.url + query);
+  await page.waitForFunction(() => window.invtro && window.invtro.ready);
+  const readyMs = Date.now() - loadStart;
+  return { page, errors, readyMs };
+}
+
+const state = (page) => page.evaluate(() => ({ ...window.invtro }));
+
+async function waitFor(page, predicate, arg, timeout = 60000) {
+  await page.waitForFunction(predicate, arg, { timeout, polling: 10 });
+}
+
+// The canvas as the visitor sees it, scaled by the page, brought back to
+// 320x200 by sampling each source pixel's centre: RGB triples.
+async function shownPicture(page) {
+  const shot = decodePng(await page.locator('#screen').screenshot());
+  const out = new Uint8Array(WIDTH * HEIGHT * 3);
+  for (let y = 0; y < HEIGHT; y++) {
+    const sy = Math.floor(((y + 0.5) * shot.height) / HEIGHT);
+    for (let x = 0; x < WIDTH; x++) {
+      const sx = Math.floor(((x + 0.5) * shot.width) / WIDTH);
+      const from = (sy * shot.width + sx) * shot.channels;
+      out.set(shot.pixels.subarray(from, from + 3), (y * WIDTH + x) * 3);
+    }
+  }
+  return out;
+}
+
+// The palette index each shown colour stands for (the first entry of that
+// colour), and the same for the native picture, so that entries of equal
+// colour count as one.
+function indicesOf(rgb, palette) {
+  const first = new Map();
+  palette.forEach(([r, g, b], i) => {
+    const key = (r << 16) | (g << 8) | b;
+    if (!first.has(key)) first.set(key, i);
+  });
+  const out = new Int16Array(WIDTH * HEIGHT);
+  for (let i = 0; i < out.length; i++) {
+    const key = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
+    out[i] = first.has(key) ? first.get(key) : -1;
+  }
+  return out;
+}
+
+// Pixels that differ, over the whole picture or only where the native
+// picture has one of `only` (the text colours).
+function differences(shown, native, only = null) {
+  const shownIndices = indicesOf(shown, native.palette);
+  const nativeRgb = new Uint8Array(WIDTH * HEIGHT * 3);
+  native.pixels.forEach((index, i) => nativeRgb.set(native.palette[index], 3 * i));
+  const nativeIndices = indicesOf(nativeRgb, native.palette);
+  let compared = 0;
+  let differing = 0;
+  for (let i = 0; i < WIDTH * HEIGHT; i++) {
+    if (only && !only.includes(native.pixels[i])) continue;
+    ++compared;
+    if (shownIndices[i] !== nativeIndices[i]) ++differing;
+  }
+  return { compared, differing };
+}
+
+function distinctColours(rgb, x0, x1) {
+  const colours = new Set();
+  for (let y = 0; y < HEIGHT; y++) {
+    for (let x = x0; x < x1; x++) {
+      const i = 3 * (y * WIDTH + x);
+      colours.add((rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2]);
+    }
+  }
+  return colours.size;
+}
+
+async function pressAndWait(page, key, frames) {
+  const { frame } = await state(page);
+  await page.keyboard.press(key);
+  await waitFor(page, (until) => window.invtro.frame >= until, frame + frames);
+}
+
+function siteBytes() {
+  return fs.readdirSync(siteDir).reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name)).size, 0);
+}
+
+// --- The tests --------------------------------------------------------------
+
+test('a visitor starts the show with a key, tours a page and leaves through EXIT', { timeout: 180000 }, async (t) => {
+  const { page, errors, readyMs } = await openPage();
+  assert.equal(await page.locator('#start').textContent(), 'Press any key or click to start');
+
+  // The key that starts the show belongs to the page.
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.firstTitleMs !== null);
+  const started = await state(page);
+  t.diagnostic(`site ${(siteBytes() / 1e6).toFixed(2)} MB; page load to ready ${readyMs} ms; ` +
+    `key to first title frame ${Math.round(started.firstTitleMs - started.startMs)} ms; ` +
+    `navigation start to first title frame ${Math.round(started.firstTitleMs)} ms`);
+
+  // The title holds still from tick 256 to 555: the picture must be exact.
+  await waitFor(page, () => window.invtro.startUpTicks >= 300);
+  const title = await shownPicture(page);
+  const afterTitle = await state(page);
+  assert.ok(afterTitle.startUpTicks < 540, `the title was gone before it was read (${afterTitle.startUpTicks})`);
+  assert.deepEqual(differences(title, nativeShot({ tick: 400 })).differing, 0, 'title picture');
+
+  // The menu, faded in, over a moving landscape.
+  await waitFor(page, () => window.invtro.frame >= 150, undefined, 30000);
+  const menu = await shownPicture(page);
+  const menuText = differences(menu, nativeShot({ frame: 150 }), [1, 2]);
+  assert.ok(menuText.compared > 1000, 'the native menu has text');
+  assert.equal(menuText.differing, 0, 'menu text');
+  assert.ok(distinctColours(menu, 0, 100) >= 16, 'the landscape fills the left band');
+  await page.waitForTimeout(300);
+  const later = await shownPicture(page);
+  assert.notDeepEqual(later.subarray(0, WIDTH * 3 * 100), menu.subarray(0, WIDTH * 3 * 100),
+    'the landscape moves');
+
+  // The music plays: the browser's audio runs and the last block SDL handed
+  // it holds sound, not silence.
+  const audio = await page.evaluate(() => {
+    const sdl = Module.SDL2;
+    const block = sdl && sdl.audio && sdl.audio.currentOutputBuffer;
+    let peak = 0;
+    if (block) {
+      for (let c = 0; c < block.numberOfChannels; c++) {
+        for (const v of block.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+      }
+    }
+    return { state: sdl && sdl.audioContext && sdl.audioContext.state, peak };
+  });
+  assert.equal(audio.state, 'running');
+  assert.ok(audio.peak > 0.01, `the music is silent (peak ${audio.peak})`);
+
+  // Down, Enter: the second page opens.
+  await pressAndWait(page, 'ArrowDown', 40);
+  await pressAndWait(page, 'Enter', 320);
+  const pageText = differences(await shownPicture(page),
+    nativeShot({ frame: 400, keys: '40:Down,80:Enter' }), [1, 2, 3, 10]);
+  assert.ok(pageText.compared > 2000, 'the native page has text');
+  assert.equal(pageText.differing, 0, 'page text');
+
+  // Esc back to the menu, Esc to EXIT, Enter: the exit screen as text.
+  await pressAndWait(page, 'Escape', 320);
+  await pressAndWait(page, 'Escape', 40);
+  await page.keyboard.press('Enter');
+  await waitFor(page, () => window.invtro.ended, undefined, 30000);
+  assert.equal(await page.locator('#screen').isVisible(), false);
+  const exitText = await page.locator('#exit').textContent();
+  const nativeOut = runNative(['--keys', '40:Down,80:Enter,400:Esc,720:Esc,760:Enter']);
+  assert.ok(exitText.length > 500, 'the exit screen has its art');
+  assert.ok(nativeOut.endsWith(exitText), 'the exit screen matches the native one');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('show frame 30 in the canvas is the native headless shot of frame 30', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage('?freeze=30');
+  await page.locator('#start').click();
+  await waitFor(page, () => window.invtro.frozen);
+  const shown = await shownPicture(page);
+  const result = differences(shown, nativeShot({ frame: 30 }));
+  assert.equal(result.compared, WIDTH * HEIGHT);
+  assert.equal(result.differing, 0, 'pixels differing from the native frame');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,297 @@
+#include "kit/openmpt_kit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/door.hpp"
+#include "platform/virtual_pc.hpp"
+
+namespace invtro {
+namespace {
+
+// Standard output, kept.
+class CapturedOutput final : public StandardOutput {
+ public:
+  void WriteStandardOutput(std::string_view text) override { text_ += text; }
+  std::string str() const { return text_; }
+  void str(const std::string& text) { text_ = text; }
+
+ private:
+  std::string text_;
+};
+
+namespace fs = std::filesystem;
+
+// Remembers whether the kit left its device open.
+class RecordingAudio final : public AudioOutput {
+ public:
+  bool Open(int sampleRate, Render render, std::string& error) override {
+    if (refuse) {
+      error = "no device here";
+      return false;
+    }
+    rate = sampleRate;
+    render_ = std::move(render);
+    open = true;
+    return true;
+  }
+  void Start() override {}
+  void Lock() override { ++locks; }
+  void Unlock() override {}
+  bool Close(std::string& error) override {
+    open = false;
+    if (failClose) error = "device stuck";
+    return !failClose;
+  }
+  int SampleRate() const override { return rate; }
+  bool IsDevice() const override { return isDevice; }
+  void Pull(std::vector<std::int16_t>& samples) { render_(samples.data(), samples.size() / 2); }
+
+  bool refuse = false;
+  bool failClose = false;
+  bool isDevice = true;
+  bool open = false;
+  int rate = 0;
+  int locks = 0;
+
+ private:
+  Render render_;
+};
+
+std::vector<char> ShippedModule() {
+  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("invtro_kit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{}, dir_,
+                                        dir_ / "sound.conf");
+  }
+  void TearDown() override {
+    kit_.reset();
+    fs::remove_all(dir_);
+  }
+  void WriteModule(const std::vector<char>& bytes) {
+    std::ofstream(dir_ / "WUXINV.S3M", std::ios::binary)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
+  }
+  // Runs init and load; returns the line written when the run ends.
+  std::string LoadExpectingEnd() {
+    kit_->KitSetDefaults();
+    EXPECT_TRUE(kit_->KitInit());
+    EXPECT_EQ(kit_->KitLoadModule("WUXINV.S3M"), 0u) << "the run should have ended";
+    EXPECT_FALSE(audio_.open) << "the kit must undo what it started";
+    EXPECT_EQ(pc_->videoMode, VideoMode::Text);
+    return out_.str();
+  }
+
+  fs::path dir_;
+  std::unique_ptr<VirtualPc> pc_ = std::make_unique<VirtualPc>();
+  RecordingAudio audio_;
+  CapturedOutput out_;
+  std::ostringstream err_;
+  std::unique_ptr<OpenMptKit> kit_;
+};
+
+TEST_F(KitTest, MissingFile) {
+  EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: File does not exist\n");
+}
+
+TEST_F(KitTest, DirectoryOfThatName) {
+  fs::create_directories(dir_ / "WUXINV.S3M");
+  EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: File does not exist\n");
+}
+
+TEST_F(KitTest, NotAnS3mModule) {
+  const std::vector<std::vector<char>> fixtures = {
+      {},                            // empty
+      std::vector<char>(3000, 'x'),  // junk
+      [] {                           // a tracker module of another kind
+        std::vector<char> mod(2000, 0);
+        std::copy_n("M.K.", 4, mod.begin() + 1080);
+        return mod;
+      }(),
+  };
+  for (const auto& fixture : fixtures) {
+    WriteModule(fixture);
+    out_.str("");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << fixture.size();
+  }
+}
+
+TEST_F(KitTest, TruncatedModuleIsRefused) {
+  const std::vector<char> module = ShippedModule();
+  ASSERT_GT(module.size(), 1000u);
+  for (const std::size_t length :
+       {std::size_t{0x40}, std::size_t{0x70}, module.size() / 2, module.size() - 1}) {
+    WriteModule({module.begin(), module.begin() + static_cast<long>(length)});
+    out_.str("");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: Invalid module file\n") << length;
+  }
+}
+
+// The kit's line on standard output stays as it is; standard error gets the
+// reason, naming the file.
+TEST_F(KitTest, EveryFailureSaysWhyOnStandardError) {
+  const std::vector<char> module = ShippedModule();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // given the module's path
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "File does not exist",
+       "invtro: WUXINV.S3M: no such file or directory\n"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "File does not exist",
+       "invtro: WUXINV.S3M: is a directory\n"},
+      // A FIFO with no writer: opening it must not wait for one.
+      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }, "File does not exist",
+       "invtro: WUXINV.S3M: not a regular file\n"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "File does not exist", "invtro: WUXINV.S3M: too many levels of symbolic links\n"},
+      {"cut short",
+       [&module](const fs::path& p) {
+         std::ofstream(p, std::ios::binary)
+             .write(module.data(), static_cast<long>(module.size() - 1204));
+       },
+       "Invalid module file",
+       "invtro: WUXINV.S3M: instrument 9's sample data ends 1,204 bytes past the end of the file "
+       "(the file is cut short?)\n"},
+      {"two spellings, neither exact",
+       [](const fs::path& p) {
+         std::ofstream(p.parent_path() / "wuxinv.s3m") << "x";
+         std::ofstream(p.parent_path() / "Wuxinv.s3m") << "x";
+       },
+       "File does not exist",
+       "invtro: WUXINV.S3M: not found, and several files match it in any case: Wuxinv.s3m, "
+       "wuxinv.s3m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    out_.str("");
+    err_.str("");
+    c.make(dir_ / "WUXINV.S3M");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: " + c.out + "\n");
+    EXPECT_EQ(err_.str(), c.err);
+  }
+}
+
+TEST_F(KitTest, AModuleNamedInAnotherCaseIsPlayedWithANote) {
+  const std::vector<char> module = ShippedModule();
+  std::ofstream(dir_ / "wuxinv.s3m", std::ios::binary)
+      .write(module.data(), static_cast<long>(module.size()));
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_NE(kit_->KitLoadModule("WUXINV.S3M"), 0u);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "invtro: WUXINV.S3M: not found; using wuxinv.s3m (names differ only in case)\n");
+}
+
+TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_EQ(audio_.rate, 22000);
+  const ModuleHandle module = kit_->KitLoadModule("WUXINV.S3M");
+  EXPECT_NE(module, 0u);
+  EXPECT_TRUE(kit_->KitPlayModule(module, 0));
+  EXPECT_TRUE(kit_->playing());
+
+  std::vector<std::int16_t> samples(2 * 22000);
+  audio_.Pull(samples);
+  long long energy = 0;
+  for (const auto s : samples) energy += std::abs(s);
+  EXPECT_GT(energy, 0) << "a second of music should not be silent";
+
+  EXPECT_TRUE(kit_->KitStopModule(module));
+  EXPECT_FALSE(kit_->playing());
+  EXPECT_TRUE(kit_->KitFreeModule(module));
+  EXPECT_TRUE(kit_->KitClose());
+  EXPECT_FALSE(audio_.open);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {
+  audio_.refuse = true;
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_TRUE(kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0));
+  EXPECT_TRUE(kit_->playing());
+  const std::string warning = err_.str();
+  EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(KitTest, SettingsFileChoosesTheOutputAndADamagedOneWarnsOnce) {
+  std::ofstream(dir_ / "sound.conf") << "mixing_rate = 44100\nmode = mono\n";
+  kit_->KitSetDefaults();
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_EQ(audio_.rate, 44100);
+  EXPECT_FALSE(kit_->settings().stereo);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_TRUE(kit_->KitClose());
+
+  for (const char* damaged : {"mixing_rate = 12345\n", "volume = 11\n", "\x01\x02garbage"}) {
+    std::ofstream(dir_ / "sound.conf") << damaged;
+    err_.str("");
+    kit_->KitSetDefaults();
+    EXPECT_EQ(kit_->settings(), DefaultKitSettings()) << damaged;
+    const std::string warning = err_.str();
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+  }
+}
+
+TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_TRUE(kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0));
+  EXPECT_FALSE(audio_.open) << "the host's device stays closed";
+  EXPECT_EQ(err_.str(), "");
+}
+
+// The headless host's output is files, not a card: "No sound" has nothing to
+// silence there, while the rest of the settings still apply.
+TEST_F(KitTest, NoSoundLeavesAnOutputThatIsNoDeviceAlone) {
+  audio_.isDevice = false;
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\nmixing_rate = 44100\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(audio_.open);
+  EXPECT_EQ(audio_.rate, 44100);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(KitTest, CloseFailureIsFatal) {
+  audio_.failClose = true;
+  kit_->KitSetDefaults();
+  EXPECT_TRUE(kit_->KitInit());
+  EXPECT_FALSE(kit_->KitClose());
+  EXPECT_EQ(out_.str(), "FATAL MIDAS uninitialization failure: device stuck\n");
+}
+
+}  // namespace
+}  // namespace invtro
