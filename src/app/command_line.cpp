@@ -39,12 +39,13 @@ bool NamesAPng(const std::filesystem::path& path) {
   return extension == ".png" && path.stem() != "";
 }
 
-// "N:FILE.png" as --shot and --shot-tick take it, N from `low`.
+// "N:FILE.png" as --shot and --shot-tick take it, N from `low` to `high`.
 std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::string_view text,
-                                                                         std::uint32_t low) {
+                                                                         std::uint32_t low,
+                                                                         std::uint32_t high) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
-  const auto number = ParseInRange(text.substr(0, colon), low, kMaxFrames);
+  const auto number = ParseInRange(text.substr(0, colon), low, high);
   const std::filesystem::path path(text.substr(colon + 1));
   if (!number || !NamesAPng(path)) return std::nullopt;
   return std::make_pair(*number, path);
@@ -105,15 +106,17 @@ const std::vector<Option>& Options() {
       {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",
        true, "N:FILE.png, N a show frame from 0 to 100000000", true,
        [](CommandLine& c, std::string_view v) {
-         auto shot = ParseShot(v, 0);
+         auto shot = ParseShot(v, 0, kMaxFrames);
          if (shot) c.headlessOptions.frameShots.push_back(*shot);
          return shot.has_value();
        }},
       {"--shot-tick", "T:FILE.png",
-       "write the picture as the T-th display tick of the run starts (repeatable)", true,
-       "T:FILE.png, T a display tick from 1 to 100000000", true,
+       "write the picture as the T-th display tick of the start-up starts (title, flash and "
+       "pause: 914 ticks; repeatable)",
+       true, "T:FILE.png, T a start-up tick from 1 to 914", true,
        [](CommandLine& c, std::string_view v) {
-         auto shot = ParseShot(v, 1);
+         // Only the start-up's ticks are counted; the frames have --shot.
+         auto shot = ParseShot(v, 1, static_cast<std::uint32_t>(kStartUpTicks));
          if (shot) c.headlessOptions.tickShots.push_back(*shot);
          return shot.has_value();
        }},
