@@ -1,7 +1,7 @@
 #include "flow/navigator.hpp"
 
 #include "landscape/landscape.hpp"
-#include "platform/virtual_pc.hpp"
+#include "platform/pc.hpp"
 #include "text/font.hpp"
 #include "text/page_text.hpp"
 

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/pc.hpp"
 #include "platform/segment.hpp"
-#include "platform/virtual_pc.hpp"
 
 namespace invtro {
 

@@ -27,8 +27,8 @@
 
 #include "platform/coroutine.hpp"
 #include "platform/dos_file.hpp"
+#include "platform/pc.hpp"
 #include "platform/segment.hpp"
-#include "platform/virtual_pc.hpp"
 
 namespace invtro {
 

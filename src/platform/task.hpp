@@ -56,7 +56,7 @@ class [[nodiscard]] Task {
  public:
   struct promise_type : detail::TaskResult<T> {
     coro::coroutine_handle<> continuation;
-    bool starting = false;          // inside the awaiter's first resume
+    bool starting = false;  // inside the awaiter's first resume
     bool endedWhileStarting = false;
 
     Task get_return_object() {

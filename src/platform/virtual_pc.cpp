@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/door.hpp"
+
 namespace invtro {
 
 void Dac::WriteIndexPort(std::uint8_t index) {
@@ -119,6 +121,12 @@ void MaskKeyboardIrq(VirtualPc& pc) {
 
 void UnmaskKeyboardIrq(VirtualPc& pc) {
   pc.interruptMask = static_cast<std::uint8_t>(pc.interruptMask & 0xFD);
+}
+
+Picture PictureOf(const VirtualPc& pc) {
+  return {pc.videoMode,
+          std::span<const std::uint8_t, kPictureBytes>(pc.screen.data(), kPictureBytes),
+          pc.dac.entries, pc.textScreen.bytes};
 }
 
 }  // namespace invtro

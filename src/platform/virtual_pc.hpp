@@ -15,10 +15,10 @@
 //   - keyboard:    the keyboard (its own 16-byte buffer) and the keyboard
 //                  controller's data byte (port 60h).
 //
-// The display, memory and keyboard services are free functions over this
-// state, named as the show calls them. WaitRetraceStart, which needs the
-// host, is in door.hpp. The show reaches this state only through them (and
-// the segments they hand out), so that a DOS build can do them for real.
+// The display, memory and keyboard services (pc.hpp) are free functions over
+// this state, named as the show calls them; WaitRetraceStart, which needs the
+// host, is in door.hpp. The show reaches this state only through them and
+// the segments they hand out, so that a DOS build can do them for real.
 #pragma once
 
 #include <array>
@@ -27,16 +27,10 @@
 #include <vector>
 
 #include "platform/keyboard.hpp"
+#include "platform/pc.hpp"
 #include "platform/segment.hpp"
 
 namespace invtro {
-
-struct DacColour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const DacColour&, const DacColour&) = default;
-};
 
 struct Dac {
   std::array<DacColour, 256> entries{};
@@ -46,20 +40,6 @@ struct Dac {
   void WriteIndexPort(std::uint8_t index);  // port 3C8h
   void WriteDataPort(std::uint8_t value);   // port 3C9h; keeps the low 6 bits
 };
-
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
-inline constexpr int kTextScreenBytes = kTextColumns * kTextRows * 2;
-
-struct TextScreen {
-  std::array<std::uint8_t, kTextScreenBytes> bytes{};
-};
-
-enum class VideoMode : std::uint8_t { Text = 0x03, Graphics = 0x13 };
-
-// A segment value; A000h is the display, and the failure mark of AcquireBuffer.
-using SegmentHandle = std::uint16_t;
-inline constexpr SegmentHandle kScreenSegment = 0xA000;
 
 struct DosMemory {
   // Conventional memory left for the program, in 16-byte paragraphs. The
@@ -87,36 +67,5 @@ struct VirtualPc {
   // The segment a handle names: the display or an allocated block.
   Segment& SegmentAt(SegmentHandle handle);
 };
-
-// --- Display services -------------------------------------------------------
-void SetDacEntry(VirtualPc& pc, std::uint8_t index, std::uint8_t red, std::uint8_t green,
-                 std::uint8_t blue);
-void SetGraphicsMode(VirtualPc& pc);
-void SetTextMode(VirtualPc& pc);
-// 65,000 bytes from offset 0, not 64,000: the show relies on the exact count.
-void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value);
-// 63,680 bytes (rows 0..198): row 199 of the destination is never written.
-void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination);
-// The DAC's ports, for code that streams a whole palette: 3C8h then 3C9h.
-void WriteDacIndexPort(VirtualPc& pc, std::uint8_t index);
-void WriteDacDataPort(VirtualPc& pc, std::uint8_t value);
-// The 64 KB segment a handle names: kScreenSegment or an acquired block.
-Segment& SegmentAt(VirtualPc& pc, SegmentHandle handle);
-TextScreen& TextScreenMemory(VirtualPc& pc);
-
-// --- Memory services --------------------------------------------------------
-// A block of that many paragraphs. When the pool cannot supply it the
-// handle is kScreenSegment, the failure mark: the screen is then back in
-// text mode, and the caller ends the run with exit code 0 and no message.
-SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs);
-void ReleaseBuffer(VirtualPc& pc, SegmentHandle handle);
-
-// --- Keyboard services ------------------------------------------------------
-std::uint8_t ReadScanCode(VirtualPc& pc);
-void MaskKeyboardIrq(VirtualPc& pc);
-void UnmaskKeyboardIrq(VirtualPc& pc);
-
-inline constexpr std::uint32_t kFillBytes = 65000;
-inline constexpr std::uint32_t kPresentBytes = 63680;
 
 }  // namespace invtro

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/door.hpp"
-#include "platform/virtual_pc.hpp"
+#include "platform/pc.hpp"
 
 namespace invtro {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/data.hpp"
+#include "platform/virtual_pc.hpp"
 #include "support/test_door.hpp"
 
 namespace invtro {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "flow/driver.hpp"
+#include "platform/virtual_pc.hpp"
 #include "support/test_door.hpp"
 
 namespace invtro {
