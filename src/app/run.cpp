@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "app/title_check.hpp"
 #include "hosts/common/host.hpp"
-#include "text/title_check.hpp"
 
 namespace invtro {
 

@@ -1,8 +1,8 @@
 // A look at the title picture as the show opens it, for one warning line
 // when it will not look as meant: the show itself reads any file, or none,
-// without complaint (see title_picture.hpp), and the user would see only
-// black or noise and not know why. The host looks (NativeDosFiles); nothing
-// here changes what the show reads.
+// without complaint (text/title_picture.hpp), and the user would see only
+// black or noise and not know why. The program looks as the show opens the
+// file (WatchInputFiles); nothing here changes what the show reads.
 #pragma once
 
 #include <cstdint>

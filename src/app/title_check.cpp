@@ -1,4 +1,4 @@
-#include "text/title_check.hpp"
+#include "app/title_check.hpp"
 
 namespace invtro {
 namespace {
