@@ -9,6 +9,16 @@
 #include "kit/system_reason.hpp"
 
 namespace invtro {
+namespace {
+
+// libpng's own handlers print to standard error; the caller reports the one
+// line that matters, naming the file.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void QuietWarning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
@@ -42,7 +52,8 @@ bool WriteIndexedPng(OutputFile& file, int width, int height, std::span<const st
     error = file.Error();
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &QuietError, &QuietWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
