@@ -2,6 +2,7 @@
 // and runs the show on it.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,69 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "kit/sound_setup.hpp"
+
+namespace {
+
+void Report(const std::vector<std::string>& errors) {
+  for (const std::string& error : errors) std::cerr << "invtro: " << error << '\n';
+}
+
+// Every output is finished and in place (or, for a failed run, gone) before
+// the exit screen is written: a reader that has left the pipe by then can
+// cost nothing but that screen.
+int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup) {
+  invtro::HeadlessOptions options = line.headlessOptions;
+  std::optional<invtro::RecordOptions> record;
+  if (line.recordPath) {
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
+    options.forcedSampleRate = record->sampleRate;
+  }
+  const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
+  invtro::HeadlessHost host(options);
+  std::string error;
+  if (!host.OpenOutputs(error)) {
+    Report({error});
+    return 1;
+  }
+  std::unique_ptr<invtro::RecordingSink> recording;
+  if (record) {
+    recording = invtro::RecordingSink::Open(*record, ticks, error);
+    if (!recording) {
+      host.AbandonOutputs();
+      Report({error});
+      return 1;
+    }
+  }
+  host.SetTickSink(recording.get());
+
+  const invtro::RunResult run = invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs);
+  std::vector<std::string> errors;
+  if (run.endedEarly) {
+    host.AbandonOutputs();
+    if (recording) recording->Abandon();
+  } else {
+    host.CloseOutputs(errors);
+    if (recording && !recording->Close(error)) errors.push_back(error);
+    // All or nothing: one failure leaves every old file as it was.
+    if (errors.empty()) {
+      host.CommitOutputs(errors);
+      if (recording && !recording->Commit(error)) errors.push_back(error);
+    } else {
+      host.AbandonOutputs();
+      if (recording) recording->Abandon();
+    }
+    for (const std::string& unreached : host.UnreachedShots()) errors.push_back(unreached);
+  }
+  Report(errors);
+
+  invtro::IgnoreBrokenPipes();
+  std::cout << host.TextScreen();
+  std::cout.flush();
+  return errors.empty() ? run.exitCode : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -33,34 +97,16 @@ int main(int argc, char** argv) {
     for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
     return 0;
   }
+  if (const auto refused = invtro::CheckOutputFiles(*line, ".")) {
+    std::cerr << "invtro: " << *refused << '\n';
+    return 2;
+  }
+  for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
   invtro::InstallQuitSignals();
   // The terminal's sound setup, for SETUP.
   const invtro::SoundSetup setup = invtro::RunSoundSetup;
 
-  if (line->headless) {
-    invtro::HeadlessOptions options = line->headlessOptions;
-    std::unique_ptr<invtro::RecordingSink> recording;
-    if (line->recordPath) {
-      const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
-      // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
-      options.forcedSampleRate = record.sampleRate;
-      const std::uint64_t ticks = options.frames ? invtro::kStartUpTicks + *options.frames : 0;
-      recording = invtro::RecordingSink::Open(record, ticks, error);
-      if (!recording) {
-        std::cerr << "invtro: " << error << '\n';
-        return 1;
-      }
-    }
-    invtro::HeadlessHost host(options);
-    host.SetTickSink(recording.get());
-    const int code = invtro::RunWithHost(host, line->keyword, setup, line->freeParagraphs);
-    bool ok = host.Finish(error);
-    if (recording && !recording->Finish(error)) {
-      std::cerr << "invtro: " << error << '\n';
-      ok = false;
-    }
-    return ok ? code : 1;
-  }
+  if (line->headless) return RunHeadless(*line, setup);
 
   auto host = invtro::SdlHost::Create(line->window, error);
   if (!host) {
@@ -68,5 +114,5 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs);
+  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs).exitCode;
 }

@@ -35,23 +35,24 @@ void HeadlessAudioOutput::RenderTick(std::vector<std::int16_t>& out) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), audio_(options_.forcedSampleRate) {}
+    : options_(std::move(options)),
+      audio_(options_.forcedSampleRate),
+      keys_(options_.keys),
+      frameShotsTaken_(options_.frameShots.size(), false),
+      tickShotsTaken_(options_.tickShots.size(), false) {}
 
-void HeadlessHost::OpenWav(int sampleRate) {
-  std::string error;
-  wavOpened_ = true;
-  if (!wav_.Open(*options_.wavPath, sampleRate, error)) {
-    std::cerr << "invtro: " << error << '\n';
-    errors_.push_back(error);
-  }
+bool HeadlessHost::OpenOutputs(std::string& error) {
+  if (!options_.wavPath) return true;
+  // Until the kit opens the device the rate is a guess; Close writes the real one.
+  return wav_.Open(*options_.wavPath, options_.forcedSampleRate.value_or(22000), error);
 }
 
 void HeadlessHost::AdvanceAudio() {
   audio_.RenderTick(tickAudio_);
-  if (tickAudio_.empty() || !options_.wavPath) return;
+  if (tickAudio_.empty() || !wav_.IsOpen()) return;
   // The file takes the device's rate, known once the kit has opened it.
-  if (!wavOpened_) OpenWav(audio_.SampleRate());
-  wav_.Write(tickAudio_);
+  wav_.SetSampleRate(audio_.SampleRate());
+  wav_.Write(tickAudio_);  // a failure is reported by Close and ends the run
 }
 
 void HeadlessHost::AdvanceClock() {
@@ -73,18 +74,19 @@ void HeadlessHost::Run(Task<int>& show, VirtualPc& pc) {
 }
 
 void HeadlessHost::DeliverKeys(VirtualPc& pc, std::uint32_t frame) {
-  const auto& events = options_.keyEvents;
-  while (nextKeyEvent_ < events.size() && events[nextKeyEvent_].frame <= frame) {
-    const ScriptedKeyEvent& event = events[nextKeyEvent_++];
-    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event.key, event.action);
+  while (const auto event = keys_.Next(frame)) {
+    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event->key, event->action);
   }
 }
 
 void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
-  const auto& shots =
-      moment == PictureMoment::StartUpTick ? options_.tickShots : options_.frameShots;
-  for (const auto& [shot, path] : shots) {
-    if (shot == number) Shot(picture, path);
+  const bool startUp = moment == PictureMoment::StartUpTick;
+  const auto& shots = startUp ? options_.tickShots : options_.frameShots;
+  std::vector<bool>& taken = startUp ? tickShotsTaken_ : frameShotsTaken_;
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    if (shots[i].first != number) continue;
+    Shot(picture, shots[i].second);
+    taken[i] = true;
   }
   if (sink_ != nullptr) sink_->Tick(picture, tickAudio_);
   if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
@@ -98,32 +100,61 @@ void HeadlessHost::WriteStandardOutput(std::string_view text) {
 }
 
 bool HeadlessHost::QuitRequested() const {
-  return lastFrameDone_ || QuitSignalled();
+  return lastFrameDone_ || QuitSignalled() || OutputFailed();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
-  std::cout << TextScreenToUtf8(pc.textScreen);
-  std::cout.flush();
+  textScreen_ = TextScreenToUtf8(pc.textScreen);
 }
 
 void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& path) {
   std::string error;
-  if (!WriteIndexedPng(path, picture.indices, picture.dac, error)) {
-    std::cerr << "invtro: " << error << '\n';
+  OutputFile file;
+  if (!file.Open(path, error) || !WriteIndexedPng(file, picture.indices, picture.dac, error)) {
     errors_.push_back(error);
+    return;
+  }
+  shots_.push_back(std::move(file));
+}
+
+void HeadlessHost::CloseOutputs(std::vector<std::string>& errors) {
+  errors.insert(errors.end(), errors_.begin(), errors_.end());
+  std::string error;
+  if (!wav_.Close(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Close(error)) errors.push_back(error);
   }
 }
 
-bool HeadlessHost::Finish(std::string& error) {
-  if (options_.wavPath) {
-    // Without music the file still appears, holding no samples.
-    if (!wavOpened_) OpenWav(options_.forcedSampleRate.value_or(22000));
-    std::string wavError;
-    if (!wav_.Finish(wavError)) errors_.push_back(wavError);
+void HeadlessHost::CommitOutputs(std::vector<std::string>& errors) {
+  std::string error;
+  if (!wav_.Commit(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Commit(error)) errors.push_back(error);
   }
-  if (errors_.empty()) return true;
-  error = errors_.front();
-  return false;
+  shots_.clear();
+}
+
+void HeadlessHost::AbandonOutputs() {
+  wav_.Abandon();
+  shots_.clear();  // each removes its temporary
+}
+
+std::vector<std::string> HeadlessHost::UnreachedShots() const {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < options_.frameShots.size(); ++i) {
+    if (frameShotsTaken_[i]) continue;
+    const auto& [frame, path] = options_.frameShots[i];
+    lines.push_back("--shot " + std::to_string(frame) + ":" + path.string() +
+                    ": the run ended before show frame " + std::to_string(frame));
+  }
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (tickShotsTaken_[i]) continue;
+    const auto& [tick, path] = options_.tickShots[i];
+    lines.push_back("--shot-tick " + std::to_string(tick) + ":" + path.string() +
+                    ": the run ended before display tick " + std::to_string(tick));
+  }
+  return lines;
 }
 
 }  // namespace invtro
