@@ -75,7 +75,7 @@ void HeadlessHost::Run(Task<int>& show, VirtualPc& pc) {
 
 void HeadlessHost::DeliverKeys(VirtualPc& pc, std::uint32_t frame) {
   while (const auto event = keys_.Next(frame)) {
-    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event->key, event->action);
+    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event->event);
   }
 }
 

@@ -85,7 +85,8 @@ std::optional<ScriptedKeyEvent> KeyScriptPlayer::Next(std::uint32_t frame) {
   due_.pop();
   if (due.action == KeyAction::Press) ScheduleAfter(due.hold, 0);
   if (due.action == KeyAction::Repeat) ScheduleAfter(due.hold, due.repeat + 1);
-  return ScriptedKeyEvent{static_cast<std::uint32_t>(due.frame), holds_[due.hold].key, due.action};
+  return ScriptedKeyEvent{static_cast<std::uint32_t>(due.frame),
+                          {holds_[due.hold].key, due.action}};
 }
 
 }  // namespace invtro

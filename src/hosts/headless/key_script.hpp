@@ -22,10 +22,10 @@
 
 namespace invtro {
 
+// A key event and the show frame it is due at.
 struct ScriptedKeyEvent {
   std::uint32_t frame = 0;
-  Key key = Key::Esc;
-  KeyAction action = KeyAction::Press;
+  KeyEvent event;
   friend bool operator==(const ScriptedKeyEvent&, const ScriptedKeyEvent&) = default;
 };
 

@@ -24,8 +24,9 @@ TEST(KeyScript, TapsHoldsAndErrors) {
   std::string error;
   const auto tap = ParseKeyScript("5:Enter", error);
   ASSERT_TRUE(tap);
-  EXPECT_EQ(Play(*tap, 100), (std::vector<ScriptedKeyEvent>{{5, Key::Enter, KeyAction::Press},
-                                                            {6, Key::Enter, KeyAction::Release}}));
+  EXPECT_EQ(Play(*tap, 100),
+            (std::vector<ScriptedKeyEvent>{{5, {Key::Enter, KeyAction::Press}},
+                                           {6, {Key::Enter, KeyAction::Release}}}));
 
   // Held from 10 to 60: the first repeat 35 ticks after the press, then
   // every 700/109 ticks (about 6.4).
@@ -35,10 +36,10 @@ TEST(KeyScript, TapsHoldsAndErrors) {
   const auto played = Play(*hold, 100);
   std::vector<std::uint32_t> repeats;
   for (const auto& e : played) {
-    if (e.action == KeyAction::Repeat) repeats.push_back(e.frame);
+    if (e.event.action == KeyAction::Repeat) repeats.push_back(e.frame);
   }
   EXPECT_EQ(repeats, (std::vector<std::uint32_t>{45, 51, 57}));
-  EXPECT_EQ(played.back(), (ScriptedKeyEvent{61, Key::Keypad2, KeyAction::Release}));
+  EXPECT_EQ(played.back(), (ScriptedKeyEvent{61, {Key::Keypad2, KeyAction::Release}}));
 
   const auto mixed = ParseKeyScript("9:Up, 3:Down", error);
   ASSERT_TRUE(mixed);
@@ -55,13 +56,13 @@ TEST(KeyScript, TapsHoldsAndErrors) {
 std::vector<ScriptedKeyEvent> ExpandUpFront(const std::vector<KeyHold>& holds) {
   std::vector<ScriptedKeyEvent> events;
   for (const KeyHold& h : holds) {
-    events.push_back({h.first, h.key, KeyAction::Press});
+    events.push_back({h.first, {h.key, KeyAction::Press}});
     for (std::uint64_t k = 0;; ++k) {
       const std::uint64_t at = h.first + kTypematicDelayTicks + k * 700 / 109;
       if (at > h.last) break;
-      events.push_back({static_cast<std::uint32_t>(at), h.key, KeyAction::Repeat});
+      events.push_back({static_cast<std::uint32_t>(at), {h.key, KeyAction::Repeat}});
     }
-    events.push_back({h.last + 1, h.key, KeyAction::Release});
+    events.push_back({h.last + 1, {h.key, KeyAction::Release}});
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const auto& a, const auto& b) { return a.frame < b.frame; });
@@ -109,8 +110,8 @@ TEST(KeyScriptPlayerTest, ALongHoldIsOneItem) {
   ASSERT_TRUE(holds) << error;
   EXPECT_EQ(*holds, (std::vector<KeyHold>{{Key::Up, 0, 100'000'000}}));
   KeyScriptPlayer player(*holds);
-  EXPECT_EQ(player.Next(1'000'000), (ScriptedKeyEvent{0, Key::Up, KeyAction::Press}));
-  EXPECT_EQ(player.Next(1'000'000), (ScriptedKeyEvent{35, Key::Up, KeyAction::Repeat}));
+  EXPECT_EQ(player.Next(1'000'000), (ScriptedKeyEvent{0, {Key::Up, KeyAction::Press}}));
+  EXPECT_EQ(player.Next(1'000'000), (ScriptedKeyEvent{35, {Key::Up, KeyAction::Repeat}}));
   EXPECT_FALSE(ParseKeyScript("0-100000001:Up", error));
   EXPECT_NE(error.find("0 to 100000000"), std::string::npos) << error;
 }
