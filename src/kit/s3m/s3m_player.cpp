@@ -1,0 +1,737 @@
+#include "kit/s3m/s3m_player.hpp"
+
+namespace invtro::s3m {
+namespace {
+
+// Commands by letter: A = 1.
+constexpr std::uint8_t Cmd(char letter) {
+  return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+constexpr std::uint8_t kNoteCut = 254;
+constexpr std::uint8_t kNoNote = 255;
+// The Amiga clock over 4, as Scream Tracker scales periods: a period p
+// plays at kPeriodClock / p Hz, and C-4 at 8363 Hz has period 1712.
+constexpr std::uint32_t kPeriodClock = 8363u * 1712u;
+constexpr std::int32_t kMinPeriod = 64;
+constexpr std::int32_t kMaxPeriod = 32767;
+constexpr std::int32_t kAmigaMinPeriod = 113 * 4;
+constexpr std::int32_t kAmigaMaxPeriod = 856 * 4;
+
+// Octave 4 periods for a c2spd of 8363 Hz.
+constexpr std::uint16_t kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
+                                        1208, 1140, 1076, 1016, 960,  907};
+
+// Sample rates for the finetune command S2x, 8 being none.
+constexpr std::uint16_t kFinetuneC2spd[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
+                                              8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
+
+// One cycle of 64 steps, 127 at the top.
+constexpr std::int8_t kSine[64] = {
+    0,    12,   25,   37,   49,   60,   71,   81,  90,  98,  106,  112,  117,  122,  125,  126,
+    127,  126,  125,  122,  117,  112,  106,  98,  90,  81,  71,   60,   49,   37,   25,   12,
+    0,    -12,  -25,  -37,  -49,  -60,  -71,  -81, -90, -98, -106, -112, -117, -122, -125, -126,
+    -127, -126, -125, -122, -117, -112, -106, -98, -90, -81, -71,  -60,  -49,  -37,  -25,  -12};
+
+bool SharesMemory(std::uint8_t command) {
+  switch (command) {
+    case Cmd('D'):
+    case Cmd('E'):
+    case Cmd('F'):
+    case Cmd('I'):
+    case Cmd('J'):
+    case Cmd('K'):
+    case Cmd('L'):
+    case Cmd('Q'):
+    case Cmd('R'):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTonePortamento(std::uint8_t command) {
+  return command == Cmd('G') || command == Cmd('L');
+}
+
+std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+std::uint16_t PanFrom4Bit(std::uint32_t pan) {
+  const std::uint32_t wide = (pan * 256 + 8) / 15;
+  return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
+}
+
+// 16.16 sample frames per output frame for a period, by long division in
+// 32 bits: the Hz with 8 fraction bits first, then over the mixing rate.
+std::uint32_t StepFor(std::int32_t period, std::uint32_t mixRate) {
+  const auto p = static_cast<std::uint32_t>(period);
+  const std::uint32_t hz = kPeriodClock / p;
+  const std::uint32_t hzFraction = ((kPeriodClock % p) << 8) / p;
+  const std::uint32_t hz8 = (hz << 8) | hzFraction;
+  const std::uint32_t whole = hz8 / mixRate;
+  const std::uint32_t fraction = ((hz8 % mixRate) << 8) / mixRate;
+  return (whole << 8) | fraction;
+}
+
+}  // namespace
+
+void Player::Start(const Module& module, std::uint32_t mixRate) {
+  module_ = &module;
+  mixRate_ = mixRate < 8000 ? 8000 : (mixRate > 65535 ? 65535 : mixRate);
+  speed_ = module.initialSpeed;
+  tempo_ = module.initialTempo;
+  globalVolume_ = module.globalVolume;
+  row_ = 0;
+  tick_ = 0;
+  patternDelay_ = 0;
+  delaySet_ = false;
+  tickFramesLeft_ = 0;
+  started_ = false;
+  jump_ = break_ = loopJump_ = false;
+  randomState_ = 1;
+  for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
+    channels_[c] = Channel{};
+    channels_[c].pan = module.channelPan[c];
+  }
+  ended_ = !SeekOrder(0);
+}
+
+bool Player::SeekOrder(std::uint32_t order) {
+  // Each order is looked at once at most, so a list of markers only ends.
+  for (std::uint32_t tries = 0; tries <= module_->orderCount; ++tries) {
+    if (order >= module_->orderCount) order = 0;
+    const std::uint8_t pattern = module_->orders[order];
+    if (pattern == kOrderEnd) {
+      order = 0;  // the song starts again
+      continue;
+    }
+    if (pattern == kOrderSkip) {
+      ++order;
+      continue;
+    }
+    order_ = order;
+    pattern_ = pattern;
+    return true;
+  }
+  return false;
+}
+
+void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
+  while (frames > 0) {
+    if (module_ == nullptr || ended_) {
+      for (std::uint32_t i = 0; i < 2 * frames; ++i) stereo[i] = 0;
+      return;
+    }
+    if (tickFramesLeft_ == 0) {
+      Tick();
+      tickFramesLeft_ = (mixRate_ * 5 + tempo_) / (2 * tempo_);
+      continue;
+    }
+    std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
+    if (n > kChunkFrames) n = kChunkFrames;
+    Mix(stereo, n);
+    stereo += 2 * n;
+    frames -= n;
+    tickFramesLeft_ -= n;
+  }
+}
+
+void Player::Tick() {
+  if (!started_) {
+    started_ = true;
+    StartRow();
+  } else if (++tick_ >= speed_ * (1 + patternDelay_)) {
+    EndRow();
+    if (ended_) return;
+    StartRow();
+  } else {
+    for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+      Channel& channel = channels_[c];
+      channel.outPeriod = channel.period;
+      channel.outVolume = channel.volume;
+      TickEffects(channel);
+    }
+  }
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) UpdateMixer(channels_[c]);
+}
+
+void Player::EndRow() {
+  std::uint32_t order = order_;
+  std::uint32_t row = row_ + 1;
+  if (loopJump_) {
+    row = loopRow_;
+  } else if (jump_ || break_) {
+    order = jump_ ? jumpOrder_ : order_ + 1;
+    row = break_ ? breakRow_ : 0;
+  } else if (row >= kRowsPerPattern) {
+    order = order_ + 1;
+    row = 0;
+  }
+  const bool newPattern = order != order_ || jump_;
+  jump_ = break_ = loopJump_ = false;
+  if (newPattern) {
+    if (!SeekOrder(order)) {
+      ended_ = true;
+      return;
+    }
+    for (Channel& channel : channels_) {
+      channel.loopRow = 0;
+      channel.loopCount = 0;
+    }
+  }
+  row_ = row;
+}
+
+void Player::ReadRow() {
+  for (Channel& channel : channels_) channel.cell = Cell{};
+  if (pattern_ >= module_->patternCount) return;  // an empty pattern
+  const Pattern& pattern = module_->patterns[pattern_];
+  if (pattern.packed == nullptr) return;
+  // The loader made sure that 64 rows decode inside the data.
+  const std::uint8_t* at = pattern.packed;
+  for (std::uint32_t row = 0; row <= row_; ++row) {
+    for (;;) {
+      const std::uint8_t what = *at++;
+      if (what == 0) break;
+      Cell cell;
+      if ((what & 0x20) != 0) {
+        cell.note = at[0];
+        cell.instrument = at[1];
+        at += 2;
+      }
+      if ((what & 0x40) != 0) cell.volume = *at++;
+      if ((what & 0x80) != 0) {
+        cell.command = at[0];
+        cell.info = at[1];
+        at += 2;
+      }
+      const std::uint32_t c = what & 31u;
+      if (row == row_ && module_->channelEnabled[c]) channels_[c].cell = cell;
+    }
+  }
+}
+
+void Player::StartRow() {
+  tick_ = 0;
+  patternDelay_ = 0;
+  delaySet_ = false;
+  ReadRow();
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    Cell& cell = channel.cell;
+    if (SharesMemory(cell.command)) {
+      if (cell.info != 0) {
+        channel.memory = cell.info;
+      } else {
+        cell.info = channel.memory;
+      }
+    } else if (cell.command == Cmd('S')) {
+      if (cell.info != 0) {
+        channel.specialMemory = cell.info;
+      } else {
+        cell.info = channel.specialMemory;
+      }
+    }
+    const bool delayed =
+        cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
+    if (delayed) {
+      channel.delayedCell = cell;
+    } else {
+      Trigger(channel, cell);
+    }
+    channel.outPeriod = channel.period;
+    channel.outVolume = channel.volume;
+    RowEffects(channel);
+  }
+}
+
+std::int32_t Player::PeriodOf(std::uint32_t note, std::uint32_t c2spd) const {
+  const std::uint32_t octave = note / 12;
+  const std::uint32_t period = (8363u * 16u * kPeriods[note % 12]) / (c2spd << octave);
+  return ClampPeriod(static_cast<std::int32_t>(period));
+}
+
+std::int32_t Player::ClampPeriod(std::int32_t period) const {
+  if (module_->amigaLimits) return Clamp(period, kAmigaMinPeriod, kAmigaMaxPeriod);
+  return Clamp(period, kMinPeriod, kMaxPeriod);
+}
+
+void Player::Trigger(Channel& channel, const Cell& cell) {
+  if (cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
+    const Sample& sample = module_->samples[cell.instrument - 1];
+    channel.sample = &sample;
+    channel.volume = sample.volume;
+    channel.c2spd = sample.c2spd;
+  }
+  if (cell.note == kNoteCut) {
+    channel.playing = false;
+  } else if (cell.note != kNoNote && (cell.note & 0x0F) < 12 && (cell.note >> 4) < 10) {
+    const std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    if (cell.command == Cmd('S') && (cell.info >> 4) == 0x2) {
+      channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
+    }
+    channel.note = note;
+    if (IsTonePortamento(cell.command) && channel.playing) {
+      channel.portaTarget = PeriodOf(note, channel.c2spd);
+    } else if (channel.sample != nullptr) {
+      channel.period = PeriodOf(note, channel.c2spd);
+      channel.portaTarget = channel.period;
+      channel.position = 0;
+      channel.fraction = 0;
+      channel.playing = channel.sample->data != nullptr;
+      if (cell.command == Cmd('O')) {
+        if (cell.info != 0) channel.offsetMemory = cell.info;
+        channel.position = std::uint32_t{channel.offsetMemory} << 8;
+        if (channel.position >= channel.sample->length) {
+          // Past the end: a looped sample goes on in its loop.
+          if (channel.sample->loop) {
+            channel.position = channel.sample->loopStart;
+          } else {
+            channel.playing = false;
+          }
+        }
+      }
+      if (channel.vibratoWave < 4) channel.vibratoPosition = 0;
+      if (channel.tremoloWave < 4) channel.tremoloPosition = 0;
+    }
+  }
+  if (cell.volume != 255) channel.volume = cell.volume > 64 ? 64 : cell.volume;
+}
+
+void Player::RowEffects(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  switch (channel.cell.command) {
+    case Cmd('A'):
+      if (info != 0) speed_ = info;
+      break;
+    case Cmd('B'):
+      jump_ = true;
+      jumpOrder_ = info;
+      break;
+    case Cmd('C'): {
+      break_ = true;
+      const std::uint32_t row = (info >> 4) * 10u + (info & 0x0Fu);
+      breakRow_ = row < kRowsPerPattern ? row : 0;
+      break;
+    }
+    case Cmd('D'):
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('E'):
+      Portamento(channel, 1, info);
+      break;
+    case Cmd('F'):
+      Portamento(channel, -1, info);
+      break;
+    case Cmd('G'):
+      if (info != 0) channel.portaSpeed = info;
+      break;
+    case Cmd('H'):
+    case Cmd('U'):
+      if ((info >> 4) != 0) channel.vibratoSpeed = static_cast<std::uint8_t>(info >> 4);
+      if ((info & 0x0F) != 0) {
+        const std::uint32_t scale = channel.cell.command == Cmd('H') ? 4 : 1;
+        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * scale);
+      }
+      Vibrato(channel, 0);
+      break;
+    case Cmd('I'):
+      Tremor(channel);
+      break;
+    case Cmd('J'):
+      Arpeggio(channel);
+      break;
+    case Cmd('K'):
+      Vibrato(channel, 0);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('L'):
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('Q'):
+      Retrigger(channel);
+      break;
+    case Cmd('R'):
+      if ((info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(info >> 4);
+      if ((info & 0x0F) != 0) channel.tremoloDepth = static_cast<std::uint8_t>(info & 0x0F);
+      Tremolo(channel);
+      break;
+    case Cmd('S'):
+      SpecialRow(channel, info);
+      break;
+    case Cmd('T'):
+      if (info >= 0x21) tempo_ = info;
+      break;
+    case Cmd('V'):
+      if (info <= 64) globalVolume_ = info;
+      break;
+    case Cmd('X'):
+      if (info <= 0x80) channel.pan = static_cast<std::uint16_t>(info * 2);
+      break;
+    default:
+      break;
+  }
+}
+
+void Player::TickEffects(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  switch (channel.cell.command) {
+    case Cmd('D'):
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('E'):
+      Portamento(channel, 1, info);
+      break;
+    case Cmd('F'):
+      Portamento(channel, -1, info);
+      break;
+    case Cmd('G'):
+      TonePortamento(channel);
+      break;
+    case Cmd('H'):
+    case Cmd('U'):
+      Vibrato(channel, 1);
+      break;
+    case Cmd('I'):
+      Tremor(channel);
+      break;
+    case Cmd('J'):
+      Arpeggio(channel);
+      break;
+    case Cmd('K'):
+      Vibrato(channel, 1);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('L'):
+      TonePortamento(channel);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('Q'):
+      Retrigger(channel);
+      break;
+    case Cmd('R'):
+      Tremolo(channel);
+      break;
+    case Cmd('S'): {
+      const std::uint32_t x = info & 0x0Fu;
+      if ((info >> 4) == 0xC && x == tick_) {
+        channel.volume = 0;
+        channel.outVolume = 0;
+      } else if ((info >> 4) == 0xD && x == tick_) {
+        Trigger(channel, channel.delayedCell);
+        channel.outPeriod = channel.period;
+        channel.outVolume = channel.volume;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
+  const std::int32_t up = info >> 4;
+  const std::int32_t down = info & 0x0F;
+  const bool first = tick_ == 0;
+  std::int32_t volume = channel.volume;
+  if (down == 0xF && up != 0) {
+    if (first) volume += up;
+  } else if (up == 0xF && down != 0) {
+    if (first) volume -= down;
+  } else if (!first || module_->fastVolumeSlides) {
+    // With both halves set, down wins.
+    if (down != 0) {
+      volume -= down;
+    } else {
+      volume += up;
+    }
+  }
+  channel.volume = Clamp(volume, 0, 64);
+  channel.outVolume = channel.volume;
+}
+
+// direction 1 lowers the pitch (E), -1 raises it (F).
+void Player::Portamento(Channel& channel, std::int32_t direction, std::uint8_t info) {
+  const bool first = tick_ == 0;
+  std::int32_t amount = 0;
+  if (info >= 0xF0) {
+    if (first) amount = (info & 0x0F) * 4;
+  } else if (info >= 0xE0) {
+    if (first) amount = info & 0x0F;
+  } else if (!first) {
+    amount = info * 4;
+  }
+  if (amount == 0 || channel.period == 0) return;
+  channel.period = ClampPeriod(channel.period + direction * amount);
+  channel.outPeriod = channel.period;
+}
+
+void Player::TonePortamento(Channel& channel) {
+  if (channel.portaTarget == 0 || channel.period == 0) return;
+  const std::int32_t speed = channel.portaSpeed * 4;
+  if (channel.period < channel.portaTarget) {
+    channel.period += speed;
+    if (channel.period > channel.portaTarget) channel.period = channel.portaTarget;
+  } else if (channel.period > channel.portaTarget) {
+    channel.period -= speed;
+    if (channel.period < channel.portaTarget) channel.period = channel.portaTarget;
+  }
+  channel.outPeriod = channel.period;
+  if (channel.glissando) {
+    // The nearest semitone at or above the pitch reached so far.
+    for (std::uint32_t note = 0; note < 120; ++note) {
+      const std::int32_t period = PeriodOf(note, channel.c2spd);
+      if (period <= channel.period) {
+        channel.outPeriod = period;
+        break;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The waveforms of S3x and S4x, 64 steps a cycle, about -128..127.
+std::int32_t Wave(std::uint8_t wave, std::uint8_t position, std::uint32_t random) {
+  position &= 63;
+  switch (wave & 3) {
+    case 1:
+      return 128 - 4 * ((position + 32) & 63);  // ramp down
+    case 2:
+      return position < 32 ? 127 : -127;
+    case 3:
+      return static_cast<std::int32_t>(random & 255) - 128;
+    default:
+      return kSine[position];
+  }
+}
+
+}  // namespace
+
+// advance 0 on a row's first tick: the position moves on the others.
+void Player::Vibrato(Channel& channel, std::uint32_t advance) {
+  const std::int32_t wave = Wave(channel.vibratoWave, channel.vibratoPosition, Random());
+  const std::int32_t delta = (wave * channel.vibratoDepth) / 64;
+  channel.outPeriod = ClampPeriod(channel.period + delta);
+  if (advance != 0) {
+    channel.vibratoPosition =
+        static_cast<std::uint8_t>((channel.vibratoPosition + channel.vibratoSpeed) & 63);
+  }
+}
+
+void Player::Tremolo(Channel& channel) {
+  const std::int32_t wave = Wave(channel.tremoloWave, channel.tremoloPosition, Random());
+  const std::int32_t delta = (wave * channel.tremoloDepth) / 32;
+  channel.outVolume = Clamp(channel.volume + delta, 0, 64);
+  if (tick_ != 0) {
+    channel.tremoloPosition =
+        static_cast<std::uint8_t>((channel.tremoloPosition + channel.tremoloSpeed) & 63);
+  }
+}
+
+void Player::Tremor(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  const std::uint32_t on = (info >> 4) + 1u;
+  const std::uint32_t off = (info & 0x0Fu) + 1u;
+  if (channel.tremorCount >= on + off) channel.tremorCount = 0;
+  if (channel.tremorCount >= on) channel.outVolume = 0;
+  ++channel.tremorCount;
+}
+
+void Player::Arpeggio(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  if (info == 0) return;
+  std::uint32_t semitones = 0;
+  switch (tick_ % 3) {
+    case 1:
+      semitones = info >> 4;
+      break;
+    case 2:
+      semitones = info & 0x0Fu;
+      break;
+    default:
+      break;
+  }
+  channel.outPeriod = PeriodOf(channel.note + semitones, channel.c2spd);
+}
+
+void Player::Retrigger(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  const auto interval = static_cast<std::uint8_t>(info & 0x0F);
+  if (tick_ == 0) {
+    if (channel.cell.note != kNoNote) channel.retrigCount = interval;
+    return;
+  }
+  if (channel.retrigCount != 0 && --channel.retrigCount != 0) return;
+  channel.retrigCount = interval;
+  if (channel.sample == nullptr || channel.sample->data == nullptr) return;
+  channel.position = 0;
+  channel.fraction = 0;
+  channel.playing = true;
+  std::int32_t volume = channel.volume;
+  switch (info >> 4) {
+    case 0x1:
+      volume -= 1;
+      break;
+    case 0x2:
+      volume -= 2;
+      break;
+    case 0x3:
+      volume -= 4;
+      break;
+    case 0x4:
+      volume -= 8;
+      break;
+    case 0x5:
+      volume -= 16;
+      break;
+    case 0x6:
+      volume = volume * 2 / 3;
+      break;
+    case 0x7:
+      volume /= 2;
+      break;
+    case 0x9:
+      volume += 1;
+      break;
+    case 0xA:
+      volume += 2;
+      break;
+    case 0xB:
+      volume += 4;
+      break;
+    case 0xC:
+      volume += 8;
+      break;
+    case 0xD:
+      volume += 16;
+      break;
+    case 0xE:
+      volume = volume * 3 / 2;
+      break;
+    case 0xF:
+      volume *= 2;
+      break;
+    default:
+      break;
+  }
+  channel.volume = Clamp(volume, 0, 64);
+  channel.outVolume = channel.volume;
+}
+
+void Player::SpecialRow(Channel& channel, std::uint8_t info) {
+  const std::uint8_t x = info & 0x0F;
+  switch (info >> 4) {
+    case 0x1:
+      channel.glissando = x != 0;
+      break;
+    case 0x2:
+      channel.c2spd = kFinetuneC2spd[x];
+      break;
+    case 0x3:
+      channel.vibratoWave = x & 7;
+      break;
+    case 0x4:
+      channel.tremoloWave = x & 7;
+      break;
+    case 0x8:
+      channel.pan = PanFrom4Bit(x);
+      break;
+    case 0xB:
+      if (x == 0) {
+        channel.loopRow = static_cast<std::uint8_t>(row_);
+      } else if (channel.loopCount == 0) {
+        channel.loopCount = x;
+        loopJump_ = true;
+        loopRow_ = channel.loopRow;
+      } else if (--channel.loopCount != 0) {
+        loopJump_ = true;
+        loopRow_ = channel.loopRow;
+      } else {
+        // A finished loop starts from the next row if it meets SBx again.
+        channel.loopRow = static_cast<std::uint8_t>(row_ + 1);
+      }
+      break;
+    case 0xE:
+      if (!delaySet_) {
+        delaySet_ = true;
+        patternDelay_ = x;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint32_t Player::Random() {
+  randomState_ = randomState_ * 1103515245u + 12345u;
+  return randomState_ >> 16;
+}
+
+void Player::UpdateMixer(Channel& channel) {
+  if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr ||
+      channel.outPeriod <= 0) {
+    channel.leftGain = channel.rightGain = 0;
+    return;
+  }
+  if (channel.outPeriod != channel.stepPeriod) {
+    channel.step = StepFor(channel.outPeriod, mixRate_);
+    channel.stepPeriod = channel.outPeriod;
+  }
+  // Gains in units of 1/2048: the sample's volume, the global volume and the
+  // master volume (pre-amplification, 128 = full), which a mono module
+  // takes at 8/11 as Scream Tracker's mono mixing does.
+  std::uint32_t preAmp = module_->masterVolume;
+  if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
+  const auto volume = static_cast<std::uint32_t>(channel.outVolume);
+  const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^19
+  const std::uint32_t left = (level * (256u - channel.pan)) >> 8;
+  const std::uint32_t right = (level * channel.pan) >> 8;
+  channel.leftGain = static_cast<std::int32_t>((left * masterVolume_) >> 16);
+  channel.rightGain = static_cast<std::int32_t>((right * masterVolume_) >> 16);
+}
+
+void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < 2 * frames; ++i) mix_[i] = 0;
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr) continue;
+    const Sample& sample = *channel.sample;
+    const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
+    const std::uint32_t stepWhole = channel.step >> 16;
+    const std::uint32_t stepFraction = channel.step & 0xFFFF;
+    const std::int32_t leftGain = channel.leftGain;
+    const std::int32_t rightGain = channel.rightGain;
+    const auto* data8 = static_cast<const std::int8_t*>(sample.data);
+    const auto* data16 = static_cast<const std::int16_t*>(sample.data);
+    std::uint32_t position = channel.position;
+    std::uint32_t fraction = channel.fraction;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      if (position >= end) {
+        if (!sample.loop) {
+          channel.playing = false;
+          break;
+        }
+        position = sample.loopStart + (position - end) % (sample.loopEnd - sample.loopStart);
+      }
+      const std::int32_t value =
+          sample.sixteenBit ? data16[position] : static_cast<std::int32_t>(data8[position]) * 256;
+      mix_[2 * i] += value * leftGain;
+      mix_[2 * i + 1] += value * rightGain;
+      fraction += stepFraction;
+      position += stepWhole + (fraction >> 16);
+      fraction &= 0xFFFF;
+    }
+    channel.position = position;
+    channel.fraction = fraction;
+  }
+  for (std::uint32_t i = 0; i < 2 * frames; ++i) {
+    const std::int32_t value = mix_[i] >> 11;
+    stereo[i] =
+        static_cast<std::int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
+  }
+}
+
+}  // namespace invtro::s3m
