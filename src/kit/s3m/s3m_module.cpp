@@ -158,7 +158,7 @@ class Loader {
     for (std::uint32_t i = 0; i < module_.orderCount; ++i) module_.orders[i] = file_[0x60 + i];
     module_.globalVolume = file_[0x30] > 64 ? 64 : file_[0x30];
     module_.initialSpeed = file_[0x31] == 0 ? 6 : file_[0x31];
-    module_.initialTempo = file_[0x32] < 33 ? 125 : file_[0x32];
+    module_.initialTempo = file_[0x32] < 32 ? 125 : file_[0x32];
     const std::uint8_t master = file_[0x33] & 0x7F;
     module_.masterVolume = master < 16 ? 16 : master;
     module_.stereo = (file_[0x33] & 0x80) != 0;

@@ -126,7 +126,8 @@ void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
     }
     if (tickFramesLeft_ == 0) {
       Tick();
-      tickFramesLeft_ = (mixRate_ * 5 + tempo_) / (2 * tempo_);
+      // The remainder is dropped, as libopenmpt does.
+      tickFramesLeft_ = mixRate_ * 5 / (2 * tempo_);
       continue;
     }
     std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
@@ -362,7 +363,7 @@ void Player::RowEffects(Channel& channel) {
       SpecialRow(channel, info);
       break;
     case Cmd('T'):
-      if (info >= 0x21) tempo_ = info;
+      if (info >= 0x20) tempo_ = info;
       break;
     case Cmd('V'):
       if (info <= 64) globalVolume_ = info;
@@ -414,6 +415,16 @@ void Player::TickEffects(Channel& channel) {
     case Cmd('R'):
       Tremolo(channel);
       break;
+    case Cmd('T'): {
+      // T0x and T1x slide the tempo down or up on each later tick, as
+      // libopenmpt plays them.
+      const std::int32_t x = info & 0x0F;
+      std::int32_t tempo = static_cast<std::int32_t>(tempo_);
+      if ((info >> 4) == 0) tempo -= x;
+      if ((info >> 4) == 1) tempo += x;
+      tempo_ = static_cast<std::uint32_t>(Clamp(tempo, 32, 255));
+      break;
+    }
     case Cmd('S'): {
       const std::uint32_t x = info & 0x0Fu;
       if ((info >> 4) == 0xC && x == tick_) {
@@ -523,7 +534,7 @@ void Player::Vibrato(Channel& channel, std::uint32_t advance) {
 
 void Player::Tremolo(Channel& channel) {
   const std::int32_t wave = Wave(channel.tremoloWave, channel.tremoloPosition, Random());
-  const std::int32_t delta = (wave * channel.tremoloDepth) / 32;
+  const std::int32_t delta = (wave * channel.tremoloDepth) / 64;
   channel.outVolume = Clamp(channel.volume + delta, 0, 64);
   if (tick_ != 0) {
     channel.tremoloPosition =

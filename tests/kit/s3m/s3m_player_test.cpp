@@ -119,8 +119,10 @@ S3mModule OrdersAndTiming() {
   At(m, 1, 30, 0) = Fx('B', 3);  // order 3: pattern 2
   At(m, 2, 0, 0) = Note(67);
   At(m, 2, 4, 0) = Fx('A', 2);
-  At(m, 2, 6, 0) = Fx('T', 0x20);  // below 33: ignored
-  At(m, 2, 10, 0) = Fx('A', 0);    // ignored too
+  At(m, 2, 6, 0) = Fx('T', 0x1F);  // a slide up
+  At(m, 2, 7, 0) = Fx('T', 0x04);  // and down
+  At(m, 2, 8, 0) = Fx('T', 0x20);
+  At(m, 2, 10, 0) = Fx('A', 0);  // ignored too
   At(m, 2, 16, 0) = Fx('C', 0);
   return m;
 }
