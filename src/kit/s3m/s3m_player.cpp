@@ -126,8 +126,6 @@ void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
     }
     if (tickFramesLeft_ == 0) {
       Tick();
-      // The remainder is dropped, as libopenmpt does.
-      tickFramesLeft_ = mixRate_ * 5 / (2 * tempo_);
       continue;
     }
     std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
@@ -155,7 +153,11 @@ void Player::Tick() {
       TickEffects(channel);
     }
   }
-  for (std::uint32_t c = 0; c < module_->channelCount; ++c) UpdateMixer(channels_[c]);
+  // The remainder is dropped, as libopenmpt does.
+  tickFramesLeft_ = mixRate_ * 5 / (2 * tempo_);
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    UpdateMixer(channels_[c], tickFramesLeft_);
+  }
 }
 
 void Player::EndRow() {
@@ -265,6 +267,7 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
     channel.sample = &sample;
     channel.volume = sample.volume;
     channel.c2spd = sample.c2spd;
+    channel.instant = true;
   }
   if (cell.note == kNoteCut) {
     channel.playing = false;
@@ -282,6 +285,7 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       channel.position = 0;
       channel.fraction = 0;
       channel.playing = channel.sample->data != nullptr;
+      channel.instant = true;
       if (cell.command == Cmd('O')) {
         if (cell.info != 0) channel.offsetMemory = cell.info;
         channel.position = std::uint32_t{channel.offsetMemory} << 8;
@@ -298,7 +302,10 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       if (channel.tremoloWave < 4) channel.tremoloPosition = 0;
     }
   }
-  if (cell.volume != 255) channel.volume = cell.volume > 64 ? 64 : cell.volume;
+  if (cell.volume != 255) {
+    channel.volume = cell.volume > 64 ? 64 : cell.volume;
+    channel.instant = true;
+  }
 }
 
 void Player::RowEffects(Channel& channel) {
@@ -548,6 +555,7 @@ void Player::Tremor(Channel& channel) {
   const std::uint32_t off = (info & 0x0Fu) + 1u;
   if (channel.tremorCount >= on + off) channel.tremorCount = 0;
   if (channel.tremorCount >= on) channel.outVolume = 0;
+  channel.instant = true;  // tremor switches, it does not glide
   ++channel.tremorCount;
 }
 
@@ -681,27 +689,38 @@ std::uint32_t Player::Random() {
   return randomState_ >> 16;
 }
 
-void Player::UpdateMixer(Channel& channel) {
-  if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr ||
-      channel.outPeriod <= 0) {
-    channel.leftGain = channel.rightGain = 0;
-    return;
+void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  if (channel.playing && channel.sample != nullptr && channel.sample->data != nullptr &&
+      channel.outPeriod > 0) {
+    if (channel.outPeriod != channel.stepPeriod) {
+      channel.step = StepFor(channel.outPeriod, mixRate_);
+      channel.stepPeriod = channel.outPeriod;
+    }
+    // The sample's volume, the global volume and the master volume
+    // (pre-amplification, 128 = full), which a mono module takes at 8/11 as
+    // Scream Tracker's mono mixing does.
+    std::uint32_t preAmp = module_->masterVolume;
+    if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
+    const auto volume = static_cast<std::uint32_t>(channel.outVolume);
+    const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^19
+    left = static_cast<std::int32_t>(((((level * (256u - channel.pan)) >> 8) * masterVolume_) >> 16)
+                                     << 16);
+    right = static_cast<std::int32_t>((((level * channel.pan) >> 8) * masterVolume_ >> 16) << 16);
+  } else {
+    channel.instant = true;
   }
-  if (channel.outPeriod != channel.stepPeriod) {
-    channel.step = StepFor(channel.outPeriod, mixRate_);
-    channel.stepPeriod = channel.outPeriod;
+  if (channel.instant || frames == 0) {
+    channel.leftGain = left;
+    channel.rightGain = right;
+    channel.leftStep = channel.rightStep = 0;
+  } else {
+    const auto n = static_cast<std::int32_t>(frames);
+    channel.leftStep = (left - channel.leftGain) / n;
+    channel.rightStep = (right - channel.rightGain) / n;
   }
-  // Gains in units of 1/2048: the sample's volume, the global volume and the
-  // master volume (pre-amplification, 128 = full), which a mono module
-  // takes at 8/11 as Scream Tracker's mono mixing does.
-  std::uint32_t preAmp = module_->masterVolume;
-  if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
-  const auto volume = static_cast<std::uint32_t>(channel.outVolume);
-  const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^19
-  const std::uint32_t left = (level * (256u - channel.pan)) >> 8;
-  const std::uint32_t right = (level * channel.pan) >> 8;
-  channel.leftGain = static_cast<std::int32_t>((left * masterVolume_) >> 16);
-  channel.rightGain = static_cast<std::int32_t>((right * masterVolume_) >> 16);
+  channel.instant = false;
 }
 
 void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
@@ -713,8 +732,8 @@ void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
     const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
     const std::uint32_t stepWhole = channel.step >> 16;
     const std::uint32_t stepFraction = channel.step & 0xFFFF;
-    const std::int32_t leftGain = channel.leftGain;
-    const std::int32_t rightGain = channel.rightGain;
+    std::int32_t leftGain = channel.leftGain;
+    std::int32_t rightGain = channel.rightGain;
     const auto* data8 = static_cast<const std::int8_t*>(sample.data);
     const auto* data16 = static_cast<const std::int16_t*>(sample.data);
     std::uint32_t position = channel.position;
@@ -729,14 +748,18 @@ void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
       }
       const std::int32_t value =
           sample.sixteenBit ? data16[position] : static_cast<std::int32_t>(data8[position]) * 256;
-      mix_[2 * i] += value * leftGain;
-      mix_[2 * i + 1] += value * rightGain;
+      mix_[2 * i] += value * (leftGain >> 16);
+      mix_[2 * i + 1] += value * (rightGain >> 16);
+      leftGain += channel.leftStep;
+      rightGain += channel.rightStep;
       fraction += stepFraction;
       position += stepWhole + (fraction >> 16);
       fraction &= 0xFFFF;
     }
     channel.position = position;
     channel.fraction = fraction;
+    channel.leftGain = leftGain;
+    channel.rightGain = rightGain;
   }
   for (std::uint32_t i = 0; i < 2 * frames; ++i) {
     const std::int32_t value = mix_[i] >> 11;

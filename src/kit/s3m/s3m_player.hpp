@@ -77,8 +77,14 @@ class Player {
     // Mixer state worked out from the above once a tick.
     std::uint32_t step = 0;  // 16.16 sample frames per output frame
     std::int32_t stepPeriod = -1;
+    // Gains in 1/2048 with 16 more fraction bits. A change made by an
+    // effect glides there over the tick, as libopenmpt plays it; a note,
+    // an instrument or a volume column takes hold at once.
     std::int32_t leftGain = 0;
     std::int32_t rightGain = 0;
+    std::int32_t leftStep = 0;
+    std::int32_t rightStep = 0;
+    bool instant = true;
   };
 
   static constexpr std::uint32_t kChunkFrames = 256;
@@ -100,7 +106,7 @@ class Player {
   void Retrigger(Channel& channel);
   void Arpeggio(Channel& channel);
   void SpecialRow(Channel& channel, std::uint8_t info);
-  void UpdateMixer(Channel& channel);
+  void UpdateMixer(Channel& channel, std::uint32_t frames);
   std::int32_t PeriodOf(std::uint32_t note, std::uint32_t c2spd) const;
   std::int32_t ClampPeriod(std::int32_t period) const;
   std::uint32_t Random();
