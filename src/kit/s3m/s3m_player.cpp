@@ -376,7 +376,12 @@ void Player::RowEffects(Channel& channel) {
       if (info <= 64) globalVolume_ = info;
       break;
     case Cmd('X'):
-      if (info <= 0x80) channel.pan = static_cast<std::uint16_t>(info * 2);
+      // 0xA4 is surround: the middle, with the right side's phase turned.
+      if (info <= 0x80 || info == 0xA4) {
+        channel.pan = info == 0xA4 ? 128 : static_cast<std::uint16_t>(info * 2);
+        channel.surround = info == 0xA4;
+        channel.instant = true;
+      }
       break;
     default:
       break;
@@ -657,6 +662,8 @@ void Player::SpecialRow(Channel& channel, std::uint8_t info) {
       break;
     case 0x8:
       channel.pan = PanFrom4Bit(x);
+      channel.surround = false;
+      channel.instant = true;
       break;
     case 0xB:
       if (x == 0) {
@@ -708,6 +715,7 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
     left = static_cast<std::int32_t>(((((level * (256u - channel.pan)) >> 8) * masterVolume_) >> 16)
                                      << 16);
     right = static_cast<std::int32_t>((((level * channel.pan) >> 8) * masterVolume_ >> 16) << 16);
+    if (channel.surround) right = -right;
   } else {
     channel.instant = true;
   }

@@ -57,6 +57,7 @@ class Player {
     std::int32_t volume = 0;  // 0..64
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
+    bool surround = false;
     std::uint8_t memory = 0;  // the last info byte, shared by several commands
     std::uint8_t specialMemory = 0;
     std::uint8_t offsetMemory = 0;

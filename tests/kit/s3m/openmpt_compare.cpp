@@ -67,6 +67,7 @@ void Fft(std::vector<std::complex<double>>& a) {
 struct Spectrum {
   double rmsDb = -200;
   double peakHz = 0;
+  bool clearPeak = false;  // no other peak within 6 dB of it: two tones as loud have no one pitch
   std::vector<double> bandsDb;  // octave bands from 55 Hz, relative to the strongest
 };
 
@@ -98,6 +99,14 @@ Spectrum SpectrumAt(const Signal& s, std::size_t start, std::uint32_t rate) {
   const double r = std::log(power[peak + 1] + 1e-30);
   const double shift = 0.5 * (l - r) / (l - 2 * c + r);
   out.peakHz = (static_cast<double>(peak) + shift) * binHz;
+  double second = 0;
+  for (std::size_t k = 2; k + 1 < power.size(); ++k) {
+    const bool localMax = power[k] >= power[k - 1] && power[k] >= power[k + 1];
+    const double apart =
+        std::abs(static_cast<double>(k) - static_cast<double>(peak)) / static_cast<double>(peak);
+    if (localMax && apart > 0.03) second = std::max(second, power[k]);
+  }
+  out.clearPeak = second < power[peak] / 4;
   // Octave bands from 55 Hz up to the Nyquist frequency.
   double strongest = 0;
   for (std::size_t k = 0; k < power.size(); ++k) {
@@ -135,11 +144,11 @@ std::string Comparison::Summary() const {
   char text[400];
   std::snprintf(text, sizeof text,
                 "%u ticks, timing %s; loudness: %u windows, %.1f%% within %.1f dB, worst %.2f dB; "
-                "pitch: %u windows, %.1f%% within %.0f cents, worst %.1f cents; bands: %.1f%% "
-                "within %.0f dB, worst %.1f dB",
+                "pitch: %u windows, %.1f%% within %.0f cents, worst %.1f cents; bands: %u windows, "
+                "%.1f%% within %.0f dB, worst %.1f dB",
                 ticks, timingMismatch.empty() ? "same" : timingMismatch.c_str(), loudnessWindows,
                 100 * loudnessWithinShare, kLoudnessToleranceDb, worstLoudnessDb, pitchWindows,
-                100 * pitchWithinShare, kPitchToleranceCents, worstPitchCents,
+                100 * pitchWithinShare, kPitchToleranceCents, worstPitchCents, bandWindows,
                 100 * bandWithinShare, kBandToleranceDb, worstBandDb);
   return text;
 }
@@ -231,15 +240,19 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
   std::uint32_t pitchWithin = 0;
   std::uint32_t bandWithin = 0;
   std::uint32_t spectra = 0;
+  std::uint32_t pitched = 0;
   const std::size_t hop = rate / 100;
   for (std::size_t start = 0; (start + kSpectrumWindow) * 2 <= ours.size(); start += hop) {
     const Spectrum a = SpectrumAt(ours, start, rate);
     const Spectrum b = SpectrumAt(theirs, start, rate);
     if (b.rmsDb < -45 && a.rmsDb < -45) continue;  // too quiet to have a pitch
     ++spectra;
-    const double cents = std::abs(1200 * std::log2(a.peakHz / b.peakHz));
-    result.worstPitchCents = std::max(result.worstPitchCents, cents);
-    if (cents <= kPitchToleranceCents) ++pitchWithin;
+    if (a.clearPeak || b.clearPeak) {
+      ++pitched;
+      const double cents = std::abs(1200 * std::log2(a.peakHz / b.peakHz));
+      result.worstPitchCents = std::max(result.worstPitchCents, cents);
+      if (cents <= kPitchToleranceCents) ++pitchWithin;
+    }
     double worstBand = 0;
     for (std::size_t k = 0; k < a.bandsDb.size(); ++k) {
       if (a.bandsDb[k] < -30 && b.bandsDb[k] < -30) continue;
@@ -248,8 +261,9 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
     result.worstBandDb = std::max(result.worstBandDb, worstBand);
     if (worstBand <= kBandToleranceDb) ++bandWithin;
   }
-  result.pitchWindows = spectra;
-  result.pitchWithinShare = spectra == 0 ? 1.0 : static_cast<double>(pitchWithin) / spectra;
+  result.pitchWindows = pitched;
+  result.bandWindows = spectra;
+  result.pitchWithinShare = pitched == 0 ? 1.0 : static_cast<double>(pitchWithin) / pitched;
   result.bandWithinShare = spectra == 0 ? 1.0 : static_cast<double>(bandWithin) / spectra;
   return result;
 }

@@ -38,6 +38,7 @@ struct Comparison {
   std::uint32_t pitchWindows = 0;  // windows loud enough to have a pitch
   double worstPitchCents = 0;      // largest dominant-frequency difference
   double pitchWithinShare = 0;     // windows within kPitchToleranceCents
+  std::uint32_t bandWindows = 0;   // windows loud enough to have a spectrum
   double worstBandDb = 0;          // largest band-balance difference
   double bandWithinShare = 0;      // windows within kBandToleranceDb
   std::string Summary() const;

@@ -281,7 +281,7 @@ S3mModule PanningAnd8Bit() {
   At(m, 0, row++, 2) = Fx('X', 0x00);
   At(m, 0, row++, 2) = Fx('X', 0x30);
   At(m, 0, row++, 2) = Fx('X', 0x80);
-  At(m, 0, row++, 2) = Fx('X', 0xA4);  // surround: not taken
+  At(m, 0, row++, 2) = Fx('X', 0xA4);  // surround
   At(m, 0, row + 2, 0) = Fx('C', 0);
   return m;
 }
