@@ -373,7 +373,10 @@ void Player::RowEffects(Channel& channel) {
       if (info >= 0x20) tempo_ = info;
       break;
     case Cmd('V'):
-      if (info <= 64) globalVolume_ = info;
+      if (info <= 64) {
+        globalVolume_ = info;
+        for (Channel& other : channels_) other.instant = true;
+      }
       break;
     case Cmd('X'):
       // 0xA4 is surround: the middle, with the right side's phase turned.
@@ -459,7 +462,10 @@ void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
   const std::int32_t down = info & 0x0F;
   const bool first = tick_ == 0;
   std::int32_t volume = channel.volume;
-  if (down == 0xF && up != 0) {
+  if (info == 0x0F || info == 0xF0) {
+    // Both the fine and the normal reading apply: the slide runs on every tick.
+    volume += up - down;
+  } else if (down == 0xF && up != 0) {
     if (first) volume += up;
   } else if (up == 0xF && down != 0) {
     if (first) volume -= down;
@@ -584,8 +590,10 @@ void Player::Arpeggio(Channel& channel) {
 void Player::Retrigger(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
   const auto interval = static_cast<std::uint8_t>(info & 0x0F);
-  if (tick_ == 0) {
-    if (channel.cell.note != kNoNote) channel.retrigCount = interval;
+  // A note restarts the count; without one it runs on from the row before,
+  // through this row's first tick too.
+  if (tick_ == 0 && channel.cell.note != kNoNote) {
+    channel.retrigCount = interval;
     return;
   }
   if (channel.retrigCount != 0 && --channel.retrigCount != 0) return;
@@ -594,6 +602,7 @@ void Player::Retrigger(Channel& channel) {
   channel.position = 0;
   channel.fraction = 0;
   channel.playing = true;
+  channel.instant = true;
   std::int32_t volume = channel.volume;
   switch (info >> 4) {
     case 0x1:
@@ -612,7 +621,7 @@ void Player::Retrigger(Channel& channel) {
       volume -= 16;
       break;
     case 0x6:
-      volume = volume * 2 / 3;
+      volume = volume * 10 / 16;  // libopenmpt's 5/8 for the 2/3 of the documentation
       break;
     case 0x7:
       volume /= 2;

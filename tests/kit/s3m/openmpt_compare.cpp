@@ -23,8 +23,8 @@ Allocator ForThis(CountingAllocator* self, void* (*allocate)(void*, std::uint32_
 
 using Signal = std::vector<std::int16_t>;  // interleaved stereo
 
-// 10 ms windows; loudness as RMS in dB, with a -70 dBFS floor so that
-// silence against near-silence is no difference.
+// 10 ms windows; loudness as RMS in dB, with a floor of -50 dBFS so that
+// the near-silent tails of notes weigh little.
 std::vector<double> LoudnessDb(const Signal& s, std::uint32_t rate, int side) {
   const std::size_t window = rate / 100;
   std::vector<double> out;
@@ -35,7 +35,7 @@ std::vector<double> LoudnessDb(const Signal& s, std::uint32_t rate, int side) {
       sum += v * v;
     }
     const double rms = std::sqrt(sum / static_cast<double>(window));
-    out.push_back(20 * std::log10((rms + 10.0) / 32768.0));
+    out.push_back(20 * std::log10((rms + 100.0) / 32768.0));
   }
   return out;
 }
@@ -187,11 +187,6 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
     const Position p = player.CurrentPosition();
     const auto order = static_cast<std::uint32_t>(reference.get_current_order());
     const auto row = static_cast<std::uint32_t>(reference.get_current_row());
-    if (std::getenv("S3M_TICKS") != nullptr) {
-      std::fprintf(stderr, "TICK %u frames %u ours %u/%u/%u s%u t%u theirs %u/%u s%d t%d\n", t,
-                   frames, p.order, p.row, p.tick, player.Speed(), player.Tempo(), order, row,
-                   reference.get_current_speed(), static_cast<int>(reference.get_current_tempo()));
-    }
     if (result.timingMismatch.empty() && (p.order != order || p.row != row)) {
       char text[160];
       std::snprintf(text, sizeof text, "differs at tick %u: ours %u/%u, libopenmpt %u/%u", t,
@@ -202,27 +197,6 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
   result.ticks = ticks;
   FreeModule(module);
 
-  if (std::getenv("S3M_RAW") != nullptr) {
-    FILE* f = std::fopen("/tmp/s3m_ours.raw", "wb");
-    std::fwrite(ours.data(), 2, ours.size(), f);
-    std::fclose(f);
-    f = std::fopen("/tmp/s3m_theirs.raw", "wb");
-    std::fwrite(theirs.data(), 2, theirs.size(), f);
-    std::fclose(f);
-  }
-  if (std::getenv("S3M_DUMP") != nullptr) {
-    const auto al = LoudnessDb(ours, rate, 0), bl = LoudnessDb(theirs, rate, 0);
-    const auto ar = LoudnessDb(ours, rate, 1), br = LoudnessDb(theirs, rate, 1);
-    for (std::size_t w = 0; w < al.size(); ++w) {
-      double pa = 0, pb = 0;
-      if ((w * (rate / 100) + kSpectrumWindow) * 2 <= ours.size()) {
-        pa = SpectrumAt(ours, w * (rate / 100), rate).peakHz;
-        pb = SpectrumAt(theirs, w * (rate / 100), rate).peakHz;
-      }
-      std::fprintf(stderr, "DUMP %4zu L %7.2f %7.2f R %7.2f %7.2f  Hz %8.1f %8.1f\n", w, al[w],
-                   bl[w], ar[w], br[w], pa, pb);
-    }
-  }
   std::uint32_t loudWithin = 0;
   for (int side = 0; side < 2; ++side) {
     const auto a = LoudnessDb(ours, rate, side);

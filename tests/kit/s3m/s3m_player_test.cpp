@@ -309,6 +309,11 @@ struct Case {
   std::uint32_t rate;
 };
 
+// Names the case in failure messages instead of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name << " at " << c.rate << " Hz";
+}
+
 std::vector<std::uint8_t> Shipped() {
   std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
