@@ -445,6 +445,7 @@ void Player::TickEffects(Channel& channel) {
       if ((info >> 4) == 0xC && x == tick_) {
         channel.volume = 0;
         channel.outVolume = 0;
+        channel.instant = true;
       } else if ((info >> 4) == 0xD && x == tick_) {
         Trigger(channel, channel.delayedCell);
         channel.outPeriod = channel.period;

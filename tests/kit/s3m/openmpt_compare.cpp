@@ -197,6 +197,26 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
   result.ticks = ticks;
   FreeModule(module);
 
+  if (std::getenv("S3M_RAW") != nullptr) {
+    FILE* f = std::fopen("/tmp/s3m_ours.raw", "wb");
+    std::fwrite(ours.data(), 2, ours.size(), f);
+    std::fclose(f);
+    f = std::fopen("/tmp/s3m_theirs.raw", "wb");
+    std::fwrite(theirs.data(), 2, theirs.size(), f);
+    std::fclose(f);
+  }
+  if (std::getenv("S3M_DUMP") != nullptr) {
+    const auto al = LoudnessDb(ours, rate, 0), bl = LoudnessDb(theirs, rate, 0);
+    const auto ar = LoudnessDb(ours, rate, 1), br = LoudnessDb(theirs, rate, 1);
+    for (std::size_t w = 0; w < al.size(); ++w) {
+      double pa = 0, pb = 0;
+      if ((w * (rate / 100) + kSpectrumWindow) * 2 <= ours.size()) {
+        pa = SpectrumAt(ours, w * (rate / 100), rate).peakHz;
+        pb = SpectrumAt(theirs, w * (rate / 100), rate).peakHz;
+      }
+      std::fprintf(stderr, "DUMP %4zu L %7.2f %7.2f R %7.2f %7.2f  Hz %8.1f %8.1f\n", w, al[w], bl[w], ar[w], br[w], pa, pb);
+    }
+  }
   std::uint32_t loudWithin = 0;
   for (int side = 0; side < 2; ++side) {
     const auto a = LoudnessDb(ours, rate, side);
