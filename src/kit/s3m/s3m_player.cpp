@@ -246,7 +246,11 @@ void Player::StartRow() {
     }
     channel.outPeriod = channel.period;
     channel.outVolume = channel.volume;
+    // A volume that a row's first tick sets or slides takes hold at once;
+    // the end of a tremolo glides back as it would have moved on.
+    const std::int32_t volume = channel.volume;
     RowEffects(channel);
+    if (channel.volume != volume) channel.instant = true;
   }
 }
 
@@ -567,7 +571,7 @@ void Player::Tremor(Channel& channel) {
   const std::uint32_t off = (info & 0x0Fu) + 1u;
   if (channel.tremorCount >= on + off) channel.tremorCount = 0;
   if (channel.tremorCount >= on) channel.outVolume = 0;
-  channel.instant = true;  // tremor switches, it does not glide
+  channel.tremorRan = true;
   ++channel.tremorCount;
 }
 
@@ -729,6 +733,10 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
   } else {
     channel.instant = true;
   }
+  // Tremor switches; so does its end.
+  if (channel.tremorRan || channel.tremorRanBefore) channel.instant = true;
+  channel.tremorRanBefore = channel.tremorRan;
+  channel.tremorRan = false;
   if (channel.instant || frames == 0) {
     channel.leftGain = left;
     channel.rightGain = right;

@@ -86,6 +86,8 @@ class Player {
     std::int32_t leftStep = 0;
     std::int32_t rightStep = 0;
     bool instant = true;
+    bool tremorRan = false;
+    bool tremorRanBefore = false;
   };
 
   static constexpr std::uint32_t kChunkFrames = 256;
