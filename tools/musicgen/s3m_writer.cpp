@@ -114,7 +114,7 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
   out.U16(static_cast<std::uint16_t>(orders.size()));
   out.U16(static_cast<std::uint16_t>(module.samples.size()));
   out.U16(static_cast<std::uint16_t>(module.patterns.size()));
-  out.U16(0);  // flags
+  out.U16(module.flags);
   out.U16(kTrackerVersion);
   out.U16(module.signedSamples ? kSignedSamples : kUnsignedSamples);
   out.Text("SCRM", 4);

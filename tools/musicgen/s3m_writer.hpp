@@ -55,6 +55,7 @@ struct S3mModule {
   std::uint8_t masterVolume = 48;        // 16..127, the mixer's pre-amplification
   bool stereo = true;                    // false plays every channel in the middle
   bool signedSamples = false;            // the sample format flag: 1 signed, 2 unsigned
+  std::uint16_t flags = 0;               // 0x10 Amiga limits, 0x40 fast volume slides
   std::vector<std::uint8_t> channelPan;  // one per channel, 0 left .. 15 right
   std::vector<std::uint8_t> orders;      // pattern numbers, played in order
   std::vector<S3mSample> samples;

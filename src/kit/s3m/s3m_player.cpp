@@ -146,6 +146,9 @@ void Player::Tick() {
     if (ended_) return;
     StartRow();
   } else {
+    // A row repeated by a pattern delay starts each time round on a first
+    // tick again, as far as the effects go.
+    effectTick_ = tick_ % speed_;
     for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
       Channel& channel = channels_[c];
       channel.outPeriod = channel.period;
@@ -218,6 +221,7 @@ void Player::ReadRow() {
 
 void Player::StartRow() {
   tick_ = 0;
+  effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
   ReadRow();
@@ -246,11 +250,7 @@ void Player::StartRow() {
     }
     channel.outPeriod = channel.period;
     channel.outVolume = channel.volume;
-    // A volume that a row's first tick sets or slides takes hold at once;
-    // the end of a tremolo glides back as it would have moved on.
-    const std::int32_t volume = channel.volume;
     RowEffects(channel);
-    if (channel.volume != volume) channel.instant = true;
   }
 }
 
@@ -268,10 +268,10 @@ std::int32_t Player::ClampPeriod(std::int32_t period) const {
 void Player::Trigger(Channel& channel, const Cell& cell) {
   if (cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
+    // Without a note starting, the instrument's volume glides in.
     channel.sample = &sample;
     channel.volume = sample.volume;
     channel.c2spd = sample.c2spd;
-    channel.instant = true;
   }
   if (cell.note == kNoteCut) {
     channel.playing = false;
@@ -446,11 +446,11 @@ void Player::TickEffects(Channel& channel) {
     }
     case Cmd('S'): {
       const std::uint32_t x = info & 0x0Fu;
-      if ((info >> 4) == 0xC && x == tick_) {
+      if ((info >> 4) == 0xC && x == effectTick_) {
         channel.volume = 0;
         channel.outVolume = 0;
         channel.instant = true;
-      } else if ((info >> 4) == 0xD && x == tick_) {
+      } else if ((info >> 4) == 0xD && x == tick_ && tick_ < speed_) {
         Trigger(channel, channel.delayedCell);
         channel.outPeriod = channel.period;
         channel.outVolume = channel.volume;
@@ -465,7 +465,7 @@ void Player::TickEffects(Channel& channel) {
 void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
   const std::int32_t up = info >> 4;
   const std::int32_t down = info & 0x0F;
-  const bool first = tick_ == 0;
+  const bool first = effectTick_ == 0;
   std::int32_t volume = channel.volume;
   if (info == 0x0F || info == 0xF0) {
     // Both the fine and the normal reading apply: the slide runs on every tick.
@@ -482,13 +482,15 @@ void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
       volume += up;
     }
   }
+  // A slide on a row's first tick takes hold at once, the others glide.
+  if (first && volume != channel.volume) channel.instant = true;
   channel.volume = Clamp(volume, 0, 64);
   channel.outVolume = channel.volume;
 }
 
 // direction 1 lowers the pitch (E), -1 raises it (F).
 void Player::Portamento(Channel& channel, std::int32_t direction, std::uint8_t info) {
-  const bool first = tick_ == 0;
+  const bool first = effectTick_ == 0;
   std::int32_t amount = 0;
   if (info >= 0xF0) {
     if (first) amount = (info & 0x0F) * 4;
@@ -559,7 +561,7 @@ void Player::Tremolo(Channel& channel) {
   const std::int32_t wave = Wave(channel.tremoloWave, channel.tremoloPosition, Random());
   const std::int32_t delta = (wave * channel.tremoloDepth) / 64;
   channel.outVolume = Clamp(channel.volume + delta, 0, 64);
-  if (tick_ != 0) {
+  if (effectTick_ != 0) {
     channel.tremoloPosition =
         static_cast<std::uint8_t>((channel.tremoloPosition + channel.tremoloSpeed) & 63);
   }
@@ -579,7 +581,7 @@ void Player::Arpeggio(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
   if (info == 0) return;
   std::uint32_t semitones = 0;
-  switch (tick_ % 3) {
+  switch (effectTick_ % 3) {
     case 1:
       semitones = info >> 4;
       break;

@@ -125,6 +125,7 @@ class Player {
   std::uint32_t pattern_ = 0;
   std::uint32_t row_ = 0;
   std::uint32_t tick_ = 0;
+  std::uint32_t effectTick_ = 0;    // tick_ within one time round a delayed row
   std::uint32_t patternDelay_ = 0;  // repeats of this row still to come
   bool delaySet_ = false;
   std::uint32_t tickFramesLeft_ = 0;

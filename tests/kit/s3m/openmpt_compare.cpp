@@ -214,7 +214,8 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
         pa = SpectrumAt(ours, w * (rate / 100), rate).peakHz;
         pb = SpectrumAt(theirs, w * (rate / 100), rate).peakHz;
       }
-      std::fprintf(stderr, "DUMP %4zu L %7.2f %7.2f R %7.2f %7.2f  Hz %8.1f %8.1f\n", w, al[w], bl[w], ar[w], br[w], pa, pb);
+      std::fprintf(stderr, "DUMP %4zu L %7.2f %7.2f R %7.2f %7.2f  Hz %8.1f %8.1f\n", w, al[w],
+                   bl[w], ar[w], br[w], pa, pb);
     }
   }
   std::uint32_t loudWithin = 0;

@@ -302,6 +302,39 @@ S3mModule MonoFinetuneGlissando() {
   return m;
 }
 
+// Effects meeting each other: slides through a pattern delay, a jump and a
+// break on one row, K and L on their memories, a tone portamento taking a
+// new instrument, a note delay with a volume, an offset past a looped
+// sample's end, a sample at another c2spd, and Scream Tracker 3.00's fast
+// volume slides.
+S3mModule Combinations() {
+  S3mSample fast = Sine();
+  fast.c2spd = 16726;
+  S3mModule m = Song({3, 12, 7}, {Sine(), fast, Decay()}, 2);
+  m.flags = 0x40;
+  At(m, 0, 0, 2) = Note(48, 1, 60);
+  At(m, 0, 1, 2) = Fx('D', 0xF6);  // a fine slide on the delayed row
+  At(m, 0, 0, 0) = Note(60, 1, 40, 'D', 0x02);
+  At(m, 0, 1, 0) = Fx('S', 0xE2);
+  At(m, 0, 1, 1) = Note(67, 2, 50, 'F', 0x04);
+  At(m, 0, 2, 0) = Note(64, 1, musicgen::kNoVolume, 'H', 0x46);
+  At(m, 0, 3, 0) = Fx('K', 0x04);
+  At(m, 0, 4, 0) = Fx('K', 0x00);
+  At(m, 0, 5, 0) = Note(72, 2, musicgen::kNoVolume, 'G', 0x20);
+  At(m, 0, 6, 0) = Fx('L', 0x30);
+  At(m, 0, 7, 0) = Fx('L', 0x00);
+  At(m, 0, 8, 1) = Note(72, 1, 20, 'S', 0xD3);
+  At(m, 0, 9, 1) = Note(60, 1, musicgen::kNoVolume, 'O', 0x40);  // past a 32-frame loop
+  At(m, 0, 10, 0) = Note(62, 3, 48, 'Q', 0x02);
+  At(m, 0, 12, 0) = Fx('B', 1);
+  At(m, 0, 12, 1) = Fx('C', 0x05);
+  At(m, 1, 5, 0) = Note(65, 1, 30, 'D', 0xF2);
+  At(m, 1, 6, 0) = Fx('D', 0x30);
+  At(m, 1, 7, 0) = Fx('S', 0xE1);
+  At(m, 1, 8, 0) = Fx('C', 0);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -351,7 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"ArpeggioAndRetrigger", ArpeggioAndRetrigger, 400, 22000},
                       Case{"OffsetCutDelayLoop", OffsetCutDelayLoop, 400, 22000},
                       Case{"PanningAnd8Bit", PanningAnd8Bit, 300, 22000},
-                      Case{"MonoFinetuneGlissando", MonoFinetuneGlissando, 300, 22000}),
+                      Case{"MonoFinetuneGlissando", MonoFinetuneGlissando, 300, 22000},
+                      Case{"Combinations", Combinations, 400, 22000},
+                      Case{"CombinationsAt48000", Combinations, 400, 48000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The whole show's song and on into its second time round.
