@@ -339,6 +339,7 @@ void Player::RowEffects(Channel& channel) {
       break;
     case Cmd('G'):
       if (info != 0) channel.portaSpeed = info;
+      Glissando(channel);
       break;
     case Cmd('H'):
     case Cmd('U'):
@@ -360,6 +361,7 @@ void Player::RowEffects(Channel& channel) {
       VolumeSlide(channel, info);
       break;
     case Cmd('L'):
+      Glissando(channel);
       VolumeSlide(channel, info);
       break;
     case Cmd('Q'):
@@ -514,15 +516,19 @@ void Player::TonePortamento(Channel& channel) {
     channel.period -= speed;
     if (channel.period < channel.portaTarget) channel.period = channel.portaTarget;
   }
+  Glissando(channel);
+}
+
+// With glissando on, a tone portamento sounds the semitone at or above the
+// pitch it has reached, on every tick of the row.
+void Player::Glissando(Channel& channel) const {
   channel.outPeriod = channel.period;
-  if (channel.glissando) {
-    // The nearest semitone at or above the pitch reached so far.
-    for (std::uint32_t note = 0; note < 120; ++note) {
-      const std::int32_t period = PeriodOf(note, channel.c2spd);
-      if (period <= channel.period) {
-        channel.outPeriod = period;
-        break;
-      }
+  if (!channel.glissando) return;
+  for (std::uint32_t note = 0; note < 120; ++note) {
+    const std::int32_t period = PeriodOf(note, channel.c2spd);
+    if (period <= channel.period) {
+      channel.outPeriod = period;
+      return;
     }
   }
 }

@@ -103,6 +103,7 @@ class Player {
   void VolumeSlide(Channel& channel, std::uint8_t info);
   void Portamento(Channel& channel, std::int32_t direction, std::uint8_t info);
   void TonePortamento(Channel& channel);
+  void Glissando(Channel& channel) const;
   void Vibrato(Channel& channel, std::uint32_t advance);
   void Tremolo(Channel& channel);
   void Tremor(Channel& channel);

@@ -171,6 +171,7 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
   reference.set_repeat_count(-1);
   reference.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
   reference.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, 0);
+  reference.ctl_set_integer("dither", 0);  // its noise would blur quiet windows
 
   Signal ours;
   Signal theirs;
