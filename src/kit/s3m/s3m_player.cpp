@@ -270,7 +270,7 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
     const Sample& sample = module_->samples[cell.instrument - 1];
     // Without a note starting, the instrument's volume glides in.
     channel.sample = &sample;
-    channel.volume = sample.volume;
+    channel.volume = sample.volume * 4;
     channel.c2spd = sample.c2spd;
   }
   if (cell.note == kNoteCut) {
@@ -307,7 +307,7 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
     }
   }
   if (cell.volume != 255) {
-    channel.volume = cell.volume > 64 ? 64 : cell.volume;
+    channel.volume = (cell.volume > 64 ? 64 : cell.volume) * 4;
     channel.instant = true;
   }
 }
@@ -468,25 +468,25 @@ void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
   const std::int32_t up = info >> 4;
   const std::int32_t down = info & 0x0F;
   const bool first = effectTick_ == 0;
-  std::int32_t volume = channel.volume;
+  std::int32_t volume = channel.volume;  // slides move in whole steps of 4
   if (info == 0x0F || info == 0xF0) {
     // Both the fine and the normal reading apply: the slide runs on every tick.
-    volume += up - down;
+    volume += 4 * (up - down);
   } else if (down == 0xF && up != 0) {
-    if (first) volume += up;
+    if (first) volume += 4 * up;
   } else if (up == 0xF && down != 0) {
-    if (first) volume -= down;
+    if (first) volume -= 4 * down;
   } else if (!first || module_->fastVolumeSlides) {
     // With both halves set, down wins.
     if (down != 0) {
-      volume -= down;
+      volume -= 4 * down;
     } else {
-      volume += up;
+      volume += 4 * up;
     }
   }
   // A slide on a row's first tick takes hold at once, the others glide.
   if (first && volume != channel.volume) channel.instant = true;
-  channel.volume = Clamp(volume, 0, 64);
+  channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
 
@@ -565,8 +565,8 @@ void Player::Vibrato(Channel& channel, std::uint32_t advance) {
 
 void Player::Tremolo(Channel& channel) {
   const std::int32_t wave = Wave(channel.tremoloWave, channel.tremoloPosition, Random());
-  const std::int32_t delta = (wave * channel.tremoloDepth) / 64;
-  channel.outVolume = Clamp(channel.volume + delta, 0, 64);
+  const std::int32_t delta = (wave * channel.tremoloDepth) / 16;
+  channel.outVolume = Clamp(channel.volume + delta, 0, 256);
   if (effectTick_ != 0) {
     channel.tremoloPosition =
         static_cast<std::uint8_t>((channel.tremoloPosition + channel.tremoloSpeed) & 63);
@@ -619,19 +619,19 @@ void Player::Retrigger(Channel& channel) {
   std::int32_t volume = channel.volume;
   switch (info >> 4) {
     case 0x1:
-      volume -= 1;
-      break;
-    case 0x2:
-      volume -= 2;
-      break;
-    case 0x3:
       volume -= 4;
       break;
-    case 0x4:
+    case 0x2:
       volume -= 8;
       break;
-    case 0x5:
+    case 0x3:
       volume -= 16;
+      break;
+    case 0x4:
+      volume -= 32;
+      break;
+    case 0x5:
+      volume -= 64;
       break;
     case 0x6:
       volume = volume * 10 / 16;  // libopenmpt's 5/8 for the 2/3 of the documentation
@@ -640,19 +640,19 @@ void Player::Retrigger(Channel& channel) {
       volume /= 2;
       break;
     case 0x9:
-      volume += 1;
-      break;
-    case 0xA:
-      volume += 2;
-      break;
-    case 0xB:
       volume += 4;
       break;
-    case 0xC:
+    case 0xA:
       volume += 8;
       break;
-    case 0xD:
+    case 0xB:
       volume += 16;
+      break;
+    case 0xC:
+      volume += 32;
+      break;
+    case 0xD:
+      volume += 64;
       break;
     case 0xE:
       volume = volume * 3 / 2;
@@ -663,7 +663,7 @@ void Player::Retrigger(Channel& channel) {
     default:
       break;
   }
-  channel.volume = Clamp(volume, 0, 64);
+  channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
 
@@ -733,10 +733,10 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
     std::uint32_t preAmp = module_->masterVolume;
     if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
     const auto volume = static_cast<std::uint32_t>(channel.outVolume);
-    const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^19
-    left = static_cast<std::int32_t>(((((level * (256u - channel.pan)) >> 8) * masterVolume_) >> 16)
+    const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^21
+    left = static_cast<std::int32_t>(((((level * (256u - channel.pan)) >> 8) * masterVolume_) >> 18)
                                      << 16);
-    right = static_cast<std::int32_t>((((level * channel.pan) >> 8) * masterVolume_ >> 16) << 16);
+    right = static_cast<std::int32_t>((((level * channel.pan) >> 8) * masterVolume_ >> 18) << 16);
     if (channel.surround) right = -right;
   } else {
     channel.instant = true;

@@ -54,7 +54,7 @@ class Player {
     std::int32_t period = 0;     // Scream Tracker periods: C-4 at 8363 Hz is 1712
     std::int32_t outPeriod = 0;  // after vibrato and arpeggio
     std::int32_t portaTarget = 0;
-    std::int32_t volume = 0;  // 0..64
+    std::int32_t volume = 0;  // 0..256: the file's 0..64 in quarter steps, for finer retriggers
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;

@@ -354,16 +354,19 @@ std::vector<std::uint8_t> Shipped() {
 
 class AgainstOpenMpt : public ::testing::TestWithParam<Case> {};
 
-// The shares of windows that must agree; the rest may differ by any
-// amount, which lets a note's first window differ where the two resample
-// from slightly different sample positions.
-constexpr double kLoudnessShare = 0.98;
-constexpr double kSpectrumShare = 0.95;
+// The shares of windows that must agree, and how far the worst window's
+// loudness may be off. The rest may differ, which lets a window differ
+// where the two resample a note's start from slightly different sample
+// positions or where two tones of one loudness blur the band balance.
+constexpr double kLoudnessShare = 0.995;
+constexpr double kWorstLoudnessDb = 2.0;
+constexpr double kSpectrumShare = 0.985;
 
 void ExpectClose(const Comparison& c) {
   std::printf("  %s\n", c.Summary().c_str());
   EXPECT_EQ(c.timingMismatch, "");
   EXPECT_GE(c.loudnessWithinShare, kLoudnessShare) << c.Summary();
+  EXPECT_LE(c.worstLoudnessDb, kWorstLoudnessDb) << c.Summary();
   EXPECT_GE(c.pitchWithinShare, kSpectrumShare) << c.Summary();
   EXPECT_GE(c.bandWithinShare, kSpectrumShare) << c.Summary();
 }
