@@ -502,7 +502,17 @@ void Player::Portamento(Channel& channel, std::int32_t direction, std::uint8_t i
     amount = info * 4;
   }
   if (amount == 0 || channel.period == 0) return;
-  channel.period = ClampPeriod(channel.period + direction * amount);
+  const std::int32_t period = channel.period + direction * amount;
+  if (module_->amigaLimits) {
+    channel.period = ClampPeriod(period);
+  } else if (period < 1) {
+    // Sliding up past the top of the range ends the note; short of that the
+    // period goes on below the lowest the mixer plays, which holds the pitch.
+    channel.playing = false;
+    channel.period = 1;
+  } else {
+    channel.period = period < kMaxPeriod ? period : kMaxPeriod;
+  }
   channel.outPeriod = channel.period;
 }
 
@@ -723,9 +733,10 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
   std::int32_t right = 0;
   if (channel.playing && channel.sample != nullptr && channel.sample->data != nullptr &&
       channel.outPeriod > 0) {
-    if (channel.outPeriod != channel.stepPeriod) {
-      channel.step = StepFor(channel.outPeriod, mixRate_);
-      channel.stepPeriod = channel.outPeriod;
+    const std::int32_t period = channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod;
+    if (period != channel.stepPeriod) {
+      channel.step = StepFor(period, mixRate_);
+      channel.stepPeriod = period;
     }
     // The sample's volume, the global volume and the master volume
     // (pre-amplification, 128 = full), which a mono module takes at 8/11 as

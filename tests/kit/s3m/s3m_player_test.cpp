@@ -335,11 +335,27 @@ S3mModule Combinations() {
   return m;
 }
 
+// Slides far past the ends of the pitch range, with and without the
+// Amiga's limits.
+S3mModule PitchLimits(std::uint16_t flags) {
+  S3mModule m = Song({7}, {Sine()});
+  m.flags = flags;
+  At(m, 0, 0, 0) = Note(84, 1, musicgen::kNoVolume, 'F', 0x08);  // on past period 0
+  for (int row = 1; row < 8; ++row) At(m, 0, row, 0) = Fx('F', 0x00);
+  At(m, 0, 8, 0) = Note(36, 1, musicgen::kNoVolume, 'E', 0x60);
+  for (int row = 9; row < 16; ++row) At(m, 0, row, 0) = Fx('E', 0x00);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
   std::uint32_t ticks;
   std::uint32_t rate;
+  // Below the usual share where most of the sound is aliasing: a sine
+  // stepped through 10 frames at a time has no one right spectrum.
+  double spectrumShare = 0.985;
 };
 
 // Names the case in failure messages instead of its bytes.
@@ -360,20 +376,19 @@ class AgainstOpenMpt : public ::testing::TestWithParam<Case> {};
 // positions or where two tones of one loudness blur the band balance.
 constexpr double kLoudnessShare = 0.995;
 constexpr double kWorstLoudnessDb = 2.0;
-constexpr double kSpectrumShare = 0.985;
 
-void ExpectClose(const Comparison& c) {
+void ExpectClose(const Comparison& c, double spectrumShare = 0.985) {
   std::printf("  %s\n", c.Summary().c_str());
   EXPECT_EQ(c.timingMismatch, "");
   EXPECT_GE(c.loudnessWithinShare, kLoudnessShare) << c.Summary();
   EXPECT_LE(c.worstLoudnessDb, kWorstLoudnessDb) << c.Summary();
-  EXPECT_GE(c.pitchWithinShare, kSpectrumShare) << c.Summary();
-  EXPECT_GE(c.bandWithinShare, kSpectrumShare) << c.Summary();
+  EXPECT_GE(c.pitchWithinShare, spectrumShare) << c.Summary();
+  EXPECT_GE(c.bandWithinShare, spectrumShare) << c.Summary();
 }
 
 TEST_P(AgainstOpenMpt, FollowsItsTimingAndSound) {
   const Case& c = GetParam();
-  ExpectClose(CompareWithOpenMpt(musicgen::WriteS3m(c.make()), c.rate, c.ticks));
+  ExpectClose(CompareWithOpenMpt(musicgen::WriteS3m(c.make()), c.rate, c.ticks), c.spectrumShare);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,6 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"PanningAnd8Bit", PanningAnd8Bit, 300, 22000},
                       Case{"MonoFinetuneGlissando", MonoFinetuneGlissando, 300, 22000},
                       Case{"Combinations", Combinations, 400, 22000},
+                      Case{"PitchLimits", [] { return PitchLimits(0); }, 200, 22000, 0.9},
+                      Case{"AmigaPitchLimits", [] { return PitchLimits(0x10); }, 200, 22000},
                       Case{"CombinationsAt48000", Combinations, 400, 48000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
