@@ -768,44 +768,75 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
   channel.instant = false;
 }
 
+namespace {
+
+// One voice's running state through a chunk of frames.
+struct Voice {
+  std::uint32_t position;
+  std::uint32_t fraction;
+  std::int32_t leftGain;
+  std::int32_t rightGain;
+  bool playing;
+};
+
+// Adds one voice into the mix. A template over the sample type keeps the
+// width test out of the loop; 8-bit values are scaled up to 16 bits.
+template <typename Value, std::int32_t kScale>
+void MixVoice(const Sample& sample, const Value* data, std::uint32_t step, std::int32_t leftStep,
+              std::int32_t rightStep, Voice& voice, std::int32_t* mix, std::uint32_t frames) {
+  const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
+  const std::uint32_t stepWhole = step >> 16;
+  const std::uint32_t stepFraction = step & 0xFFFF;
+  std::uint32_t position = voice.position;
+  std::uint32_t fraction = voice.fraction;
+  std::int32_t leftGain = voice.leftGain;
+  std::int32_t rightGain = voice.rightGain;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    if (position >= end) {
+      if (!sample.loop) {
+        voice.playing = false;
+        break;
+      }
+      position = sample.loopStart + (position - end) % (sample.loopEnd - sample.loopStart);
+    }
+    const std::int32_t value = static_cast<std::int32_t>(data[position]) * kScale;
+    mix[2 * i] += value * (leftGain >> 16);
+    mix[2 * i + 1] += value * (rightGain >> 16);
+    leftGain += leftStep;
+    rightGain += rightStep;
+    fraction += stepFraction;
+    position += stepWhole + (fraction >> 16);
+    fraction &= 0xFFFF;
+  }
+  voice.position = position;
+  voice.fraction = fraction;
+  voice.leftGain = leftGain;
+  voice.rightGain = rightGain;
+}
+
+}  // namespace
+
 void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
   for (std::uint32_t i = 0; i < 2 * frames; ++i) mix_[i] = 0;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     Channel& channel = channels_[c];
     if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr) continue;
     const Sample& sample = *channel.sample;
-    const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
-    const std::uint32_t stepWhole = channel.step >> 16;
-    const std::uint32_t stepFraction = channel.step & 0xFFFF;
-    std::int32_t leftGain = channel.leftGain;
-    std::int32_t rightGain = channel.rightGain;
-    const auto* data8 = static_cast<const std::int8_t*>(sample.data);
-    const auto* data16 = static_cast<const std::int16_t*>(sample.data);
-    std::uint32_t position = channel.position;
-    std::uint32_t fraction = channel.fraction;
-    for (std::uint32_t i = 0; i < frames; ++i) {
-      if (position >= end) {
-        if (!sample.loop) {
-          channel.playing = false;
-          break;
-        }
-        position = sample.loopStart + (position - end) % (sample.loopEnd - sample.loopStart);
-      }
-      const std::int32_t value =
-          sample.sixteenBit ? data16[position] : static_cast<std::int32_t>(data8[position]) * 256;
-      mix_[2 * i] += value * (leftGain >> 16);
-      mix_[2 * i + 1] += value * (rightGain >> 16);
-      leftGain += channel.leftStep;
-      rightGain += channel.rightStep;
-      fraction += stepFraction;
-      position += stepWhole + (fraction >> 16);
-      fraction &= 0xFFFF;
+    Voice voice{channel.position, channel.fraction, channel.leftGain, channel.rightGain, true};
+    if (sample.sixteenBit) {
+      MixVoice<std::int16_t, 1>(sample, static_cast<const std::int16_t*>(sample.data), channel.step,
+                                channel.leftStep, channel.rightStep, voice, mix_, frames);
+    } else {
+      MixVoice<std::int8_t, 256>(sample, static_cast<const std::int8_t*>(sample.data), channel.step,
+                                 channel.leftStep, channel.rightStep, voice, mix_, frames);
     }
-    channel.position = position;
-    channel.fraction = fraction;
-    channel.leftGain = leftGain;
-    channel.rightGain = rightGain;
+    channel.position = voice.position;
+    channel.fraction = voice.fraction;
+    channel.leftGain = voice.leftGain;
+    channel.rightGain = voice.rightGain;
+    channel.playing = voice.playing;
   }
+  // The sum is in 1/2048 steps of the output.
   for (std::uint32_t i = 0; i < 2 * frames; ++i) {
     const std::int32_t value = mix_[i] >> 11;
     stereo[i] =
