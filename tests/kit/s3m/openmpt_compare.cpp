@@ -235,14 +235,14 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
 
   std::uint32_t pitchWithin = 0;
   std::uint32_t bandWithin = 0;
-  std::uint32_t spectra = 0;
+  std::uint32_t measured = 0;
   std::uint32_t pitched = 0;
   const std::size_t hop = rate / 100;
   for (std::size_t start = 0; (start + kSpectrumWindow) * 2 <= ours.size(); start += hop) {
     const Spectrum a = SpectrumAt(ours, start, rate);
     const Spectrum b = SpectrumAt(theirs, start, rate);
     if (b.rmsDb < -45 && a.rmsDb < -45) continue;  // too quiet to have a pitch
-    ++spectra;
+    ++measured;
     if (a.clearPeak || b.clearPeak) {
       ++pitched;
       const double cents = std::abs(1200 * std::log2(a.peakHz / b.peakHz));
@@ -258,9 +258,9 @@ Comparison CompareWithOpenMpt(const std::vector<std::uint8_t>& file, std::uint32
     if (worstBand <= kBandToleranceDb) ++bandWithin;
   }
   result.pitchWindows = pitched;
-  result.bandWindows = spectra;
+  result.bandWindows = measured;
   result.pitchWithinShare = pitched == 0 ? 1.0 : static_cast<double>(pitchWithin) / pitched;
-  result.bandWithinShare = spectra == 0 ? 1.0 : static_cast<double>(bandWithin) / spectra;
+  result.bandWithinShare = measured == 0 ? 1.0 : static_cast<double>(bandWithin) / measured;
   return result;
 }
 
