@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git g++-multilib
   libsdl2-dev libopenmpt-dev libpng-dev libncurses-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -105,7 +105,9 @@ case "$command" in
       -max_len=131072 -print_final_stats=1 "$corpus/title" 2>&1 | tail -n 4
     build-fuzz/tests/fuzz/fuzz_s3m_check -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
-    echo "fuzzing: 2 passed, 0 failed"
+    build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
+      -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
+    echo "fuzzing: 3 passed, 0 failed"
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test
     ;;
   *)

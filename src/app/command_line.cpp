@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "app/same_file.hpp"
+#include "flow/driver.hpp"
+#include "kit/dos_name.hpp"
+
 namespace invtro {
 namespace {
 
@@ -19,13 +23,32 @@ std::optional<std::uint32_t> ParseNumber(std::string_view text) {
   return value;
 }
 
-// "N:FILE" as --shot and --shot-tick take it.
-std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::string_view text) {
+constexpr std::uint32_t kMaxFrames = kMaxScriptFrame;
+
+std::optional<std::uint32_t> ParseInRange(std::string_view text, std::uint32_t low,
+                                          std::uint32_t high) {
+  const auto n = ParseNumber(text);
+  if (!n || *n < low || *n > high) return std::nullopt;
+  return n;
+}
+
+// A picture's file name: the shots are PNG files, and say so.
+bool NamesAPng(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png" && path.stem() != "";
+}
+
+// "N:FILE.png" as --shot and --shot-tick take it, N from `low` to `high`.
+std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::string_view text,
+                                                                         std::uint32_t low,
+                                                                         std::uint32_t high) {
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
-  const auto number = ParseNumber(text.substr(0, colon));
-  if (!number) return std::nullopt;
-  return std::make_pair(*number, std::filesystem::path(text.substr(colon + 1)));
+  const auto number = ParseInRange(text.substr(0, colon), low, high);
+  const std::filesystem::path path(text.substr(colon + 1));
+  if (!number || !NamesAPng(path)) return std::nullopt;
+  return std::make_pair(*number, path);
 }
 
 // One of a few words, compared exactly.
@@ -43,57 +66,60 @@ struct Option {
   std::string_view value;  // empty: the option takes no value
   std::string_view help;
   bool impliesHeadless;
+  // What a good value is, for the message when one is not ("1 to 100000000").
+  std::string_view takes;
+  // May be given again: shots and keys add up; for the window's looks the
+  // last word wins, as between --fullscreen and --window, so that an alias
+  // can set defaults. Any other second value is refused, not silently taken.
+  bool repeatable;
   // Applies the value; false when it is malformed.
   std::function<bool(CommandLine&, std::string_view)> apply;
 };
 
 const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
-      {"--help", "", "show this help and exit", false,
+      {"--help", "", "show this help and exit", false, "", false,
        [](CommandLine& c, std::string_view) { return c.help = true; }},
-      {"--version", "", "show the version and exit", false,
+      {"--version", "", "show the version and exit", false, "", false,
        [](CommandLine& c, std::string_view) { return c.version = true; }},
-      {"--headless", "", "run without a window or sound device, on a virtual clock", true,
-       [](CommandLine&, std::string_view) { return true; }},
+      {"--headless", "", "run without a window or sound device, on a virtual clock", true, "",
+       false, [](CommandLine&, std::string_view) { return true; }},
       {"--frames", "N", "end after show frame N-1, as if the window were closed (N >= 1)", true,
+       "1 to 100000000", false,
        [](CommandLine& c, std::string_view v) {
-         const auto n = ParseNumber(v);
-         if (n && *n >= 1) c.headlessOptions.frames = *n;
-         return n && *n >= 1;
+         const auto n = ParseInRange(v, 1, kMaxFrames);
+         if (n) c.headlessOptions.frames = *n;
+         return n.has_value();
        }},
       {"--keys", "SCRIPT",
        "scripted keys by show frame: 'F:Key' taps, 'F-G:Key' holds (Up, Down, Enter, "
        "Backspace, Esc, KP_Up, KP_Down, letters, digits)",
-       true,
+       true, "F:KEY or F-G:KEY items, frames 0 to 100000000", true,
        [](CommandLine& c, std::string_view v) {
          std::string ignored;
-         auto events = ParseKeyScript(v, ignored);
-         if (!events) return false;
-         auto& all = c.headlessOptions.keyEvents;
-         all.insert(all.end(), events->begin(), events->end());
-         std::stable_sort(all.begin(), all.end(),
-                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         auto holds = ParseKeyScript(v, ignored);
+         if (!holds) return false;
+         auto& all = c.headlessOptions.keys;
+         all.insert(all.end(), holds->begin(), holds->end());
          return true;
        }},
       {"--setup-keys", "SCRIPT",
        "with SETUP: scripted keys for the sound setup on the text screen, by its own ticks "
        "from 0 (they come before the show's, whose frames --keys counts); the setup is left "
        "as with Esc a second after the last key",
-       true,
+       true, "F:KEY or F-G:KEY items, ticks 0 to 100000000", true,
        [](CommandLine& c, std::string_view v) {
          std::string ignored;
-         auto events = ParseKeyScript(v, ignored);
-         if (!events) return false;
-         auto& all = c.headlessOptions.setupKeyEvents;
-         all.insert(all.end(), events->begin(), events->end());
-         std::stable_sort(all.begin(), all.end(),
-                          [](const auto& a, const auto& b) { return a.frame < b.frame; });
+         auto holds = ParseKeyScript(v, ignored);
+         if (!holds) return false;
+         auto& all = c.headlessOptions.setupKeys;
+         all.insert(all.end(), holds->begin(), holds->end());
          return true;
        }},
       {"--shot", "N:FILE.png", "write the picture of show frame N as an indexed PNG (repeatable)",
-       true,
+       true, "N:FILE.png, N a show frame from 0 to 100000000", true,
        [](CommandLine& c, std::string_view v) {
-         auto shot = ParseShot(v);
+         auto shot = ParseShot(v, 0, kMaxFrames);
          if (shot) c.headlessOptions.frameShots.push_back(*shot);
          return shot.has_value();
        }},
@@ -101,56 +127,69 @@ const std::vector<Option>& Options() {
        "write the picture of display tick T of the run (repeatable): 1..914 the start-up, "
        "915+N show frame N, any later tick the exit screen (720x400); the sound setup's ticks "
        "are not counted",
-       true,
+       true, "T:FILE.png, T a display tick from 1 to 100000914", true,
        [](CommandLine& c, std::string_view v) {
-         auto shot = ParseShot(v);
+         // Every tick of the run: the start-up's, the frames', the exit screen's.
+         auto shot = ParseShot(v, 1, static_cast<std::uint32_t>(kStartUpTicks) + kMaxFrames);
          if (shot) c.headlessOptions.tickShots.push_back(*shot);
          return shot.has_value();
        }},
-      {"--wav", "FILE", "write the music, rendered in step with the virtual clock", true,
+      {"--wav", "FILE",
+       "write the music, rendered in step with the virtual clock, at the sound settings' "
+       "mixing rate, stereo or mono and interpolation (their device does not apply: the "
+       "music is always there unless OFF); needs --frames",
+       true, "a file name", false,
        [](CommandLine& c, std::string_view v) {
          c.headlessOptions.wavPath = std::filesystem::path(v);
          return !v.empty();
        }},
       {"--record", "FILE",
        "record the show headless as a video with its music (.mp4: H.264 + AAC, .mkv: "
-       "lossless FFV1 + FLAC)",
-       true,
+       "lossless FFV1 + FLAC); needs --frames",
+       true, "a file name", false,
        [](CommandLine& c, std::string_view v) {
          c.recordPath = std::filesystem::path(v);
          return !v.empty();
        }},
       {"--record-scale", "N", "recorded picture size 320N x 240N (4:3), N from 1 to 16", true,
+       "1 to 16", false,
        [](CommandLine& c, std::string_view v) {
-         const auto n = ParseNumber(v);
-         if (n && *n >= 1 && *n <= 16) c.recordScale = static_cast<int>(*n);
-         return n && *n >= 1 && *n <= 16;
+         const auto n = ParseInRange(v, 1, 16);
+         if (n) c.recordScale = static_cast<int>(*n);
+         return n.has_value();
        }},
-      {"--signal-at", "T:INT|TERM",
-       "raise SIGINT or SIGTERM as display tick T starts (to test shutdown)", true,
+      {"--signal-at", "T:SIGNAL",
+       "raise SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (INT, TERM, HUP, QUIT, PIPE) as "
+       "display tick T starts (to test shutdown)",
+       true, "T:INT, TERM, HUP, QUIT or PIPE, T from 0 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
          const auto tick = ParseNumber(v.substr(0, colon));
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
-         const int signal = name == "INT" ? SIGINT : name == "TERM" ? SIGTERM : 0;
-         if (!tick || signal == 0) return false;
-         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, signal);
+         const auto signal = ParseChoice<int>(name, {{"INT", SIGINT},
+                                                     {"TERM", SIGTERM},
+                                                     {"HUP", SIGHUP},
+                                                     {"QUIT", SIGQUIT},
+                                                     {"PIPE", SIGPIPE}});
+         if (!tick || !signal) return false;
+         c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, *signal);
          return true;
        }},
       {"--free-paragraphs", "N",
        "DOS memory left for the show, in 16-byte paragraphs (it needs 4096)", true,
+       "0 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const auto n = ParseNumber(v);
          if (n) c.freeParagraphs = *n;
          return n.has_value();
        }},
       {"--fullscreen", "", "start in desktop fullscreen (Alt+Enter or F11 switch at any time)",
-       false,
+       false, "", false,
        [](CommandLine& c, std::string_view) {
          c.window.fullscreen = true;
          return true;
        }},
-      {"--window", "", "start in a window (the default)", false,
+      {"--window", "", "start in a window (the default)", false, "", false,
        [](CommandLine& c, std::string_view) {
          c.window.fullscreen = false;
          return true;
@@ -158,7 +197,7 @@ const std::vector<Option>& Options() {
       {"--aspect", "SHAPE",
        "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
        "stretch (the whole window)",
-       false,
+       false, "4:3, square or stretch", true,
        [](CommandLine& c, std::string_view v) {
          const auto aspect = ParseChoice<AspectMode>(v, {{"4:3", AspectMode::FourThree},
                                                          {"square", AspectMode::Square},
@@ -169,7 +208,7 @@ const std::vector<Option>& Options() {
       {"--scaling", "MODE",
        "sharp (default: crisp pixels, even rows), integer (whole multiples only), nearest or "
        "linear",
-       false,
+       false, "sharp, integer, nearest or linear", true,
        [](CommandLine& c, std::string_view v) {
          const auto scaling = ParseChoice<ScalingMode>(v, {{"sharp", ScalingMode::Sharp},
                                                            {"integer", ScalingMode::Integer},
@@ -179,6 +218,7 @@ const std::vector<Option>& Options() {
          return scaling.has_value();
        }},
       {"--vsync", "on|off", "present in step with the monitor's refresh (default on)", false,
+       "on or off", true,
        [](CommandLine& c, std::string_view v) {
          const auto vsync = ParseChoice<bool>(v, {{"on", true}, {"off", false}});
          if (vsync) c.window.vsync = *vsync;
@@ -188,7 +228,7 @@ const std::vector<Option>& Options() {
        "where SETUP shows the sound setup: in the terminal, or on the text screen (the "
        "window's; headless, driven by --setup-keys). Default: the window, or headless the "
        "terminal unless --setup-keys is given",
-       false,
+       false, "terminal or window", false,
        [](CommandLine& c, std::string_view v) {
          const auto place = ParseChoice<SetupPlace>(
              v, {{"terminal", SetupPlace::Terminal}, {"window", SetupPlace::Window}});
@@ -199,7 +239,7 @@ const std::vector<Option>& Options() {
        "after EXIT: the exit screen in the window until a key or click (default with a window; "
        "headless, as none), as text on standard output only (default headless), or none; a "
        "terminal always gets the text",
-       false,
+       false, "window, terminal or none", false,
        [](CommandLine& c, std::string_view v) {
          const auto where = ParseChoice<ExitScreen>(v, {{"window", ExitScreen::Window},
                                                         {"terminal", ExitScreen::Terminal},
@@ -208,7 +248,7 @@ const std::vector<Option>& Options() {
          return where.has_value();
        }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
-       [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
+       "", false, [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };
   return options;
 }
@@ -218,6 +258,7 @@ const std::vector<Option>& Options() {
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error) {
   CommandLine line;
+  std::vector<std::string_view> given;  // the single-valued options seen
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.empty() || arg[0] != '-') {
@@ -249,13 +290,21 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "option " + std::string(name) + " needs " + std::string(option->value);
         return std::nullopt;
       }
+      // A second value would silently replace the first.
+      if (!option->repeatable) {
+        if (std::find(given.begin(), given.end(), option->name) != given.end()) {
+          error = "option " + std::string(name) + " is given twice; it takes one value";
+          return std::nullopt;
+        }
+        given.push_back(option->name);
+      }
     } else if (inlineValue) {
       error = "option " + std::string(name) + " takes no value";
       return std::nullopt;
     }
     if (!option->apply(line, value)) {
-      error = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
-              std::string(option->value) + ")";
+      error = std::string(name) + " takes " + std::string(option->takes) + ", not '" +
+              std::string(value) + "'";
       if (name == "--keys" || name == "--setup-keys") {
         std::string why;
         ParseKeyScript(value, why);
@@ -265,7 +314,68 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     if (option->impliesHeadless) line.headless = true;
   }
+
+  if (std::find(given.begin(), given.end(), "--record-scale") != given.end() && !line.recordPath) {
+    error = "--record-scale needs --record";
+    return std::nullopt;
+  }
+  // A headless run without outputs may go on until a signal; a file needs an end.
+  if (!line.headlessOptions.frames) {
+    for (const auto& [set, option] : {std::pair{line.headlessOptions.wavPath.has_value(), "--wav"},
+                                      std::pair{line.recordPath.has_value(), "--record"}}) {
+      if (set) {
+        error = std::string(option) + " needs --frames N: a recording needs an end";
+        return std::nullopt;
+      }
+    }
+  }
+  // As the DOS program did, a word other than these two plays the music.
+  if (line.keyword && *line.keyword != "OFF" && *line.keyword != "SETUP") {
+    line.warnings.push_back("'" + *line.keyword +
+                            "' is neither OFF nor SETUP (in capitals); the show plays with music");
+  }
   return line;
+}
+
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::filesystem::path& directory) {
+  struct Named {
+    std::string option;  // as the user wrote it, for the message
+    std::filesystem::path path;
+  };
+  std::vector<Named> outputs;
+  const HeadlessOptions& headless = line.headlessOptions;
+  if (headless.wavPath)
+    outputs.push_back({"--wav " + headless.wavPath->string(), *headless.wavPath});
+  if (line.recordPath)
+    outputs.push_back({"--record " + line.recordPath->string(), *line.recordPath});
+  for (const auto& [frame, path] : headless.frameShots) {
+    outputs.push_back({"--shot " + std::to_string(frame) + ":" + path.string(), path});
+  }
+  for (const auto& [tick, path] : headless.tickShots) {
+    outputs.push_back({"--shot-tick " + std::to_string(tick) + ":" + path.string(), path});
+  }
+  // The inputs as the show will find them, another spelling included.
+  const std::pair<const char*, std::string_view> inputs[] = {
+      {"the module", kModuleFileName}, {"the title picture", kTitlePictureFileName}};
+  for (const Named& output : outputs) {
+    const std::filesystem::path path = directory / output.path;
+    for (const auto& [what, name] : inputs) {
+      const DosNameLookup input = FindDosName(directory, name);
+      if (SameFile(path, input.path)) {
+        return output.option + " would overwrite " + what + " " + input.path.filename().string() +
+               ", which the show reads";
+      }
+    }
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (SameFile(directory / outputs[i].path, directory / outputs[j].path)) {
+        return outputs[i].option + " and " + outputs[j].option + " name the same file";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::string CommandLineHelp() {

@@ -31,11 +31,20 @@ struct CommandLine {
   std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by
                                     // default the window's, or the terminal headless
   bool listAudioDevices = false;
+  // Lines for standard error about arguments that are taken but likely not
+  // meant (a keyword that is neither OFF nor SETUP).
+  std::vector<std::string> warnings;
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error);
 std::string CommandLineHelp();
+
+// Refuses outputs that would overwrite an input the show reads from
+// `directory` (the module, the title picture) or each other; the message
+// names both. Run before anything is read or written.
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::filesystem::path& directory);
 
 }  // namespace invtro

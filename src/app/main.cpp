@@ -2,6 +2,7 @@
 // and runs the show on it.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,71 @@
 #include "hosts/sdl/sdl_host.hpp"
 #include "kit/sound_setup.hpp"
 #include "kit/text_screen_setup.hpp"
+
+namespace {
+
+void Report(const std::vector<std::string>& errors) {
+  for (const std::string& error : errors) std::cerr << "invtro: " << error << '\n';
+}
+
+// Every output is finished and in place (or, for a failed run, gone) before
+// the exit screen is written: a reader that has left the pipe by then can
+// cost nothing but that screen.
+int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup) {
+  invtro::HeadlessOptions options = line.headlessOptions;
+  options.exitScreen = line.exitScreen.value_or(invtro::ExitScreen::Terminal);
+  std::optional<invtro::RecordOptions> record;
+  if (line.recordPath) {
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
+    options.forcedSampleRate = record->sampleRate;
+  }
+  const std::uint64_t ticks =
+      options.frames ? invtro::kStartUpTicks + *options.frames + invtro::kExitScreenHoldTicks : 0;
+  invtro::HeadlessHost host(options);
+  std::string error;
+  if (!host.OpenOutputs(error)) {
+    Report({error});
+    return 1;
+  }
+  std::unique_ptr<invtro::RecordingSink> recording;
+  if (record) {
+    recording = invtro::RecordingSink::Open(*record, ticks, error);
+    if (!recording) {
+      host.AbandonOutputs();
+      Report({error});
+      return 1;
+    }
+  }
+  host.SetTickSink(recording.get());
+
+  const invtro::RunResult run = invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs);
+  std::vector<std::string> errors;
+  if (run.endedEarly) {
+    host.AbandonOutputs();
+    if (recording) recording->Abandon();
+  } else {
+    host.CloseOutputs(errors);
+    if (recording && !recording->Close(error)) errors.push_back(error);
+    // All or nothing: one failure leaves every old file as it was.
+    if (errors.empty()) {
+      host.CommitOutputs(errors);
+      if (recording && !recording->Commit(error)) errors.push_back(error);
+    } else {
+      host.AbandonOutputs();
+      if (recording) recording->Abandon();
+    }
+    for (const std::string& unreached : host.UnreachedShots()) errors.push_back(unreached);
+  }
+  Report(errors);
+
+  invtro::IgnoreBrokenPipes();
+  std::cout << host.TextScreen();
+  std::cout.flush();
+  return errors.empty() ? run.exitCode : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -34,42 +100,21 @@ int main(int argc, char** argv) {
     for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
     return 0;
   }
+  if (const auto refused = invtro::CheckOutputFiles(*line, ".")) {
+    std::cerr << "invtro: " << *refused << '\n';
+    return 2;
+  }
+  for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
   invtro::InstallQuitSignals();
   // SETUP's screen: on the virtual PC's text screen with a window (or a
   // headless run given keys for it), else in the terminal.
   const bool onTextScreen = line->setup
                                 ? *line->setup == invtro::SetupPlace::Window
-                                : !line->headless || !line->headlessOptions.setupKeyEvents.empty();
+                                : !line->headless || !line->headlessOptions.setupKeys.empty();
   const invtro::SoundSetup setup = onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup)
                                                 : invtro::SoundSetup(invtro::TerminalSoundSetup);
 
-  if (line->headless) {
-    invtro::HeadlessOptions options = line->headlessOptions;
-    options.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Terminal);
-    std::unique_ptr<invtro::RecordingSink> recording;
-    if (line->recordPath) {
-      const invtro::RecordOptions record{*line->recordPath, line->recordScale, 44100};
-      // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
-      options.forcedSampleRate = record.sampleRate;
-      const std::uint64_t ticks =
-          options.frames ? invtro::kStartUpTicks + *options.frames + invtro::kExitScreenHoldTicks
-                         : 0;
-      recording = invtro::RecordingSink::Open(record, ticks, error);
-      if (!recording) {
-        std::cerr << "invtro: " << error << '\n';
-        return 1;
-      }
-    }
-    invtro::HeadlessHost host(options);
-    host.SetTickSink(recording.get());
-    const int code = invtro::RunWithHost(host, line->keyword, setup, line->freeParagraphs);
-    bool ok = host.Finish(error);
-    if (recording && !recording->Finish(error)) {
-      std::cerr << "invtro: " << error << '\n';
-      ok = false;
-    }
-    return ok ? code : 1;
-  }
+  if (line->headless) return RunHeadless(*line, setup);
 
   invtro::WindowOptions window = line->window;
   window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
@@ -79,5 +124,5 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs);
+  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs).exitCode;
 }

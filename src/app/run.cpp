@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/title_check.hpp"
 #include "hosts/common/host.hpp"
 
 namespace invtro {
@@ -20,12 +21,26 @@ std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
   return run;
 }
 
-int RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
-                std::optional<std::uint32_t> freeParagraphs) {
+void WatchInputFiles(NativeDosFiles& files) {
+  files.SetNotes(&std::cerr);
+  files.Inspect(
+      std::string(kTitlePictureFileName), kPcxHeaderBytes,
+      [](std::string_view name, std::string_view problem, std::span<const std::uint8_t> head,
+         std::uint64_t size) -> std::optional<std::string> {
+        if (!problem.empty()) {
+          return std::string(name) + ": " + std::string(problem) + "; the title stays black";
+        }
+        return TitlePictureWarning(name, head, size);
+      });
+}
+
+RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
+                      std::optional<std::uint32_t> freeParagraphs) {
+  WatchInputFiles(host.NativeFiles());
   const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs);
   host.Run(run->task, *run->pc);
   host.ShowTextScreen(*run->pc);
-  return run->task.Result();
+  return {run->task.Result(), run->show->driver.endedEarly};
 }
 
 }  // namespace invtro

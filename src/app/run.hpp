@@ -16,6 +16,7 @@
 namespace invtro {
 
 class Host;
+class NativeDosFiles;
 
 struct ShowRun {
   std::unique_ptr<VirtualPc> pc;
@@ -30,8 +31,20 @@ std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
                                      std::optional<std::uint32_t> freeParagraphs = std::nullopt);
 
-// The whole run on `host`'s loop, then its text screen. Returns the exit code.
-int RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
-                std::optional<std::uint32_t> freeParagraphs = std::nullopt);
+// Standard error hears about the input files as the show opens them: another
+// spelling taken, and a title picture that is missing, unreadable or not a
+// 320x200 picture of 8 bits in one plane.
+void WatchInputFiles(NativeDosFiles& files);
+
+struct RunResult {
+  int exitCode = 0;
+  // The program or the kit ended the run early (a refused buffer, a kit
+  // failure): the files it was writing are void.
+  bool endedEarly = false;
+};
+
+// The whole run on `host`'s loop, then its text screen.
+RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
+                      std::optional<std::uint32_t> freeParagraphs = std::nullopt);
 
 }  // namespace invtro

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     }
   }
   page.host = std::make_unique<invtro::WebHost>(options);
+  invtro::WatchInputFiles(page.host->NativeFiles());
   page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword,
                                  invtro::TextScreenSoundSetup);
   page.host->Start(page.run->task, *page.run->pc, [](int) { std::cout.flush(); });

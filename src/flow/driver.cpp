@@ -112,9 +112,14 @@ void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art) {
 Task<int> RunShow(Show& show) {
   // Awaited on a line of its own: GCC 12 skips a co_await inside an if condition.
   const bool started = co_await StartUp(show);
+  show.driver.endedEarly = !started;
   if (started) {
     co_await RunFrameLoop(show);
-    if (ShutDown(show)) ShowExitArt(show);
+    if (ShutDown(show)) {
+      ShowExitArt(show);
+    } else {
+      show.driver.endedEarly = true;
+    }
   }
   co_return 0;
 }

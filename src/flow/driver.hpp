@@ -46,6 +46,9 @@ struct DriverState {
   ModuleHandle moduleHandle = 0;
   SegmentHandle OffscreenBuffer = 0;
   std::uint32_t frame = 0;  // show frames run so far
+  // The program or the kit ended the run early, as the original ended the
+  // process on the spot: whatever the run was writing for the user is void.
+  bool endedEarly = false;
 };
 
 struct Show {

@@ -30,6 +30,9 @@ class AudioOutput {
   // ("" for the system's default). A device without a choice has neither.
   virtual std::vector<std::string> DeviceNames() const { return {}; }
   virtual void SetDeviceName(const std::string& /*name*/) {}
+  // False for an output that is not a sound card (the headless host's
+  // files): a choice of device, "No sound" included, does not apply to it.
+  virtual bool IsDevice() const { return true; }
 };
 
 // No device: nothing is ever rendered.

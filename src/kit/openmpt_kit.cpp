@@ -1,12 +1,13 @@
 #include "kit/openmpt_kit.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <system_error>
 #include <vector>
 
+#include "kit/dos_name.hpp"
+#include "kit/input_file.hpp"
 #include "kit/s3m_check.hpp"
 #include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
@@ -70,7 +71,7 @@ Task<int> OpenMptKit::KitConfigure() {
 bool OpenMptKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
   std::string error;
-  if (settings_.device == kNoSoundDevice) {
+  if (settings_.device == kNoSoundDevice && audio_->IsDevice()) {
     audio_ = &silent_;
   } else {
     audio_->SetDeviceName(settings_.device);
@@ -88,29 +89,42 @@ bool OpenMptKit::KitInit() {
 }
 
 ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
-  const auto fail = [this](const char* message) -> ModuleHandle {
+  // The kit's line stays as it always was; the real reason follows it on
+  // standard error, naming the file as it is in the folder.
+  const auto fail = [this](const char* message, const std::string& file,
+                           const std::string& reason) -> ModuleHandle {
     Fail(message);
+    err_ << "invtro: " << (file.empty() ? "" : file + ": ") << reason << '\n';
     return 0;
   };
-  const std::filesystem::path path = directory_ / fileName;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return fail("File does not exist");
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return fail("File does not exist");
-  if (size > kMaxModuleBytes) return fail("Not enough memory for the module");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fail("File does not exist");
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(file.gcount()) != bytes.size()) return fail("File read error");
-  if (!CheckS3mStructure(bytes).valid) return fail("Invalid module file");
+  const DosNameLookup lookup = FindDosName(directory_, fileName);
+  if (!lookup.note.empty()) err_ << "invtro: " << lookup.note << '\n';
+  if (!lookup.error.empty()) return fail("File does not exist", {}, lookup.error);
+  const std::string name = lookup.path.filename().string();
+  InputFile file;
+  if (!file.Open(lookup.path)) return fail("File does not exist", name, file.Problem());
+  if (file.Size() > kMaxModuleBytes) {
+    return fail("Not enough memory for the module", name,
+                "larger than the 64 MiB a module may have");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.Size()));
+  if (file.Read(bytes) != bytes.size()) {
+    return fail("File read error", name,
+                file.Problem().empty() ? "the file got shorter while it was read" : file.Problem());
+  }
+  if (const S3mCheckResult check = CheckS3mStructure(bytes); !check.valid) {
+    return fail("Invalid module file", name, check.problem);
+  }
   std::unique_ptr<openmpt::module> module;
   try {
     module = std::make_unique<openmpt::module>(bytes);
-  } catch (const std::exception&) {
-    return fail("Invalid module file");
+  } catch (const std::exception& error) {
+    return fail("Invalid module file", name,
+                std::string("the module player cannot read it (") + error.what() + ")");
   }
-  if (module->get_metadata("type") != "s3m") return fail("Invalid module file");
+  if (const std::string type = module->get_metadata("type"); type != "s3m") {
+    return fail("Invalid module file", name, "an " + type + " module, not an S3M one");
+  }
   const ModuleHandle handle = nextHandle_++;
   modules_.emplace(handle, std::move(module));
   return handle;

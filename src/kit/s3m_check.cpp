@@ -48,6 +48,26 @@ bool Inside(std::span<const std::uint8_t> file, std::uint64_t offset, std::uint6
   return offset <= file.size() && length <= file.size() - offset;
 }
 
+// "1,204": the count a user reads in a message.
+std::string WithSeparators(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// The reason for a block that does not fit: how far past the end it reaches,
+// which is what a cut file shows.
+std::string PastTheEnd(std::span<const std::uint8_t> file, const std::string& block,
+                       std::uint64_t offset, std::uint64_t length) {
+  const std::uint64_t over = offset + length - file.size();
+  return block + " ends " + WithSeparators(over) + (over == 1 ? " byte" : " bytes") +
+         " past the end of the file (the file is cut short?)";
+}
+
 S3mCheckResult Fail(std::string problem) {
   return {false, std::move(problem)};
 }
@@ -56,10 +76,14 @@ std::string InstrumentName(std::size_t index) {
   return "instrument " + std::to_string(index + 1);
 }
 
+std::string InstrumentPart(std::size_t index, const char* part) {
+  return InstrumentName(index) + "'s " + part;
+}
+
 S3mCheckResult CheckInstrumentHeader(std::span<const std::uint8_t> file, std::size_t index,
                                      std::uint64_t offset) {
   if (!Inside(file, offset, kInstrumentHeaderBytes)) {
-    return Fail(InstrumentName(index) + " header lies beyond the end of the file");
+    return Fail(PastTheEnd(file, InstrumentPart(index, "header"), offset, kInstrumentHeaderBytes));
   }
   const auto at = static_cast<std::size_t>(offset);
   if (file[at] == kTypeSample && !HasTag(file, at + 0x4C, "SCRS")) {
@@ -80,7 +104,7 @@ S3mCheckResult CheckSampleData(std::span<const std::uint8_t> file, std::size_t i
   if ((flags & kFlag16Bit) != 0) bytes *= 2;
   if ((flags & kFlagStereo) != 0) bytes *= 2;
   if (bytes != 0 && !Inside(file, dataParagraph * 16, bytes)) {
-    return Fail(InstrumentName(index) + " sample data lies beyond the end of the file");
+    return Fail(PastTheEnd(file, InstrumentPart(index, "sample data"), dataParagraph * 16, bytes));
   }
   return {true, {}};
 }
@@ -88,10 +112,10 @@ S3mCheckResult CheckSampleData(std::span<const std::uint8_t> file, std::size_t i
 S3mCheckResult CheckPattern(std::span<const std::uint8_t> file, std::size_t index,
                             std::uint64_t offset) {
   const std::string name = "pattern " + std::to_string(index);
-  if (!Inside(file, offset, 2)) return Fail(name + " lies beyond the end of the file");
+  if (!Inside(file, offset, 2)) return Fail(PastTheEnd(file, name, offset, 2));
   const std::uint16_t packedLength = U16(file, static_cast<std::size_t>(offset));
   if (!Inside(file, offset, packedLength)) {
-    return Fail(name + " data runs beyond the end of the file");
+    return Fail(PastTheEnd(file, name, offset, packedLength));
   }
   return {true, {}};
 }
@@ -99,8 +123,11 @@ S3mCheckResult CheckPattern(std::span<const std::uint8_t> file, std::size_t inde
 }  // namespace
 
 S3mCheckResult CheckS3mStructure(std::span<const std::uint8_t> file) {
-  if (file.size() < kHeaderBytes) return Fail("file too short for an S3M header");
-  if (!HasTag(file, 0x2C, "SCRM")) return Fail("no SCRM signature");
+  if (file.size() < kHeaderBytes) {
+    return Fail("the file is " + WithSeparators(file.size()) +
+                " bytes, too short for an S3M header");
+  }
+  if (!HasTag(file, 0x2C, "SCRM")) return Fail("no SCRM signature: not an S3M module");
 
   const std::size_t orderCount = U16(file, 0x20);
   const std::size_t instrumentCount = U16(file, 0x22);
@@ -109,10 +136,10 @@ S3mCheckResult CheckS3mStructure(std::span<const std::uint8_t> file) {
   const std::size_t patternTable = instrumentTable + 2 * instrumentCount;
   const std::size_t tablesEnd = patternTable + 2 * patternCount;
   if (!Inside(file, 0, tablesEnd)) {
-    return Fail("order list or parapointer tables run beyond the end of the file");
+    return Fail(PastTheEnd(file, "the order list and parapointer tables", 0, tablesEnd));
   }
   if (file[0x35] == kPanningTablePresent && !Inside(file, tablesEnd, kPanningTableBytes)) {
-    return Fail("panning table runs beyond the end of the file");
+    return Fail(PastTheEnd(file, "the panning table", tablesEnd, kPanningTableBytes));
   }
 
   // In the order the blocks usually lie in the file, so that a cut file is

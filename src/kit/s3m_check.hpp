@@ -11,7 +11,9 @@ namespace invtro {
 
 struct S3mCheckResult {
   bool valid = false;
-  std::string problem;  // why not, for messages and tests; empty when valid
+  // Why not, in words for the user ("instrument 3's sample data ends 1,204
+  // bytes past the end of the file (the file is cut short?)"); empty when valid.
+  std::string problem;
 };
 
 // Checks the "SCRM" signature and that every instrument, pattern and sample

@@ -57,31 +57,59 @@ struct FileCase {
   std::function<void(const fs::path&)> make;
 };
 
+struct TitleCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  std::string warning;  // the one line on standard error, after "invtro: vesk!low.pcx: "
+};
+
+// The show reads whatever is there and goes on; standard error says once what
+// was wrong with it.
 TEST(BadInput, TitlePictureNeverStopsTheShow) {
   const std::vector<char> pcx = ReadAsset("vesk!low.pcx");
-  const std::vector<FileCase> cases = {
-      {"missing", [](const fs::path&) {}},
-      {"empty", [](const fs::path& p) { WriteBytes(p, {}); }},
-      {"10 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(10, 1)); }},
-      {"127 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(127, 2)); }},
-      {"700 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(700, 3)); }},
-      {"769 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(769, 4)); }},
+  const std::string shortFile =
+      " bytes, shorter than a PCX header and palette (896 bytes); shown as it is";
+  const std::vector<TitleCase> cases = {
+      {"missing", [](const fs::path&) {}, "no such file or directory; the title stays black"},
+      {"empty", [](const fs::path& p) { WriteBytes(p, {}); }, "0" + shortFile},
+      {"10 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(10, 1)); }, "10" + shortFile},
+      {"127 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(127, 2)); },
+       "127" + shortFile},
+      {"700 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(700, 3)); },
+       "700" + shortFile},
+      {"769 bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(769, 4)); },
+       "769" + shortFile},
+      // Its header is still right: nothing to say before the show.
       {"pixel data ending early",
        [&](const fs::path& p) {
          WriteBytes(p, {pcx.begin(), pcx.begin() + static_cast<long>(pcx.size() / 3)});
-       }},
-      {"64 MB of random bytes", [](const fs::path& p) { WriteBytes(p, RandomBytes(64 << 20, 5)); }},
-      {"a directory", [](const fs::path& p) { fs::create_directories(p); }},
-      {"unreadable", [](const fs::path& p) { MakeUnreadable(p); }},
+       },
+       ""},
+      {"64 MB of random bytes",
+       [](const fs::path& p) {
+         std::vector<char> bytes = RandomBytes(64 << 20, 5);
+         bytes[8] = static_cast<char>(0x7F);  // a 640x480 window from 0,0
+         bytes[9] = 2;
+         bytes[10] = static_cast<char>(0xDF);
+         bytes[11] = 1;
+         std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+         WriteBytes(p, bytes);
+       },
+       "640x480, not 320x200; shown as it is"},
+      {"a directory", [](const fs::path& p) { fs::create_directories(p); },
+       "is a directory; the title stays black"},
+      {"unreadable", [](const fs::path& p) { MakeUnreadable(p); },
+       std::string(::geteuid() == 0 ? "too many levels of symbolic links" : "permission denied") +
+           "; the title stays black"},
   };
-  for (const FileCase& c : cases) {
+  for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir("title");
     c.make(dir.path() / "vesk!low.pcx");
     const ProgramResult run =
         RunInvtro(dir.path(), {"OFF", "--headless", "--frames", "80", "--keys", "10:Down"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.warning.empty() ? "" : "invtro: vesk!low.pcx: " + c.warning + "\n");
     EXPECT_EQ(run.out.rfind(kNotice, 0), 0u);
     EXPECT_NE(run.out.find(kArtLine), std::string::npos) << "the show went on to its end";
   }
@@ -147,10 +175,11 @@ TEST(BadInput, SignalsInEveryPhaseEndThroughTheNormalShutdown) {
       const ProgramResult run = RunInvtro(
           dir.path(), {"--headless", "--frames", "600", "--keys", "70:Enter", "--shot",
                        "599:late.png", "--signal-at", std::to_string(phase.tick) + ":" + signal});
-      EXPECT_EQ(run.exitCode, 0);
-      EXPECT_EQ(run.err, "");
+      // The signal ended the show before the shot: said so, and exit code 1.
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.err, "invtro: --shot 599:late.png: the run ended before show frame 599\n");
       EXPECT_NE(run.out.find(kArtLine), std::string::npos);
-      EXPECT_FALSE(fs::exists(dir.path() / "late.png")) << "the signal ended the show";
+      EXPECT_FALSE(fs::exists(dir.path() / "late.png"));
     }
   }
 }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "kit/temp_folder.hpp"
+
 namespace invtro {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   std::string error;
@@ -16,7 +22,7 @@ TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   line = ParseCommandLine({"--keys", "3:Up", "--shot=7:a.png", "--shot", "9:b.png"}, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->keyword);
-  EXPECT_EQ(line->headlessOptions.keyEvents.size(), 2u);
+  EXPECT_EQ(line->headlessOptions.keys, (std::vector<KeyHold>{{Key::Up, 3, 3}}));
   ASSERT_EQ(line->headlessOptions.frameShots.size(), 2u);
   EXPECT_EQ(line->headlessOptions.frameShots[1].first, 9u);
 
@@ -55,9 +61,9 @@ TEST(CommandLine, SetupPlaceAndKeys) {
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->setup, SetupPlace::Terminal);
   EXPECT_TRUE(line->headless);
-  ASSERT_EQ(line->headlessOptions.setupKeyEvents.size(), 4u);
-  EXPECT_EQ(line->headlessOptions.setupKeyEvents.front().frame, 2u);  // in tick order
-  EXPECT_TRUE(line->headlessOptions.keyEvents.empty());
+  const std::vector<KeyHold> holds = {{Key::Enter, 9, 9}, {Key::Down, 2, 2}};
+  EXPECT_EQ(line->headlessOptions.setupKeys, holds);
+  EXPECT_TRUE(line->headlessOptions.keys.empty());
 }
 
 TEST(CommandLine, BadArgumentsSayWhat) {
@@ -69,13 +75,110 @@ TEST(CommandLine, BadArgumentsSayWhat) {
        {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"}, Case{{"--frames", "ten"}, "ten"},
         Case{{"--frames", "0"}, "--frames"}, Case{{"--shot", "7"}, "--shot"},
         Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"},
-        Case{{"--exit-screen", "pdf"}, "window|terminal|none"},
-        Case{{"--setup", "curses"}, "terminal|window"},
+        Case{{"--exit-screen", "pdf"}, "window, terminal or none"},
+        Case{{"--setup", "curses"}, "terminal or window"},
         Case{{"--setup-keys", "1:Nope"}, "bad --setup-keys"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
+}
+
+// Nothing is taken silently: a value that would be ignored or replaced, or a
+// run that could not end, is refused with a line saying what is wrong.
+TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--frames", "0"}, "--frames takes 1 to 100000000, not '0'"},
+      {{"--frames", "100000001"}, "--frames takes 1 to 100000000, not '100000001'"},
+      {{"--record-scale", "17", "--record", "a.mkv"}, "--record-scale takes 1 to 16, not '17'"},
+      {{"--shot-tick", "0:a.png"},
+       "--shot-tick takes T:FILE.png, T a display tick from 1 to 100000914, not '0:a.png'"},
+      // Past the start-up come the frames and the exit screen, as far as --frames goes.
+      {{"--shot-tick", "100000915:a.png"},
+       "--shot-tick takes T:FILE.png, T a display tick from 1 to 100000914, not "
+       "'100000915:a.png'"},
+      {{"--shot", "5:x.jpg"},
+       "--shot takes N:FILE.png, N a show frame from 0 to 100000000, not '5:x.jpg'"},
+      {{"--frames", "5", "--frames=6"}, "option --frames is given twice; it takes one value"},
+      {{"--wav", "a.wav", "--frames", "5", "--wav", "b.wav"},
+       "option --wav is given twice; it takes one value"},
+      {{"--record-scale", "2", "--frames", "5"}, "--record-scale needs --record"},
+      {{"--record-scale", "1", "--frames", "5"}, "--record-scale needs --record"},
+      {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
+      {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
+      {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.args, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+  // What may be given more than once, and a shot named in capitals.
+  std::string error;
+  const auto line = ParseCommandLine({"--shot", "1:a.png", "--shot", "2:B.PNG", "--keys", "1:Up",
+                                      "--keys", "2:Up", "--frames", "9", "--wav", "a.wav"},
+                                     error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->headlessOptions.frameShots.size(), 2u);
+  EXPECT_EQ(line->headlessOptions.keys.size(), 2u);
+}
+
+TEST(CommandLine, AKeywordOtherThanOffOrSetupIsAWarning) {
+  for (const auto& [keyword, warned] : std::vector<std::pair<std::string, bool>>{
+           {"OFF", false}, {"SETUP", false}, {"off", true}, {"Setup", true}, {"LOUD", true}}) {
+    std::string error;
+    const auto line = ParseCommandLine({keyword}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->warnings,
+              warned ? std::vector<std::string>{"'" + keyword +
+                                                "' is neither OFF nor SETUP (in capitals); the "
+                                                "show plays with music"}
+                     : std::vector<std::string>{})
+        << keyword;
+  }
+}
+
+// Outputs may not overwrite what the show reads, nor each other.
+TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused) {
+  TempFolder folder;
+  WriteFile(folder.path() / "WUXINV.S3M", "module");
+  WriteFile(folder.path() / "VESK!LOW.PCX", "picture in capitals");
+  fs::create_directory(folder.path() / "sub");
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> refused;
+  };
+  const Case cases[] = {
+      {{"--wav", "out.wav", "--frames", "5", "--shot", "3:a.png"}, std::nullopt},
+      {{"--wav", "WUXINV.S3M", "--frames", "5"},
+       "--wav WUXINV.S3M would overwrite the module WUXINV.S3M, which the show reads"},
+      {{"--wav", "./sub/../WUXINV.S3M", "--frames", "5"},
+       "--wav ./sub/../WUXINV.S3M would overwrite the module WUXINV.S3M, which the show reads"},
+      {{"--shot-tick", "400:VESK!LOW.PCX.png"}, std::nullopt},
+      {{"--record", "x.mkv", "--wav", "x.mkv", "--frames", "5"},
+       "--wav x.mkv and --record x.mkv name the same file"},
+      {{"--shot", "1:a.png", "--shot-tick", "9:./a.png"},
+       "--shot 1:a.png and --shot-tick 9:./a.png name the same file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto line = ParseCommandLine(c.args, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(CheckOutputFiles(*line, folder.path()), c.refused) << c.args.front();
+  }
+  // The title picture found in another case is as much an input.
+  const fs::path picture = folder.path() / "VESK!LOW.PCX";
+  fs::create_symlink(picture, folder.path() / "sub/title.png");
+  std::string error;
+  const auto line = ParseCommandLine({"--shot", "1:sub/title.png"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(CheckOutputFiles(*line, folder.path()),
+            "--shot 1:sub/title.png would overwrite the title picture VESK!LOW.PCX, which the "
+            "show reads");
 }
 
 TEST(CommandLine, HelpListsEveryOption) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,15 +49,29 @@ std::string Slurp(const fs::path& path) {
 }  // namespace
 
 ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string>& args, int signal,
-                        int signalAfterMs) {
+                        int signalAfterMs, const RunSetup& setup) {
   const fs::path outPath = directory / ".stdout";
   const fs::path errPath = directory / ".stderr";
+  int gonePipe[2] = {-1, -1};
+  if (setup.stdoutReaderGone) {
+    if (pipe(gonePipe) != 0) throw std::runtime_error("no pipe");
+    close(gonePipe[0]);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(127);
     // Keep the user's own sound settings out of the tests.
     setenv("XDG_CONFIG_HOME", (directory / ".config").c_str(), 1);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const auto& [resource, limit] : {std::pair{RLIMIT_FSIZE, setup.fileSizeLimit},
+                                          std::pair{RLIMIT_AS, setup.addressSpaceLimit}}) {
+      const rlimit bound{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (limit != 0 && setrlimit(resource, &bound) != 0) _exit(126);
+    }
+    // A shell's default: SIGPIPE kills unless the program itself says otherwise.
+    ::signal(SIGPIPE, SIG_DFL);
+    const int out = setup.stdoutReaderGone
+                        ? gonePipe[1]
+                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     dup2(out, 1);
@@ -75,11 +90,12 @@ ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string
     std::this_thread::sleep_for(std::chrono::milliseconds(signalAfterMs));
     kill(pid, signal);
   }
+  if (setup.stdoutReaderGone) close(gonePipe[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = Slurp(outPath);
+  if (!setup.stdoutReaderGone) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   return result;
 }

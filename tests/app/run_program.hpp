@@ -30,11 +30,20 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// What the run's surroundings hold back: limits as `ulimit -f` and
+// `ulimit -v` set them (0: none), and standard output a pipe whose reader has
+// already gone.
+struct RunSetup {
+  std::uint64_t fileSizeLimit = 0;      // bytes
+  std::uint64_t addressSpaceLimit = 0;  // bytes
+  bool stdoutReaderGone = false;
+};
+
 // Runs invtro with `args` in `directory`; with `signalAfterMs` > 0 sends
 // `signal` that long after the start.
 ProgramResult RunInvtro(const std::filesystem::path& directory,
-                        const std::vector<std::string>& args, int signal = 0,
-                        int signalAfterMs = 0);
+                        const std::vector<std::string>& args, int signal = 0, int signalAfterMs = 0,
+                        const RunSetup& setup = {});
 
 struct Picture {
   std::vector<std::uint8_t> indices;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -54,10 +57,12 @@ class RecordingAudio final : public AudioOutput {
     return !failClose;
   }
   int SampleRate() const override { return rate; }
+  bool IsDevice() const override { return isDevice; }
   void Pull(std::vector<std::int16_t>& samples) { render_(samples.data(), samples.size() / 2); }
 
   bool refuse = false;
   bool failClose = false;
+  bool isDevice = true;
   bool open = false;
   int rate = 0;
   int locks = 0;
@@ -145,6 +150,67 @@ TEST_F(KitTest, TruncatedModuleIsRefused) {
   }
 }
 
+// The kit's line on standard output stays as it is; standard error gets the
+// reason, naming the file.
+TEST_F(KitTest, EveryFailureSaysWhyOnStandardError) {
+  const std::vector<char> module = ShippedModule();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // given the module's path
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, "File does not exist",
+       "invtro: WUXINV.S3M: no such file or directory\n"},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "File does not exist",
+       "invtro: WUXINV.S3M: is a directory\n"},
+      // A FIFO with no writer: opening it must not wait for one.
+      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }, "File does not exist",
+       "invtro: WUXINV.S3M: not a regular file\n"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "File does not exist", "invtro: WUXINV.S3M: too many levels of symbolic links\n"},
+      {"cut short",
+       [&module](const fs::path& p) {
+         std::ofstream(p, std::ios::binary)
+             .write(module.data(), static_cast<long>(module.size() - 1204));
+       },
+       "Invalid module file",
+       "invtro: WUXINV.S3M: instrument 9's sample data ends 1,204 bytes past the end of the file "
+       "(the file is cut short?)\n"},
+      {"two spellings, neither exact",
+       [](const fs::path& p) {
+         std::ofstream(p.parent_path() / "wuxinv.s3m") << "x";
+         std::ofstream(p.parent_path() / "Wuxinv.s3m") << "x";
+       },
+       "File does not exist",
+       "invtro: WUXINV.S3M: not found, and several files match it in any case: Wuxinv.s3m, "
+       "wuxinv.s3m\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    out_.str("");
+    err_.str("");
+    c.make(dir_ / "WUXINV.S3M");
+    EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: " + c.out + "\n");
+    EXPECT_EQ(err_.str(), c.err);
+  }
+}
+
+TEST_F(KitTest, AModuleNamedInAnotherCaseIsPlayedWithANote) {
+  const std::vector<char> module = ShippedModule();
+  std::ofstream(dir_ / "wuxinv.s3m", std::ios::binary)
+      .write(module.data(), static_cast<long>(module.size()));
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  EXPECT_NE(kit_->KitLoadModule("WUXINV.S3M"), 0u);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(),
+            "invtro: WUXINV.S3M: not found; using wuxinv.s3m (names differ only in case)\n");
+}
+
 TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
   WriteModule(ShippedModule());
   kit_->KitSetDefaults();
@@ -207,6 +273,20 @@ TEST_F(KitTest, NoSoundPlaysToTheSilentDevice) {
   EXPECT_TRUE(kit_->KitInit());
   EXPECT_TRUE(kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0));
   EXPECT_FALSE(audio_.open) << "the host's device stays closed";
+  EXPECT_EQ(err_.str(), "");
+}
+
+// The headless host's output is files, not a card: "No sound" has nothing to
+// silence there, while the rest of the settings still apply.
+TEST_F(KitTest, NoSoundLeavesAnOutputThatIsNoDeviceAlone) {
+  audio_.isDevice = false;
+  std::ofstream(dir_ / "sound.conf") << "device = \"No sound\"\nmixing_rate = 44100\n";
+  WriteModule(ShippedModule());
+  kit_->KitSetDefaults();
+  kit_->KitInit();
+  kit_->KitPlayModule(kit_->KitLoadModule("WUXINV.S3M"), 0);
+  EXPECT_TRUE(audio_.open);
+  EXPECT_EQ(audio_.rate, 44100);
   EXPECT_EQ(err_.str(), "");
 }
 

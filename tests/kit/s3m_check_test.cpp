@@ -163,12 +163,39 @@ TEST(S3mCheckTest, RefusesBrokenFilesWithAReason) {
        "pattern 0"},
       {"shipped module missing its last byte", CutTo(shipped, shipped.size() - 1), "sample data"},
       {"shipped module cut in half", CutTo(shipped, shipped.size() / 2), "sample data"},
-      {"shipped module cut after 0x100 bytes", CutTo(shipped, 0x100), "beyond"},
+      {"shipped module cut after 0x100 bytes", CutTo(shipped, 0x100), "past the end"},
   };
   for (const BrokenCase& c : cases) {
     const S3mCheckResult result = CheckS3mStructure(c.file);
     EXPECT_FALSE(result.valid) << c.name;
     EXPECT_THAT(result.problem, HasSubstr(c.problemMentions)) << c.name;
+  }
+}
+
+// The reason is what the user reads: how far the block reaches past the end,
+// counted with thousands separators.
+TEST(S3mCheckTest, SaysHowFarABlockReachesPastTheEnd) {
+  const Bytes good = MinimalModule();
+  auto changed = [&good](const std::function<void(Bytes&)>& change) {
+    Bytes file = good;
+    change(file);
+    return file;
+  };
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {{}, "the file is 0 bytes, too short for an S3M header"},
+      {changed([](Bytes& f) { PutTag(f, 0x2C, "SCRX"); }), "no SCRM signature: not an S3M module"},
+      {CutTo(good, kSampleAt + kSampleBytes - 1),
+       "instrument 1's sample data ends 1 byte past the end of the file (the file is cut short?)"},
+      {changed([](Bytes& f) { Put16(f, kInstrumentAt + 0x12, 1); }),
+       "instrument 1's sample data ends 65,536 bytes past the end of the file (the file is cut "
+       "short?)"},
+      {changed([](Bytes& f) { Put16(f, kPatternAt, 0x200); }),
+       "pattern 0 ends 400 bytes past the end of the file (the file is cut short?)"},
+      {CutTo(good, kInstrumentAt + 40),
+       "instrument 1's header ends 40 bytes past the end of the file (the file is cut short?)"},
+  };
+  for (const auto& [file, problem] : cases) {
+    EXPECT_EQ(CheckS3mStructure(file).problem, problem);
   }
 }
 

@@ -11,6 +11,7 @@ constexpr std::uint8_t kOrderEnd = 255;
 constexpr std::uint8_t kUnusedChannel = 255;
 constexpr std::uint8_t kPanningTablePresent = 252;
 constexpr std::uint16_t kTrackerVersion = 0x1320;  // "Scream Tracker 3.20" behaviour
+constexpr std::uint16_t kSignedSamples = 1;
 constexpr std::uint16_t kUnsignedSamples = 2;
 constexpr std::uint8_t kFlagLoop = 1;
 constexpr std::uint8_t kFlag16Bit = 4;
@@ -113,14 +114,15 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
   out.U16(static_cast<std::uint16_t>(orders.size()));
   out.U16(static_cast<std::uint16_t>(module.samples.size()));
   out.U16(static_cast<std::uint16_t>(module.patterns.size()));
-  out.U16(0);  // flags
+  out.U16(module.flags);
   out.U16(kTrackerVersion);
-  out.U16(kUnsignedSamples);
+  out.U16(module.signedSamples ? kSignedSamples : kUnsignedSamples);
   out.Text("SCRM", 4);
   out.U8(module.globalVolume);
   out.U8(module.initialSpeed);
   out.U8(module.initialTempo);
-  out.U8(static_cast<std::uint8_t>(0x80 | std::clamp<int>(module.masterVolume, 16, 127)));
+  out.U8(static_cast<std::uint8_t>((module.stereo ? 0x80 : 0) |
+                                   std::clamp<int>(module.masterVolume, 16, 127)));
   out.U8(0);  // no click removal channels
   out.U8(kPanningTablePresent);
   out.Zeros(8);
@@ -163,7 +165,8 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
     out.U8(sample.volume);
     out.U8(0);
     out.U8(0);  // not packed
-    out.U8(static_cast<std::uint8_t>(kFlag16Bit | (sample.loop ? kFlagLoop : 0)));
+    out.U8(static_cast<std::uint8_t>((sample.eightBit ? 0 : kFlag16Bit) |
+                                     (sample.loop ? kFlagLoop : 0)));
     out.U32(sample.c2spd);
     out.Zeros(12);
     out.Text(sample.name, 28);
@@ -181,9 +184,15 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
     if (paragraph > 0xFFFFFF) throw std::length_error("sample data too far into the file");
     out.PatchU8(dataPointerAt[i], static_cast<std::uint8_t>(paragraph >> 16));
     out.PatchU16(dataPointerAt[i] + 1, static_cast<std::uint16_t>(paragraph & 0xFFFF));
-    // Unsigned 16-bit: the sign bit flipped.
+    // Unsigned samples have the sign bit flipped.
+    const std::uint16_t flip = module.signedSamples ? 0 : 0x8000u;
     for (std::int16_t v : module.samples[i].data) {
-      out.U16(static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) ^ 0x8000u));
+      const auto bits = static_cast<std::uint16_t>(static_cast<std::uint16_t>(v) ^ flip);
+      if (module.samples[i].eightBit) {
+        out.U8(static_cast<std::uint8_t>(bits >> 8));
+      } else {
+        out.U16(bits);
+      }
     }
   }
   return out.Take();

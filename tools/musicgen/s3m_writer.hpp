@@ -29,10 +29,12 @@ struct S3mCell {
   std::uint8_t info = 0;
 };
 
-// One 16-bit mono sample. The loop end is exclusive.
+// One mono sample, kept at 16 bits; an 8-bit one is written as the high
+// bytes. The loop end is exclusive.
 struct S3mSample {
   std::string name;
   std::vector<std::int16_t> data;
+  bool eightBit = false;
   bool loop = false;
   std::uint32_t loopStart = 0;
   std::uint32_t loopEnd = 0;
@@ -51,6 +53,9 @@ struct S3mModule {
   std::uint8_t initialTempo = 125;
   std::uint8_t globalVolume = 64;
   std::uint8_t masterVolume = 48;        // 16..127, the mixer's pre-amplification
+  bool stereo = true;                    // false plays every channel in the middle
+  bool signedSamples = false;            // the sample format flag: 1 signed, 2 unsigned
+  std::uint16_t flags = 0;               // 0x10 Amiga limits, 0x40 fast volume slides
   std::vector<std::uint8_t> channelPan;  // one per channel, 0 left .. 15 right
   std::vector<std::uint8_t> orders;      // pattern numbers, played in order
   std::vector<S3mSample> samples;

@@ -3,12 +3,22 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
 
 #include "hosts/display/picture.hpp"
+#include "kit/system_reason.hpp"
 
 namespace invtro {
+namespace {
+
+// libpng's own handlers print to standard error; the caller reports the one
+// line that matters, naming the file.
+[[noreturn]] void QuietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void QuietWarning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
@@ -24,25 +34,42 @@ bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
     error = "no picture of that shape to write to " + path.string();
     return false;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                       &std::fclose);
-  if (!file) {
-    error = "cannot write " + path.string();
+  OutputFile file;
+  return file.Open(path, error) && WriteIndexedPng(file, width, height, indices, dac, error) &&
+         file.Commit(error);
+}
+
+bool WriteIndexedPng(OutputFile& file, std::span<const std::uint8_t, kPictureBytes> indices,
+                     std::span<const DacColour, 256> dac, std::string& error) {
+  return WriteIndexedPng(file, kScreenWidth, kScreenHeight, indices, dac, error);
+}
+
+bool WriteIndexedPng(OutputFile& file, int width, int height, std::span<const std::uint8_t> indices,
+                     std::span<const DacColour> dac, std::string& error) {
+  if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width * height) ||
+      dac.empty() || dac.size() > 256) {
+    file.Fail("no picture of that shape");
+    error = file.Error();
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &QuietError, &QuietWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    error = "out of memory writing " + path.string();
+    file.Fail("out of memory");
+    error = file.Error();
     return false;
   }
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
+    // libpng gives up on a failed write; the stream's call left the reason.
     png_destroy_write_struct(&png, &info);
-    error = "failed writing " + path.string();
+    file.Fail(SystemReason(errno != 0 ? errno : EIO));
+    error = file.Error();
     return false;
   }
-  png_init_io(png, file.get());
+  png_init_io(png, file.Stream());
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -58,10 +85,6 @@ bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) {
-    error = "failed writing " + path.string();
-    return false;
-  }
   return true;
 }
 

@@ -6,12 +6,14 @@
 #include <span>
 #include <string>
 
+#include "hosts/capture/output_file.hpp"
 #include "platform/segment.hpp"
 #include "platform/virtual_pc.hpp"
 
 namespace invtro {
 
 // The picture as shown: a 320x200 indexed PNG whose palette is the DAC.
+// Written whole or not at all (see OutputFile).
 bool WriteIndexedPng(const std::filesystem::path& path,
                      std::span<const std::uint8_t, kPictureBytes> indices,
                      std::span<const DacColour, 256> dac, std::string& error);
@@ -20,5 +22,11 @@ bool WriteIndexedPng(const std::filesystem::path& path,
 bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
                      std::span<const std::uint8_t> indices, std::span<const DacColour> palette,
                      std::string& error);
+
+// The same into an open file, left for the caller to commit or abandon.
+bool WriteIndexedPng(OutputFile& file, std::span<const std::uint8_t, kPictureBytes> indices,
+                     std::span<const DacColour, 256> dac, std::string& error);
+bool WriteIndexedPng(OutputFile& file, int width, int height, std::span<const std::uint8_t> indices,
+                     std::span<const DacColour> palette, std::string& error);
 
 }  // namespace invtro

@@ -47,7 +47,7 @@ void RecordingSink::Tick(const Picture& picture, std::span<const std::int16_t> i
                   seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
 }
 
-bool RecordingSink::Finish(std::string& error) {
+bool RecordingSink::Close(std::string& error) {
   if (showProgress_) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const auto done = recorder_->FramesAdded();
@@ -55,7 +55,7 @@ bool RecordingSink::Finish(std::string& error) {
                     seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
     std::cerr << '\n';
   }
-  return recorder_->Finish(error);
+  return recorder_->Close(error);
 }
 
 }  // namespace invtro

@@ -21,7 +21,11 @@ class RecordingSink final : public TickSink {
   static std::unique_ptr<RecordingSink> Open(const RecordOptions& options,
                                              std::uint64_t expectedTicks, std::string& error);
   void Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) override;
-  bool Finish(std::string& error);
+  bool Failed() const override { return recorder_->Failed(); }
+  // The recording finished but not yet in place (see VideoRecorder::Close).
+  bool Close(std::string& error);
+  bool Commit(std::string& error) { return recorder_->Commit(error); }
+  void Abandon() { recorder_->Abandon(); }
 
  private:
   RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks);

@@ -12,6 +12,8 @@ class TickSink {
  public:
   virtual ~TickSink() = default;
   virtual void Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) = 0;
+  // True once the sink cannot write what it is given.
+  virtual bool Failed() const { return false; }
 };
 
 }  // namespace invtro

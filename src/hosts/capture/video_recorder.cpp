@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/capture/output_file.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
 
@@ -159,9 +160,14 @@ struct VideoRecorder::State {
 
   std::string error;  // the first failure; later calls do nothing
   bool finished = false;
+  // The file FFmpeg writes: a temporary that becomes `path` on success.
+  OutputFile output;
 
   ~State() {
     StopEncoder();
+    // A recording that failed has said why; the encoders' complaints about
+    // what they still held would only be noise after that.
+    if (!error.empty() && av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     if (fileOpen) avio_closep(&format->pb);
     av_packet_free(&packet);
     av_packet_free(&lastVideoPacket);
@@ -494,9 +500,18 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
   s.height = 240 * options.scale;
   s.sampleRate = options.sampleRate;
 
+  // Everything is written under a temporary name in the target's folder (the
+  // muxer reopens it by that name to move the MP4 index to the front).
+  std::string reserveError;
+  if (!s.output.Reserve(options.path, reserveError)) {
+    const std::string prefix = options.path.string() + ": ";
+    error = "cannot record to " + target + ": " +
+            (reserveError.starts_with(prefix) ? reserveError.substr(prefix.size()) : reserveError);
+    return nullptr;
+  }
+  const std::string writePath = s.output.WritePath().string();
   const int allocated = avformat_alloc_output_context2(
-      &s.format, nullptr, container == Container::Mp4 ? "mp4" : "matroska",
-      options.path.string().c_str());
+      &s.format, nullptr, container == Container::Mp4 ? "mp4" : "matroska", writePath.c_str());
   s.packet = av_packet_alloc();
   s.lastVideoPacket = av_packet_alloc();
   if (allocated < 0 || s.format == nullptr || s.packet == nullptr || s.lastVideoPacket == nullptr) {
@@ -509,7 +524,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     return nullptr;
   }
 
-  const int opened = avio_open(&s.format->pb, options.path.string().c_str(), AVIO_FLAG_WRITE);
+  const int opened = avio_open(&s.format->pb, writePath.c_str(), AVIO_FLAG_WRITE);
   if (opened < 0) {
     error = "cannot record to " + target + ": " + AvError(opened);
     return nullptr;
@@ -524,9 +539,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     error = "cannot record to " + target + ": " + AvError(header);
     avio_closep(&s.format->pb);
     s.fileOpen = false;
-    std::error_code ignored;
-    std::filesystem::remove(options.path, ignored);
-    return nullptr;
+    return nullptr;  // the temporary goes with the state; an old file stays
   }
   s.encoder = std::thread([&s] { s.EncoderLoop(); });
   return std::unique_ptr<VideoRecorder>(new VideoRecorder(std::move(state)));
@@ -628,6 +641,10 @@ void VideoRecorder::AddAudio(std::span<const std::int16_t> interleavedStereo) {
 }
 
 bool VideoRecorder::Finish(std::string& error) {
+  return Close(error) && Commit(error);
+}
+
+bool VideoRecorder::Close(std::string& error) {
   State& s = *state_;
   if (s.finished) {
     if (!s.error.empty()) error = s.error;
@@ -664,11 +681,46 @@ bool VideoRecorder::Finish(std::string& error) {
     s.fileOpen = false;
     if (closed < 0) s.Fail("closing " + Quoted(s.path), closed);
   }
+  std::string closed;
+  if (s.error.empty() && !s.output.Close(closed)) {
+    s.error = "cannot record to " + Quoted(s.path) + ": " + closed;
+  }
+  // Only a whole recording may take the target's place.
   if (!s.error.empty()) {
+    s.output.Abandon();
     error = s.error;
     return false;
   }
   return true;
+}
+
+bool VideoRecorder::Commit(std::string& error) {
+  State& s = *state_;
+  if (!s.error.empty()) {
+    error = s.error;
+    return false;
+  }
+  std::string committed;
+  if (s.output.IsOpen() && !s.output.Commit(committed)) {
+    s.error = "cannot record to " + Quoted(s.path) + ": " + committed;
+    error = s.error;
+    return false;
+  }
+  return true;
+}
+
+bool VideoRecorder::Failed() const {
+  return state_->failed.load();
+}
+
+void VideoRecorder::Abandon() {
+  State& s = *state_;
+  if (s.finished) return;
+  s.finished = true;
+  s.StopEncoder();
+  if (s.fileOpen) avio_closep(&s.format->pb);
+  s.fileOpen = false;
+  s.output.Abandon();
 }
 
 }  // namespace invtro

@@ -55,8 +55,10 @@ class VideoRecorder {
   // path not writable, encoder missing from this FFmpeg, bad scale or sample
   // rate) returns nullptr and a one-line message in `error`.
   static std::unique_ptr<VideoRecorder> Open(const RecordOptions& options, std::string& error);
-  // Without Finish, the destructor still finishes the file (errors dropped),
-  // so an interrupted run leaves a playable recording.
+  // Everything goes into a temporary file beside the target, which takes the
+  // target's place only when Finish succeeds; a failed recording is removed
+  // and an old file of that name stays. Without Finish or Abandon, the
+  // destructor still finishes the file (errors dropped).
   ~VideoRecorder();
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
@@ -73,7 +75,16 @@ class VideoRecorder {
   // Flushes the encoders and writes the trailer. A write error from any
   // earlier call is reported here. Returns false with a message on failure.
   bool Finish(std::string& error);
+  // Finish in two steps, for outputs finished together: Close does all but
+  // putting the file in place (a failure removes it), Commit puts it there.
+  bool Close(std::string& error);
+  bool Commit(std::string& error);
+  // Stops and removes the recording, leaving an old file of that name as it
+  // was: for a run that failed.
+  void Abandon();
 
+  // True once a write or encoding has failed; Finish then says why.
+  bool Failed() const;
   int Width() const;
   int Height() const;
   std::uint64_t FramesAdded() const;

@@ -31,37 +31,30 @@ std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
 }  // namespace
 
 bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, std::string& error) {
-  file_.reset(std::fopen(path.c_str(), "wb"));
-  if (!file_) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  path_ = path;
+  if (!file_.Open(path, error)) return false;
   sampleRate_ = sampleRate;
   dataBytes_ = 0;
-  const auto header = Header(sampleRate, 0);
-  std::fwrite(header.data(), 1, header.size(), file_.get());
-  return true;
+  // The sizes are filled in by Finish.
+  if (file_.Write(Header(sampleRate, 0))) return true;
+  error = file_.Error();
+  return false;
 }
 
-void WavWriter::Write(std::span<const std::int16_t> samples) {
-  if (!file_) return;
+bool WavWriter::Write(std::span<const std::int16_t> samples) {
   static_assert(std::endian::native == std::endian::little, "WAV data is little-endian");
-  std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_.get());
   dataBytes_ += samples.size() * sizeof(std::int16_t);
+  return file_.Write({reinterpret_cast<const std::uint8_t*>(samples.data()),
+                      samples.size() * sizeof(std::int16_t)});
 }
 
-bool WavWriter::Finish(std::string& error) {
-  if (!file_) return true;
+bool WavWriter::Close(std::string& error) {
+  if (!file_.IsOpen()) return true;
   // RIFF sizes are 32-bit; a longer recording keeps its data but caps the size.
   const auto bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes_, 0xFFFFFFD0u));
-  const auto header = Header(sampleRate_, bytes);
-  const bool ok = std::fseek(file_.get(), 0, SEEK_SET) == 0 &&
-                  std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size() &&
-                  std::fflush(file_.get()) == 0;
-  file_.reset();
-  if (!ok) error = "failed writing " + path_.string();
-  return ok;
+  // A pipe cannot go back to the header: that is a failure like any other.
+  file_.Seek(0);
+  file_.Write(Header(sampleRate_, bytes));
+  return file_.Close(error);
 }
 
 }  // namespace invtro

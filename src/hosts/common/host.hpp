@@ -7,6 +7,7 @@
 // that came, and resume it again, until the show's Task is done.
 #pragma once
 
+#include "hosts/common/native_files.hpp"
 #include "kit/audio_output.hpp"
 #include "platform/door.hpp"
 #include "platform/task.hpp"
@@ -22,6 +23,8 @@ class Host : public Door {
   virtual void Run(Task<int>& show, VirtualPc& pc) = 0;
   // The run is over: present the text screen (for now, to the terminal).
   virtual void ShowTextScreen(const VirtualPc& pc) = 0;
+  // The files behind Files(), for the program to watch (app/run.hpp).
+  virtual NativeDosFiles& NativeFiles() = 0;
 };
 
 }  // namespace invtro

@@ -2,26 +2,59 @@
 
 #include <algorithm>
 #include <limits>
-#include <system_error>
+#include <ostream>
+#include <utility>
+
+#include "kit/dos_name.hpp"
 
 namespace invtro {
 
 NativeDosFiles::NativeDosFiles(std::filesystem::path directory)
     : directory_(std::move(directory)) {}
 
+void NativeDosFiles::Inspect(std::string name, std::size_t headBytes, Inspection inspection) {
+  watched_.push_back({std::move(name), headBytes, std::move(inspection)});
+}
+
+void NativeDosFiles::Note(const std::string& line) {
+  if (notes_ == nullptr) return;
+  *notes_ << "invtro: " << line << '\n';
+  notes_->flush();
+}
+
 DosFiles::Handle NativeDosFiles::Open(std::string_view name) {
-  const std::filesystem::path path = directory_ / std::filesystem::path(name);
-  std::error_code ec;
-  // A directory, a FIFO or a device of that name is no file to read.
-  if (!std::filesystem::is_regular_file(path, ec)) return kNoFile;
+  const DosNameLookup lookup = FindDosName(directory_, name);
+  if (!lookup.note.empty()) Note(lookup.note);
+  const Watched* watched = nullptr;
+  for (const Watched& w : watched_) {
+    if (SameDosName(name, w.name)) watched = &w;
+  }
+  const std::string shown = lookup.path.filename().string();
+  const auto inspect = [&](std::string_view problem, std::span<const std::uint8_t> head,
+                           std::uint64_t size) {
+    if (watched == nullptr) return;
+    if (const auto line = watched->inspection(shown, problem, head, size)) Note(*line);
+  };
+  // Several spellings and no exact one: DOS would have found one of them,
+  // but which is anyone's guess. The name stays unopened.
+  if (!lookup.error.empty()) {
+    Note(lookup.error);
+    return kNoFile;
+  }
   OpenFile file;
-  file.stream.reset(std::fopen(path.c_str(), "rb"));
-  if (!file.stream) return kNoFile;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!file.file.Open(lookup.path)) {
+    inspect(file.file.Problem(), {}, 0);
+    return kNoFile;
+  }
+  const std::uint64_t size = file.file.Size();
+  if (watched != nullptr) {
+    std::vector<std::uint8_t> head(watched->headBytes);
+    head.resize(file.file.ReadAt(0, head));
+    inspect({}, head, size);
+  }
   // DOS sizes are 32-bit; a larger file reads as far as that reaches.
-  file.size = ec ? 0
-                 : static_cast<std::uint32_t>(
-                       std::min<std::uintmax_t>(size, std::numeric_limits<std::uint32_t>::max()));
+  file.size = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(size, std::numeric_limits<std::uint32_t>::max()));
   const Handle handle = next_++;
   files_.emplace(handle, std::move(file));
   return handle;
@@ -33,14 +66,13 @@ NativeDosFiles::OpenFile* NativeDosFiles::Find(Handle file) {
 }
 
 void NativeDosFiles::Seek(Handle file, std::uint32_t offset) {
-  if (OpenFile* open = Find(file))
-    std::fseek(open->stream.get(), static_cast<long>(offset), SEEK_SET);
+  if (OpenFile* open = Find(file)) open->file.Seek(offset);
 }
 
 std::size_t NativeDosFiles::Read(Handle file, std::span<std::uint8_t> into) {
   OpenFile* open = Find(file);
   if (open == nullptr || into.empty()) return 0;
-  return std::fread(into.data(), 1, into.size(), open->stream.get());
+  return open->file.Read(into);
 }
 
 std::uint32_t NativeDosFiles::Size(Handle file) {

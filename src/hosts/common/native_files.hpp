@@ -2,13 +2,27 @@
 // in one folder (the current directory in the program), and only regular
 // files open. Used by every host that runs on a modern system (the browser's
 // virtual file system included).
+//
+// Names are found as DOS finds them, without regard to case (kit/dos_name.hpp),
+// and what the user should know about a file the show opens goes to the
+// notes as one line each: another spelling taken, several spellings to
+// choose from, and whatever an inspection of that file finds (the program
+// inspects the title picture). What the show reads is the file's bytes all
+// the same.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <map>
-#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "kit/input_file.hpp"
 #include "platform/dos_file.hpp"
 
 namespace invtro {
@@ -16,6 +30,17 @@ namespace invtro {
 class NativeDosFiles final : public DosFiles {
  public:
   explicit NativeDosFiles(std::filesystem::path directory = ".");
+
+  // Where the lines go; none until set.
+  void SetNotes(std::ostream* notes) { notes_ = notes; }
+  // Looks at the file of that name (as DOS compares names) as the show
+  // opens it: `problem` says why it did not open, else `head` holds its
+  // first bytes (up to `headBytes`) and `size` its size. A returned line
+  // goes to the notes.
+  using Inspection = std::function<std::optional<std::string>(
+      std::string_view shownName, std::string_view problem, std::span<const std::uint8_t> head,
+      std::uint64_t size)>;
+  void Inspect(std::string name, std::size_t headBytes, Inspection inspection);
 
   Handle Open(std::string_view name) override;
   void Seek(Handle file, std::uint32_t offset) override;
@@ -25,12 +50,21 @@ class NativeDosFiles final : public DosFiles {
 
  private:
   struct OpenFile {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream{nullptr, &std::fclose};
+    InputFile file;
     std::uint32_t size = 0;
   };
   OpenFile* Find(Handle file);
+  void Note(const std::string& line);
+
+  struct Watched {
+    std::string name;
+    std::size_t headBytes = 0;
+    Inspection inspection;
+  };
 
   std::filesystem::path directory_;
+  std::ostream* notes_ = nullptr;
+  std::vector<Watched> watched_;
   std::map<Handle, OpenFile> files_;
   Handle next_ = 5;  // DOS hands out 5 first: 0..4 are the standard handles
 };

@@ -41,4 +41,13 @@ void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot) {
   std::copy(picture.dac.begin(), picture.dac.end(), snapshot.dac.begin());
 }
 
+bool SamePicture(const Picture& picture, const PictureSnapshot& snapshot) {
+  if (picture.mode != VideoMode::Graphics) {
+    PictureSnapshot black;
+    return black == snapshot;
+  }
+  return std::equal(picture.indices.begin(), picture.indices.end(), snapshot.indices.begin()) &&
+         std::equal(picture.dac.begin(), picture.dac.end(), snapshot.dac.begin());
+}
+
 }  // namespace invtro

@@ -41,6 +41,8 @@ struct PictureSnapshot {
 };
 
 void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot);
+// What TakeSnapshot would keep of `picture` is `snapshot` already.
+bool SamePicture(const Picture& picture, const PictureSnapshot& snapshot);
 
 // The text screen's cells as that snapshot: what the exit screen shows.
 void TakeTextSnapshot(std::span<const std::uint8_t, kTextScreenBytes> cells,

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 
@@ -37,23 +38,29 @@ void HeadlessAudioOutput::RenderTick(std::vector<std::int16_t>& out) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), audio_(options_.forcedSampleRate) {}
-
-void HeadlessHost::OpenWav(int sampleRate) {
-  std::string error;
-  wavOpened_ = true;
-  if (!wav_.Open(*options_.wavPath, sampleRate, error)) {
-    std::cerr << "invtro: " << error << '\n';
-    errors_.push_back(error);
+    : options_(std::move(options)),
+      audio_(options_.forcedSampleRate),
+      keys_(options_.keys),
+      setupKeys_(options_.setupKeys),
+      frameShotsTaken_(options_.frameShots.size(), false),
+      tickShotsTaken_(options_.tickShots.size(), false) {
+  for (const KeyHold& hold : options_.setupKeys) {
+    setupKeysEnd_ = std::max(setupKeysEnd_, hold.last + 1);
   }
+}
+
+bool HeadlessHost::OpenOutputs(std::string& error) {
+  if (!options_.wavPath) return true;
+  // Until the kit opens the device the rate is a guess; Close writes the real one.
+  return wav_.Open(*options_.wavPath, options_.forcedSampleRate.value_or(22000), error);
 }
 
 void HeadlessHost::AdvanceAudio() {
   audio_.RenderTick(tickAudio_);
-  if (tickAudio_.empty() || !options_.wavPath) return;
+  if (tickAudio_.empty() || !wav_.IsOpen()) return;
   // The file takes the device's rate, known once the kit has opened it.
-  if (!wavOpened_) OpenWav(audio_.SampleRate());
-  wav_.Write(tickAudio_);
+  wav_.SetSampleRate(audio_.SampleRate());
+  wav_.Write(tickAudio_);  // a failure is reported by Close and ends the run
 }
 
 void HeadlessHost::AdvanceClock() {
@@ -70,39 +77,37 @@ void HeadlessHost::Run(Task<int>& show, VirtualPc& pc) {
     inSetup_ = WaitingKind() == TickKind::Setup;
     if (inSetup_) {
       // The setup's ticks are the kit's: its own key script, no sound yet,
-      // and no number among the show's ticks.
+      // and no number among the run's ticks.
       setupTick_ = WaitingFrame();
-      DeliverKeys(pc, options_.setupKeyEvents, nextSetupKeyEvent_, setupTick_);
+      DeliverKeys(pc, setupKeys_, setupTick_);
       ResumeShow();
       continue;
     }
     // The tick comes at once: the clock is virtual.
     AdvanceClock();
-    if (WaitingKind() == TickKind::Frame) {
-      DeliverKeys(pc, options_.keyEvents, nextKeyEvent_, WaitingFrame());
-    }
+    if (WaitingKind() == TickKind::Frame) DeliverKeys(pc, keys_, WaitingFrame());
     ResumeShow();
   }
   inSetup_ = false;
 }
 
-void HeadlessHost::DeliverKeys(VirtualPc& pc, const std::vector<ScriptedKeyEvent>& events,
-                               std::size_t& next, std::uint32_t frame) {
-  while (next < events.size() && events[next].frame <= frame) {
-    const ScriptedKeyEvent& event = events[next++];
-    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event.key, event.action);
+void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32_t frame) {
+  while (const auto event = keys.Next(frame)) {
+    SendKeyEvent(pc.keyboard, pc.KeyboardIrqMasked(), event->event);
   }
 }
 
 void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
-  if (moment == PictureMoment::Setup) return;
-  for (const auto& [tick, path] : options_.tickShots) {
-    if (tick == displayTicks_) Shot(picture, path);
+  if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (options_.tickShots[i].first != displayTicks_) continue;
+    Shot(picture, options_.tickShots[i].second);
+    tickShotsTaken_[i] = true;
   }
-  if (moment == PictureMoment::Frame) {
-    for (const auto& [frame, path] : options_.frameShots) {
-      if (frame == number) Shot(picture, path);
-    }
+  for (std::size_t i = 0; moment == PictureMoment::Frame && i < options_.frameShots.size(); ++i) {
+    if (options_.frameShots[i].first != number) continue;
+    Shot(picture, options_.frameShots[i].second);
+    frameShotsTaken_[i] = true;
   }
   if (sink_ != nullptr) sink_->Tick(picture, tickAudio_);
   if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
@@ -116,27 +121,22 @@ void HeadlessHost::WriteStandardOutput(std::string_view text) {
 }
 
 bool HeadlessHost::QuitRequested() const {
-  if (inSetup_) {
-    const auto& events = options_.setupKeyEvents;
-    const std::uint32_t lastKey = events.empty() ? 0 : events.back().frame;
-    if (nextSetupKeyEvent_ == events.size() && setupTick_ >= lastKey + kSetupIdleTicks) {
-      return true;
-    }
-  }
-  return lastFrameDone_ || QuitSignalled();
+  if (inSetup_ && setupTick_ >= setupKeysEnd_ + kSetupIdleTicks) return true;
+  return lastFrameDone_ || QuitSignalled() || OutputFailed();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   if (ExitScreenGoesToStandardOutput(options_.exitScreen, isatty(STDOUT_FILENO) != 0)) {
-    std::cout << TextScreenToUtf8(pc.textScreen);
-    std::cout.flush();
+    textScreen_ = TextScreenToUtf8(pc.textScreen);
   }
   // The show is over and the screen is in text mode: every tick from here on
   // shows the exit screen.
   Picture exitScreen = PictureOf(pc);
   exitScreen.mode = VideoMode::Text;
-  for (const auto& [tick, path] : options_.tickShots) {
-    if (tick > displayTicks_) Shot(exitScreen, path);
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (options_.tickShots[i].first <= displayTicks_) continue;
+    Shot(exitScreen, options_.tickShots[i].second);
+    tickShotsTaken_[i] = true;
   }
   if (sink_ != nullptr) {
     for (int i = 0; i < kExitScreenHoldTicks; ++i) sink_->Tick(exitScreen, {});
@@ -147,22 +147,53 @@ void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& pat
   PictureSnapshot shown;
   TakeSnapshot(picture, shown);
   std::string error;
-  if (!WriteIndexedPng(path, shown.width, shown.height, shown.indices, shown.dac, error)) {
-    std::cerr << "invtro: " << error << '\n';
+  OutputFile file;
+  if (!file.Open(path, error) ||
+      !WriteIndexedPng(file, shown.width, shown.height, shown.indices, shown.dac, error)) {
     errors_.push_back(error);
+    return;
+  }
+  shots_.push_back(std::move(file));
+}
+
+void HeadlessHost::CloseOutputs(std::vector<std::string>& errors) {
+  errors.insert(errors.end(), errors_.begin(), errors_.end());
+  std::string error;
+  if (!wav_.Close(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Close(error)) errors.push_back(error);
   }
 }
 
-bool HeadlessHost::Finish(std::string& error) {
-  if (options_.wavPath) {
-    // Without music the file still appears, holding no samples.
-    if (!wavOpened_) OpenWav(options_.forcedSampleRate.value_or(22000));
-    std::string wavError;
-    if (!wav_.Finish(wavError)) errors_.push_back(wavError);
+void HeadlessHost::CommitOutputs(std::vector<std::string>& errors) {
+  std::string error;
+  if (!wav_.Commit(error)) errors.push_back(error);
+  for (OutputFile& shot : shots_) {
+    if (!shot.Commit(error)) errors.push_back(error);
   }
-  if (errors_.empty()) return true;
-  error = errors_.front();
-  return false;
+  shots_.clear();
+}
+
+void HeadlessHost::AbandonOutputs() {
+  wav_.Abandon();
+  shots_.clear();  // each removes its temporary
+}
+
+std::vector<std::string> HeadlessHost::UnreachedShots() const {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < options_.frameShots.size(); ++i) {
+    if (frameShotsTaken_[i]) continue;
+    const auto& [frame, path] = options_.frameShots[i];
+    lines.push_back("--shot " + std::to_string(frame) + ":" + path.string() +
+                    ": the run ended before show frame " + std::to_string(frame));
+  }
+  for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
+    if (tickShotsTaken_[i]) continue;
+    const auto& [tick, path] = options_.tickShots[i];
+    lines.push_back("--shot-tick " + std::to_string(tick) + ":" + path.string() +
+                    ": the run ended before display tick " + std::to_string(tick));
+  }
+  return lines;
 }
 
 }  // namespace invtro

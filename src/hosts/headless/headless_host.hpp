@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/capture/output_file.hpp"
 #include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/wav_writer.hpp"
 #include "hosts/common/host.hpp"
@@ -38,9 +39,9 @@ inline constexpr int kExitScreenHoldTicks = 3 * kTicksPerSecond;
 inline constexpr std::uint32_t kSetupIdleTicks = kTicksPerSecond;
 
 struct HeadlessOptions {
-  std::optional<std::uint32_t> frames;  // end after show frame N-1
-  std::vector<ScriptedKeyEvent> keyEvents;
-  std::vector<ScriptedKeyEvent> setupKeyEvents;  // by tick of the sound setup, from 0
+  std::optional<std::uint32_t> frames;           // end after show frame N-1
+  std::vector<KeyHold> keys;                     // played as the frames pass
+  std::vector<KeyHold> setupKeys;                // by tick of the sound setup, from 0
   ExitScreen exitScreen = ExitScreen::Terminal;  // Window: none to show here; as None
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> frameShots;
   std::vector<std::pair<std::uint32_t, std::filesystem::path>> tickShots;
@@ -54,6 +55,8 @@ struct HeadlessOptions {
 class HeadlessAudioOutput final : public AudioOutput {
  public:
   explicit HeadlessAudioOutput(std::optional<int> forcedRate) : forcedRate_(forcedRate) {}
+  // The music goes to files: "No sound" in the settings has nothing to silence.
+  bool IsDevice() const override { return false; }
   bool Open(int sampleRate, Render render, std::string& error) override;
   void Start() override { started_ = true; }
   void Lock() override {}
@@ -81,6 +84,7 @@ class HeadlessHost final : public Host {
   void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
+  NativeDosFiles& NativeFiles() override { return files_; }
 
   // Host
   AudioOutput& Audio() override { return audio_; }
@@ -88,31 +92,47 @@ class HeadlessHost final : public Host {
   void ShowTextScreen(const VirtualPc& pc) override;
 
   void SetTickSink(TickSink* sink) { sink_ = sink; }
-  // Ends the run's files; false with the first error (also written to stderr).
-  bool Finish(std::string& error);
+  // Creates the WAV file's temporary before the run, so that a folder that
+  // cannot take it is known at once.
+  bool OpenOutputs(std::string& error);
+  // True once an output failed: the run ends, as nothing it writes can be kept.
+  bool OutputFailed() const {
+    return !errors_.empty() || wav_.Failed() || (sink_ != nullptr && sink_->Failed());
+  }
+  // The run's files, written and closed but not yet in place; adds one line
+  // to `errors` for each failure. Then either Commit or Abandon them all.
+  void CloseOutputs(std::vector<std::string>& errors);
+  void CommitOutputs(std::vector<std::string>& errors);
+  void AbandonOutputs();
+  // The --shot and --shot-tick pictures the run never reached, one line each.
+  std::vector<std::string> UnreachedShots() const;
+  // The exit screen, kept to be written once the outputs are finished.
+  const std::string& TextScreen() const { return textScreen_; }
 
  private:
   void AdvanceClock();
   void AdvanceAudio();
-  void DeliverKeys(VirtualPc& pc, const std::vector<ScriptedKeyEvent>& events, std::size_t& next,
-                   std::uint32_t frame);
-  void OpenWav(int sampleRate);
+  void DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32_t frame);
   void Shot(const Picture& picture, const std::filesystem::path& path);
 
   HeadlessOptions options_;
   HeadlessAudioOutput audio_;
   NativeDosFiles files_;
   WavWriter wav_;
-  bool wavOpened_ = false;
   TickSink* sink_ = nullptr;
   std::uint64_t displayTicks_ = 0;  // the show's waits so far
-  std::size_t nextKeyEvent_ = 0;
-  std::size_t nextSetupKeyEvent_ = 0;
+  KeyScriptPlayer keys_;
+  KeyScriptPlayer setupKeys_;
+  std::uint32_t setupKeysEnd_ = 0;  // the tick of the setup script's last release
   bool inSetup_ = false;
   std::uint32_t setupTick_ = 0;
   bool lastFrameDone_ = false;
   std::vector<std::int16_t> tickAudio_;
-  std::vector<std::string> errors_;
+  std::vector<OutputFile> shots_;  // written, put in place at the end
+  std::vector<bool> frameShotsTaken_;
+  std::vector<bool> tickShotsTaken_;
+  std::string textScreen_;
+  std::vector<std::string> errors_;  // failures during the run
 };
 
 }  // namespace invtro

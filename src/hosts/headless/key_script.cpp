@@ -1,7 +1,7 @@
 #include "hosts/headless/key_script.hpp"
 
-#include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace invtro {
 namespace {
@@ -10,23 +10,26 @@ namespace {
 // is one every 700/109 ticks, kept exact as a fraction.
 constexpr std::uint64_t kRepeatNumerator = 700;
 constexpr std::uint64_t kRepeatDenominator = 109;
-constexpr std::uint32_t kMaxFrame = 100'000'000;
 
 std::optional<std::uint32_t> ParseFrame(std::string_view text) {
   std::uint32_t value = 0;
   const auto* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
-  if (text.empty() || result.ec != std::errc() || result.ptr != end || value > kMaxFrame) {
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || value > kMaxScriptFrame) {
     return std::nullopt;
   }
   return value;
 }
 
+// Repeat k of a hold starting at `first`.
+std::uint64_t RepeatFrame(std::uint32_t first, std::uint64_t k) {
+  return first + kTypematicDelayTicks + k * kRepeatNumerator / kRepeatDenominator;
+}
+
 }  // namespace
 
-std::optional<std::vector<ScriptedKeyEvent>> ParseKeyScript(std::string_view script,
-                                                            std::string& error) {
-  std::vector<ScriptedKeyEvent> events;
+std::optional<std::vector<KeyHold>> ParseKeyScript(std::string_view script, std::string& error) {
+  std::vector<KeyHold> holds;
   std::size_t pos = 0;
   while (pos < script.size()) {
     const std::size_t end = script.find_first_of(", ", pos);
@@ -51,22 +54,39 @@ std::optional<std::vector<ScriptedKeyEvent>> ParseKeyScript(std::string_view scr
     const auto first = ParseFrame(frames.substr(0, dash));
     const auto last = dash == std::string_view::npos ? first : ParseFrame(frames.substr(dash + 1));
     if (!first || !last || *last < *first) {
-      error = "bad frame range '" + std::string(frames) + "' in '" + std::string(item) + "'";
+      error = "bad frame range '" + std::string(frames) + "' in '" + std::string(item) +
+              "' (frames take 0 to " + std::to_string(kMaxScriptFrame) + ", first to last)";
       return std::nullopt;
     }
-    events.push_back({*first, *key, KeyAction::Press});
-    for (std::uint64_t k = 0;; ++k) {
-      const std::uint64_t at =
-          *first + kTypematicDelayTicks + k * kRepeatNumerator / kRepeatDenominator;
-      if (at > *last) break;
-      events.push_back({static_cast<std::uint32_t>(at), *key, KeyAction::Repeat});
-    }
-    events.push_back({*last + 1, *key, KeyAction::Release});
+    holds.push_back({*key, *first, *last});
   }
-  std::stable_sort(
-      events.begin(), events.end(),
-      [](const ScriptedKeyEvent& a, const ScriptedKeyEvent& b) { return a.frame < b.frame; });
-  return events;
+  return holds;
+}
+
+KeyScriptPlayer::KeyScriptPlayer(std::vector<KeyHold> holds) : holds_(std::move(holds)) {
+  for (std::size_t i = 0; i < holds_.size(); ++i) {
+    due_.push({holds_[i].first, i, KeyAction::Press, 0});
+  }
+}
+
+void KeyScriptPlayer::ScheduleAfter(std::size_t hold, std::uint64_t repeat) {
+  const KeyHold& h = holds_[hold];
+  const std::uint64_t at = RepeatFrame(h.first, repeat);
+  if (at <= h.last) {
+    due_.push({at, hold, KeyAction::Repeat, repeat});
+  } else {
+    due_.push({std::uint64_t{h.last} + 1, hold, KeyAction::Release, 0});
+  }
+}
+
+std::optional<ScriptedKeyEvent> KeyScriptPlayer::Next(std::uint32_t frame) {
+  if (due_.empty() || due_.top().frame > frame) return std::nullopt;
+  const Due due = due_.top();
+  due_.pop();
+  if (due.action == KeyAction::Press) ScheduleAfter(due.hold, 0);
+  if (due.action == KeyAction::Repeat) ScheduleAfter(due.hold, due.repeat + 1);
+  return ScriptedKeyEvent{static_cast<std::uint32_t>(due.frame),
+                          {holds_[due.hold].key, due.action}};
 }
 
 }  // namespace invtro

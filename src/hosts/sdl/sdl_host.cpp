@@ -94,10 +94,8 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
 void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) {
   ++picturesHanded_;
   // A still picture (the title's hold, a page at rest) need not be drawn again.
-  PictureSnapshot handed;
-  TakeSnapshot(picture, handed);
-  if (picturesHanded_ > 1 && handed == newest_) return;
-  newest_ = handed;
+  if (picturesHanded_ > 1 && SamePicture(picture, newest_)) return;
+  TakeSnapshot(picture, newest_);
   newPicture_ = true;
 }
 

@@ -49,6 +49,7 @@ class SdlHost final : public Host {
   void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
+  NativeDosFiles& NativeFiles() override { return files_; }
 
   // Host
   AudioOutput& Audio() override { return audio_; }

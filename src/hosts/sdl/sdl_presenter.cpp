@@ -34,39 +34,76 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
   return false;
 }
 
+// SDL's own software renderer, by its index among the drivers; -1 if none.
+int SoftwareRendererIndex() {
+  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr &&
+        std::string_view(info.name) == "software") {
+      return i;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
                                                    std::string& error) {
   std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
   presenter->options_ = options;
-  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  presenter->window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height, flags);
-  if (presenter->window_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(presenter->window_, kScreenWidth, kScreenHeight);
-  if (options.vsync) {
-    presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  }
-  // No vsync asked for, or none to be had: present as pictures come.
-  if (presenter->renderer_ == nullptr) {
-    presenter->renderer_ = SDL_CreateRenderer(presenter->window_, -1, 0);
-  }
-  if (presenter->renderer_ == nullptr) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  if (!presenter->MakeWindowAndRenderer(-1, error)) return nullptr;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     presenter->softwareRasteriser_ = DrawsOnTheCpu(info);
   }
+  // An OpenGL that rasterises on the CPU runs a whole GL pipeline for what is
+  // then a plain copy of the CPU's sharp picture; SDL's own software renderer
+  // copies it for about a fifth of the CPU. Unless the user named a renderer.
+  // The window is made anew (it is still hidden), since one that had an
+  // OpenGL renderer keeps presenting through OpenGL, and SDL is told to put
+  // the window's pixels to the display itself rather than through OpenGL
+  // again (its default on X11).
+  const int software = SoftwareRendererIndex();
+  if (presenter->softwareRasteriser_ &&
+      std::string_view(info.name ? info.name : "") != "software" &&
+      SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && software >= 0) {
+    SDL_DestroyRenderer(presenter->renderer_);
+    SDL_DestroyWindow(presenter->window_);
+    presenter->renderer_ = nullptr;
+    presenter->window_ = nullptr;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (presenter->MakeWindowAndRenderer(software, error)) {
+      presenter->targetsSupported_ = false;
+    } else if (!presenter->MakeWindowAndRenderer(-1, error)) {
+      return nullptr;
+    }
+  }
   if (!presenter->MakePictureTexture(PictureSize{}, error)) return nullptr;
   return presenter;
+}
+
+bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.width, options_.height, flags);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  renderer_ = nullptr;
+  if (options_.vsync) renderer_ = SDL_CreateRenderer(window_, driver, SDL_RENDERER_PRESENTVSYNC);
+  // No vsync asked for, or none to be had: present as pictures come.
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
+  if (renderer_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  return true;
 }
 
 SdlPresenter::~SdlPresenter() {

@@ -64,6 +64,8 @@ class SdlPresenter {
   };
 
   SdlPresenter() = default;
+  // A new (hidden) window and a renderer by driver index (-1: SDL's choice).
+  bool MakeWindowAndRenderer(int driver, std::string& error);
   bool MakePictureTexture(PictureSize size, std::string& error);
   void DestroyScaledTextures();
   void Plan(int outputWidth, int outputHeight);

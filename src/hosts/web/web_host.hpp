@@ -50,6 +50,7 @@ class WebHost final : public Door {
   // Closing the page ends everything at once; there is no quit to ask for.
   bool QuitRequested() const override { return false; }
   DosFiles& Files() override { return files_; }
+  NativeDosFiles& NativeFiles() { return files_; }
 
   AudioOutput& Audio() { return audio_; }
   // Hands the show to the browser's frames and returns at once. Once the

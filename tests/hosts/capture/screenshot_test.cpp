@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,33 @@ TEST_F(CaptureTest, AFolderThatCannotBeMadeSaysWhy) {
   std::string error;
   EXPECT_FALSE(WriteScreenshot(directory_ / "capture", PictureSnapshot{}, error));
   EXPECT_NE(error.find("capture"), std::string::npos) << error;
+}
+
+// A screenshot that does not fit on the disk (here a file-size limit) is not
+// left behind half written: the folder stays as it was.
+TEST_F(CaptureTest, AScreenshotThatDoesNotFitLeavesNothing) {
+  Touch("invtro_0001.png");
+  PictureSnapshot picture;
+  std::mt19937 noise(7);  // a picture that hardly compresses
+  for (auto& index : picture.indices) index = static_cast<std::uint8_t>(noise());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8 << 10;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  const auto written = WriteScreenshot(directory_, picture, error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, (directory_ / "invtro_0002.png").string() + ": file too large");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"invtro_0001.png"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,6 +256,57 @@ TEST_F(VideoRecorderTest, UnfinishedRecordingWithoutSoundIsStillComplete) {
   EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }));
 }
 
+// Only a whole recording replaces a file of that name: one abandoned (a run
+// that failed) or cut short by a full disk leaves the old file and nothing
+// else, and a finished one takes its place.
+TEST_F(VideoRecorderTest, OnlyAWholeRecordingReplacesTheOldFile) {
+  const fs::path file = dir_ / "keep.mkv";
+  enum class End { Abandon, DiskFull, Finish };
+  for (const End end : {End::Abandon, End::DiskFull, End::Finish}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    std::ofstream(file) << "old";
+    std::string error;
+    auto recorder = VideoRecorder::Open({file, 1, kRate}, error);
+    ASSERT_TRUE(recorder) << error;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    if (end == End::DiskFull) {
+      rlimit small = saved;
+      small.rlim_cur = 16 << 10;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    for (int frame = 0; frame < kClipFrames; ++frame) {
+      recorder->AddFrame(ClipPicture(frame), ClipPalette(frame));
+      recorder->AddAudio(ClipAudio(frame));
+    }
+    bool finished = false;
+    if (end == End::Abandon) {
+      recorder->Abandon();
+    } else {
+      finished = recorder->Finish(error);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{file});
+    if (end == End::Finish) {
+      EXPECT_TRUE(finished) << error;
+      EXPECT_EQ(Probe(file)["video"].at("nb_read_frames"), std::to_string(kClipFrames));
+    } else {
+      EXPECT_FALSE(finished);
+      std::ifstream in(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    }
+    if (end == End::DiskFull) {
+      EXPECT_NE(error.find("keep.mkv"), std::string::npos) << error;
+      EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    }
+  }
+}
+
 // The disk filling up mid-run: the encoder thread's failure reaches Finish.
 TEST_F(VideoRecorderTest, WriteFailureIsReportedByFinish) {
   const fs::path file = dir_ / "full.mkv";
@@ -284,7 +337,7 @@ TEST_F(VideoRecorderTest, BadRequestsSayWhatIsWrong) {
   const Case cases[] = {
       {dir_ / "clip.avi", 1, kRate, "unknown file type \".avi\" (use .mp4 or .mkv)"},
       {dir_ / "clip", 1, kRate, "unknown file type"},
-      {dir_ / "missing" / "clip.mkv", 1, kRate, "No such file or directory"},
+      {dir_ / "missing" / "clip.mkv", 1, kRate, "no such file or directory"},
       {dir_, 1, kRate, "unknown file type"},
       {dir_ / "clip.mkv", 0, kRate, "record scale 0 is out of range"},
       {dir_ / "clip.mp4", kRecordMaxScale + 1, kRate, "out of range"},

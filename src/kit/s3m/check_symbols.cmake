@@ -1,0 +1,22 @@
+# Fails when an object file names an undefined symbol not in ALLOWED: the
+# DOS build links no C or C++ runtime beyond those few functions.
+string(REPLACE "," ";" allowed "${ALLOWED}")
+separate_arguments(objects UNIX_COMMAND "${OBJECTS}")
+foreach(object ${objects})
+  execute_process(COMMAND nm --undefined-only --format=posix ${object}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${object}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line ${lines})
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE " .*" "" symbol "${line}")
+    list(FIND allowed "${symbol}" known)
+    if(known EQUAL -1)
+      message(FATAL_ERROR "${object} needs ${symbol}, which the DOS build does not have")
+    endif()
+  endforeach()
+endforeach()

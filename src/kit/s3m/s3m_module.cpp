@@ -1,0 +1,356 @@
+// The file layout (little-endian; a parapointer counts 16-byte paragraphs):
+//   0x00 name (28)   0x20 order count   0x22 instrument count
+//   0x24 pattern count   0x26 flags   0x28 tracker version
+//   0x2A sample format (1 signed, 2 unsigned)   0x2C "SCRM"
+//   0x30 global volume   0x31 speed   0x32 tempo   0x33 master volume, bit 7 stereo
+//   0x35 252 when a panning table follows   0x40 channel settings (32)
+//   0x60 orders, then instrument and pattern parapointers, then the panning table.
+// Instrument header (80 bytes): 0x00 type (1 sample), 0x0D data paragraph
+// (high byte, then low word), 0x10 length, 0x14 loop start, 0x18 loop end,
+// 0x1C volume, 0x1E packing, 0x1F flags (1 loop, 2 stereo, 4 16-bit),
+// 0x20 c2spd.
+#include "kit/s3m/s3m_module.hpp"
+
+namespace invtro::s3m {
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 0x60;
+constexpr std::uint32_t kInstrumentBytes = 80;
+constexpr std::uint32_t kPanningTableBytes = 32;
+constexpr std::uint8_t kPanningTablePresent = 252;
+constexpr std::uint16_t kFlagAmigaLimits = 0x10;
+constexpr std::uint16_t kFlagFastVolumeSlides = 0x40;
+constexpr std::uint16_t kVersionFastSlides = 0x1300;
+constexpr std::uint16_t kSignedSamples = 1;
+constexpr std::uint8_t kTypeSample = 1;
+constexpr std::uint8_t kSampleLoop = 1;
+constexpr std::uint8_t kSampleStereo = 2;
+constexpr std::uint8_t kSample16Bit = 4;
+// Pattern events and orders only reach these many.
+constexpr std::uint32_t kMaxSamples = 255;
+constexpr std::uint32_t kMaxPatterns = 254;
+
+std::uint16_t U16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t U32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16);
+}
+
+// True when `length` bytes from `offset` lie inside a file of `size` bytes;
+// written so that no sum can wrap.
+bool Inside(std::uint32_t size, std::uint32_t offset, std::uint32_t length) {
+  return offset <= size && length <= size - offset;
+}
+
+// Builds the reason text without any library formatting.
+class Reason {
+ public:
+  explicit Reason(char* out) : out_(out) { out_[0] = 0; }
+  Reason& Text(const char* text) {
+    while (*text != 0 && used_ + 1 < kCapacity) out_[used_++] = *text++;
+    out_[used_] = 0;
+    return *this;
+  }
+  Reason& Number(std::uint32_t value) {
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    char text[11];
+    for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+    text[count] = 0;
+    return Text(text);
+  }
+
+ private:
+  static constexpr std::uint32_t kCapacity = sizeof(LoadResult::reason);
+  char* out_;
+  std::uint32_t used_ = 0;
+};
+
+LoadResult Fail(LoadError error, const char* what, std::uint32_t index, const char* problem) {
+  LoadResult result;
+  result.error = error;
+  Reason reason(result.reason);
+  reason.Text(what);
+  if (index != 0xFFFFFFFFu) reason.Text(" ").Number(index);
+  reason.Text(problem);
+  return result;
+}
+
+LoadResult Fail(LoadError error, const char* text) {
+  return Fail(error, text, 0xFFFFFFFFu, "");
+}
+
+// Walks 64 packed rows from `at`; returns the bytes they take, or 0 when
+// the file ends first.
+std::uint32_t PackedRowsBytes(const std::uint8_t* file, std::uint32_t size, std::uint32_t at) {
+  const std::uint32_t start = at;
+  for (std::uint32_t row = 0; row < kRowsPerPattern; ++row) {
+    for (;;) {
+      if (at >= size) return 0;
+      const std::uint8_t what = file[at++];
+      if (what == 0) break;
+      std::uint32_t extra = 0;
+      if ((what & 0x20) != 0) extra += 2;
+      if ((what & 0x40) != 0) extra += 1;
+      if ((what & 0x80) != 0) extra += 2;
+      if (!Inside(size, at, extra)) return 0;
+      at += extra;
+    }
+  }
+  return at - start;
+}
+
+class Loader {
+ public:
+  Loader(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator, Module& module)
+      : file_(file), size_(size), module_(module) {
+    module_ = Module{};
+    module_.allocator = allocator;
+  }
+
+  LoadResult Run() {
+    LoadResult result = Header();
+    if (result.ok()) result = Instruments();
+    if (result.ok()) result = Patterns();
+    if (result.ok()) result = SampleData();
+    if (!result.ok()) FreeModule(module_);
+    return result;
+  }
+
+ private:
+  void* Allocate(std::uint32_t bytes) {
+    return module_.allocator.allocate(module_.allocator.context, bytes == 0 ? 1 : bytes);
+  }
+
+  LoadResult Header() {
+    if (size_ < kHeaderBytes) return Fail(LoadError::kNotS3m, "file too short for an S3M header");
+    if (file_[0x2C] != 'S' || file_[0x2D] != 'C' || file_[0x2E] != 'R' || file_[0x2F] != 'M') {
+      return Fail(LoadError::kNotS3m, "no SCRM signature");
+    }
+    for (std::uint32_t i = 0; i < 28 && file_[i] != 0; ++i) {
+      module_.name[i] = static_cast<char>(file_[i]);
+    }
+    const std::uint32_t orderCount = U16(file_ + 0x20);
+    instrumentCount_ = U16(file_ + 0x22);
+    patternCount_ = U16(file_ + 0x24);
+    const std::uint16_t flags = U16(file_ + 0x26);
+    const std::uint16_t version = U16(file_ + 0x28);
+    signedSamples_ = U16(file_ + 0x2A) == kSignedSamples;
+    instrumentTable_ = kHeaderBytes + orderCount;
+    patternTable_ = instrumentTable_ + 2 * instrumentCount_;
+    const std::uint32_t tablesEnd = patternTable_ + 2 * patternCount_;
+    if (!Inside(size_, 0, tablesEnd)) {
+      return Fail(LoadError::kOutsideFile,
+                  "order list or parapointer tables run beyond the end of the file");
+    }
+    const bool panningTable = file_[0x35] == kPanningTablePresent;
+    if (panningTable && !Inside(size_, tablesEnd, kPanningTableBytes)) {
+      return Fail(LoadError::kOutsideFile, "panning table runs beyond the end of the file");
+    }
+
+    module_.orderCount = orderCount < kMaxOrders ? orderCount : kMaxOrders;
+    for (std::uint32_t i = 0; i < module_.orderCount; ++i) module_.orders[i] = file_[0x60 + i];
+    module_.globalVolume = file_[0x30] > 64 ? 64 : file_[0x30];
+    module_.initialSpeed = file_[0x31] == 0 ? 6 : file_[0x31];
+    module_.initialTempo = file_[0x32] < 32 ? 125 : file_[0x32];
+    const std::uint8_t master = file_[0x33] & 0x7F;
+    module_.masterVolume = master < 16 ? 16 : master;
+    module_.stereo = (file_[0x33] & 0x80) != 0;
+    module_.fastVolumeSlides =
+        (flags & kFlagFastVolumeSlides) != 0 || version == kVersionFastSlides;
+    module_.amigaLimits = (flags & kFlagAmigaLimits) != 0;
+
+    for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
+      const std::uint8_t setting = file_[0x40 + c];
+      // 0..7 left and 8..15 right PCM voices; Adlib voices and disabled
+      // channels stay silent.
+      const bool pcm = (setting & 0x80) == 0 && (setting & 0x7F) < 16;
+      module_.channelEnabled[c] = pcm;
+      std::uint32_t pan = (setting & 0x7F) < 8 ? 3 : 12;
+      if (panningTable && (file_[tablesEnd + c] & 0x20) != 0) pan = file_[tablesEnd + c] & 0x0F;
+      module_.channelPan[c] = PanFrom4Bit(pan);
+      if (pcm) module_.channelCount = c + 1;
+    }
+    return {};
+  }
+
+  static std::uint16_t PanFrom4Bit(std::uint32_t pan) {
+    const std::uint32_t wide = (pan * 256 + 8) / 15;
+    return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
+  }
+
+  std::uint32_t InstrumentOffset(std::uint32_t index) const {
+    return std::uint32_t{U16(file_ + instrumentTable_ + 2 * index)} * 16;
+  }
+
+  LoadResult Instruments() {
+    for (std::uint32_t i = 0; i < instrumentCount_; ++i) {
+      if (!Inside(size_, InstrumentOffset(i), kInstrumentBytes)) {
+        return Fail(LoadError::kOutsideFile, "instrument", i + 1,
+                    " header lies beyond the end of the file");
+      }
+    }
+    module_.sampleCount = instrumentCount_ < kMaxSamples ? instrumentCount_ : kMaxSamples;
+    if (module_.sampleCount == 0) return {};
+    module_.samples = static_cast<Sample*>(Allocate(module_.sampleCount * sizeof(Sample)));
+    if (module_.samples == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+    for (std::uint32_t i = 0; i < module_.sampleCount; ++i) module_.samples[i] = Sample{};
+    return {};
+  }
+
+  LoadResult Patterns() {
+    const std::uint32_t count = patternCount_ < kMaxPatterns ? patternCount_ : kMaxPatterns;
+    if (count == 0) return {};
+    // Checked before any memory is taken, so a cut file is reported as such.
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t offset = std::uint32_t{U16(file_ + patternTable_ + 2 * i)} * 16;
+      if (offset == 0) continue;
+      if (!Inside(size_, offset, 2)) {
+        return Fail(LoadError::kOutsideFile, "pattern", i, " lies beyond the end of the file");
+      }
+      if (PackedRowsBytes(file_, size_, offset + 2) == 0) {
+        return Fail(LoadError::kOutsideFile, "pattern", i, " data runs beyond the end of the file");
+      }
+    }
+    module_.patterns = static_cast<Pattern*>(Allocate(count * sizeof(Pattern)));
+    if (module_.patterns == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+    module_.patternCount = count;
+    for (std::uint32_t i = 0; i < count; ++i) module_.patterns[i] = Pattern{};
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t offset = std::uint32_t{U16(file_ + patternTable_ + 2 * i)} * 16;
+      if (offset == 0) continue;
+      // The stored length is often wrong; the rows themselves say where
+      // the pattern ends.
+      const std::uint32_t bytes = PackedRowsBytes(file_, size_, offset + 2);
+      auto* packed = static_cast<std::uint8_t*>(Allocate(bytes));
+      if (packed == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+      for (std::uint32_t b = 0; b < bytes; ++b) packed[b] = file_[offset + 2 + b];
+      module_.patterns[i].packed = packed;
+      module_.patterns[i].bytes = bytes;
+    }
+    return {};
+  }
+
+  LoadResult SampleData() {
+    // All checks first, for the same reason as with the patterns.
+    for (std::uint32_t i = 0; i < module_.sampleCount; ++i) {
+      if (LoadResult r = CheckSample(i); !r.ok()) return r;
+    }
+    for (std::uint32_t i = 0; i < module_.sampleCount; ++i) {
+      if (!ReadSample(i)) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+    }
+    return {};
+  }
+
+  LoadResult CheckSample(std::uint32_t index) const {
+    const std::uint8_t* header = file_ + InstrumentOffset(index);
+    if (header[0x00] != kTypeSample) return {};
+    const std::uint32_t length = U32(header + 0x10);
+    if (length == 0) return {};
+    if (header[0x1E] != 0) {
+      return Fail(LoadError::kUnsupported, "instrument", index + 1,
+                  " holds packed sample data, which is not supported");
+    }
+    const std::uint8_t flags = header[0x1F];
+    const std::uint32_t offset =
+        ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
+    // Bytes per frame: 16-bit doubles it, a stereo sample holds both halves.
+    const std::uint32_t perFrame =
+        ((flags & kSample16Bit) != 0 ? 2u : 1u) * ((flags & kSampleStereo) != 0 ? 2u : 1u);
+    if (length > size_ / perFrame || !Inside(size_, offset, length * perFrame)) {
+      return Fail(LoadError::kOutsideFile, "instrument", index + 1,
+                  " sample data lies beyond the end of the file");
+    }
+    return {};
+  }
+
+  // Only the left half of a stereo sample plays, as in Scream Tracker.
+  bool ReadSample(std::uint32_t index) {
+    const std::uint8_t* header = file_ + InstrumentOffset(index);
+    Sample& sample = module_.samples[index];
+    const std::uint32_t length = U32(header + 0x10);
+    sample.volume = header[0x1C] > 64 ? 64 : header[0x1C];
+    const std::uint32_t c2spd = U32(header + 0x20);
+    sample.c2spd = c2spd == 0 ? 8363 : (c2spd > 0x3FFFFF ? 0x3FFFFF : c2spd);
+    if (header[0x00] != kTypeSample || length == 0) return true;
+    const std::uint8_t flags = header[0x1F];
+    const std::uint32_t offset =
+        ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
+    sample.length = length;
+    sample.sixteenBit = (flags & kSample16Bit) != 0;
+    const std::uint32_t loopStart = U32(header + 0x14);
+    std::uint32_t loopEnd = U32(header + 0x18);
+    if (loopEnd > length) loopEnd = length;
+    sample.loop = (flags & kSampleLoop) != 0 && loopStart < loopEnd;
+    if (sample.loop) {
+      sample.loopStart = loopStart;
+      sample.loopEnd = loopEnd;
+    }
+    const std::uint8_t* in = file_ + offset;
+    if (sample.sixteenBit) {
+      auto* out = static_cast<std::int16_t*>(Allocate(length * 2));
+      if (out == nullptr) return false;
+      const std::uint16_t flip = signedSamples_ ? 0 : 0x8000;
+      for (std::uint32_t i = 0; i < length; ++i) {
+        out[i] = static_cast<std::int16_t>(U16(in + 2 * i) ^ flip);
+      }
+      sample.data = out;
+    } else {
+      auto* out = static_cast<std::int8_t*>(Allocate(length));
+      if (out == nullptr) return false;
+      const std::uint8_t flip = signedSamples_ ? 0 : 0x80;
+      for (std::uint32_t i = 0; i < length; ++i) {
+        out[i] = static_cast<std::int8_t>(in[i] ^ flip);
+      }
+      sample.data = out;
+    }
+    return true;
+  }
+
+  const std::uint8_t* file_;
+  std::uint32_t size_;
+  Module& module_;
+  std::uint32_t instrumentCount_ = 0;
+  std::uint32_t patternCount_ = 0;
+  std::uint32_t instrumentTable_ = 0;
+  std::uint32_t patternTable_ = 0;
+  bool signedSamples_ = false;
+};
+
+}  // namespace
+
+LoadResult LoadModule(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator,
+                      Module& module) {
+  return Loader(file, size, allocator, module).Run();
+}
+
+void FreeModule(Module& module) {
+  const Allocator& a = module.allocator;
+  if (module.samples != nullptr) {
+    for (std::uint32_t i = 0; i < module.sampleCount; ++i) {
+      if (module.samples[i].data != nullptr) {
+        a.release(a.context, const_cast<void*>(module.samples[i].data));
+      }
+    }
+    a.release(a.context, module.samples);
+  }
+  if (module.patterns != nullptr) {
+    for (std::uint32_t i = 0; i < module.patternCount; ++i) {
+      if (module.patterns[i].packed != nullptr) {
+        a.release(a.context, const_cast<std::uint8_t*>(module.patterns[i].packed));
+      }
+    }
+    a.release(a.context, module.patterns);
+  }
+  const Allocator keep = a;
+  module = Module{};
+  module.allocator = keep;
+}
+
+}  // namespace invtro::s3m

@@ -1,0 +1,88 @@
+// A Scream Tracker 3 module loaded into memory the caller hands out. Plain
+// portable C++: no exceptions, no allocating containers, no floating point,
+// so that the same code builds for a 386 in real mode.
+#pragma once
+
+#include <cstdint>
+
+namespace invtro::s3m {
+
+// Where sample and pattern memory comes from. DOS gives each block its own
+// memory block; the host build wraps malloc. allocate returns nullptr when
+// there is no memory left.
+struct Allocator {
+  void* (*allocate)(void* context, std::uint32_t bytes) = nullptr;
+  void (*release)(void* context, void* block) = nullptr;
+  void* context = nullptr;
+};
+
+inline constexpr std::uint32_t kMaxChannels = 32;
+inline constexpr std::uint32_t kRowsPerPattern = 64;
+inline constexpr std::uint32_t kMaxOrders = 256;
+inline constexpr std::uint8_t kOrderSkip = 254;
+inline constexpr std::uint8_t kOrderEnd = 255;
+
+// PCM data in signed form whatever the file held: int8_t values when
+// !sixteenBit, int16_t values otherwise. A sample without data is silent.
+struct Sample {
+  const void* data = nullptr;
+  bool sixteenBit = false;
+  bool loop = false;
+  std::uint32_t length = 0;  // in sample frames
+  std::uint32_t loopStart = 0;
+  std::uint32_t loopEnd = 0;  // exclusive; loopStart < loopEnd <= length when loop
+  std::uint8_t volume = 0;    // 0..64
+  std::uint32_t c2spd = 8363;
+};
+
+// The packed rows as the file holds them, checked to decode into 64 rows
+// without running out. No data is an empty pattern.
+struct Pattern {
+  const std::uint8_t* packed = nullptr;
+  std::uint32_t bytes = 0;
+};
+
+struct Module {
+  char name[29] = {};
+  std::uint8_t orders[kMaxOrders] = {};
+  std::uint32_t orderCount = 0;
+  Sample* samples = nullptr;  // instrument n is samples[n - 1]
+  std::uint32_t sampleCount = 0;
+  Pattern* patterns = nullptr;
+  std::uint32_t patternCount = 0;
+  std::uint32_t channelCount = 0;  // up to the last enabled PCM channel
+  bool channelEnabled[kMaxChannels] = {};
+  std::uint16_t channelPan[kMaxChannels] = {};  // 0 left .. 256 right
+  std::uint8_t initialSpeed = 6;
+  std::uint8_t initialTempo = 125;
+  std::uint8_t globalVolume = 64;  // 0..64
+  std::uint8_t masterVolume = 48;  // 16..127, the mixer's pre-amplification
+  bool stereo = true;
+  bool fastVolumeSlides = false;  // Scream Tracker 3.00 slid volumes on tick 0 too
+  bool amigaLimits = false;       // periods kept within the Amiga's range
+  Allocator allocator;            // what the blocks above came from
+};
+
+enum class LoadError : std::uint8_t {
+  kNone,
+  kNotS3m,           // too short or no SCRM signature
+  kOutsideFile,      // a table, header, pattern or sample lies beyond the end
+  kUnsupported,      // packed sample data
+  kNotEnoughMemory,  // the allocator said no
+};
+
+struct LoadResult {
+  LoadError error = LoadError::kNone;
+  char reason[96] = {};  // for messages: which block and what is wrong with it
+  bool ok() const { return error == LoadError::kNone; }
+};
+
+// Reads a whole S3M file. On failure nothing stays allocated and `module`
+// holds no blocks.
+LoadResult LoadModule(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator,
+                      Module& module);
+
+// Gives every block back to the allocator the module was loaded with.
+void FreeModule(Module& module);
+
+}  // namespace invtro::s3m

@@ -1,0 +1,847 @@
+#include "kit/s3m/s3m_player.hpp"
+
+namespace invtro::s3m {
+namespace {
+
+// Commands by letter: A = 1.
+constexpr std::uint8_t Cmd(char letter) {
+  return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+constexpr std::uint8_t kNoteCut = 254;
+constexpr std::uint8_t kNoNote = 255;
+// The Amiga clock over 4, as Scream Tracker scales periods: a period p
+// plays at kPeriodClock / p Hz, and C-4 at 8363 Hz has period 1712.
+constexpr std::uint32_t kPeriodClock = 8363u * 1712u;
+constexpr std::int32_t kMinPeriod = 64;
+constexpr std::int32_t kMaxPeriod = 32767;
+constexpr std::int32_t kAmigaMinPeriod = 113 * 4;
+constexpr std::int32_t kAmigaMaxPeriod = 856 * 4;
+
+// Octave 4 periods for a c2spd of 8363 Hz.
+constexpr std::uint16_t kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
+                                        1208, 1140, 1076, 1016, 960,  907};
+
+// Sample rates for the finetune command S2x, 8 being none.
+constexpr std::uint16_t kFinetuneC2spd[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
+                                              8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
+
+// One cycle of 64 steps, 127 at the top.
+constexpr std::int8_t kSine[64] = {
+    0,    12,   25,   37,   49,   60,   71,   81,  90,  98,  106,  112,  117,  122,  125,  126,
+    127,  126,  125,  122,  117,  112,  106,  98,  90,  81,  71,   60,   49,   37,   25,   12,
+    0,    -12,  -25,  -37,  -49,  -60,  -71,  -81, -90, -98, -106, -112, -117, -122, -125, -126,
+    -127, -126, -125, -122, -117, -112, -106, -98, -90, -81, -71,  -60,  -49,  -37,  -25,  -12};
+
+bool SharesMemory(std::uint8_t command) {
+  switch (command) {
+    case Cmd('D'):
+    case Cmd('E'):
+    case Cmd('F'):
+    case Cmd('I'):
+    case Cmd('J'):
+    case Cmd('K'):
+    case Cmd('L'):
+    case Cmd('Q'):
+    case Cmd('R'):
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTonePortamento(std::uint8_t command) {
+  return command == Cmd('G') || command == Cmd('L');
+}
+
+std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+std::uint16_t PanFrom4Bit(std::uint32_t pan) {
+  const std::uint32_t wide = (pan * 256 + 8) / 15;
+  return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
+}
+
+// 16.16 sample frames per output frame for a period, by long division in
+// 32 bits: the Hz with 8 fraction bits first, then over the mixing rate.
+std::uint32_t StepFor(std::int32_t period, std::uint32_t mixRate) {
+  const auto p = static_cast<std::uint32_t>(period);
+  const std::uint32_t hz = kPeriodClock / p;
+  const std::uint32_t hzFraction = ((kPeriodClock % p) << 8) / p;
+  const std::uint32_t hz8 = (hz << 8) | hzFraction;
+  const std::uint32_t whole = hz8 / mixRate;
+  const std::uint32_t fraction = ((hz8 % mixRate) << 8) / mixRate;
+  return (whole << 8) | fraction;
+}
+
+}  // namespace
+
+void Player::Start(const Module& module, std::uint32_t mixRate) {
+  module_ = &module;
+  mixRate_ = mixRate < 8000 ? 8000 : (mixRate > 65535 ? 65535 : mixRate);
+  speed_ = module.initialSpeed;
+  tempo_ = module.initialTempo;
+  globalVolume_ = module.globalVolume;
+  row_ = 0;
+  tick_ = 0;
+  patternDelay_ = 0;
+  delaySet_ = false;
+  tickFramesLeft_ = 0;
+  started_ = false;
+  jump_ = break_ = loopJump_ = false;
+  randomState_ = 1;
+  for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
+    channels_[c] = Channel{};
+    channels_[c].pan = module.channelPan[c];
+  }
+  ended_ = !SeekOrder(0);
+}
+
+bool Player::SeekOrder(std::uint32_t order) {
+  // Each order is looked at once at most, so a list of markers only ends.
+  for (std::uint32_t tries = 0; tries <= module_->orderCount; ++tries) {
+    if (order >= module_->orderCount) order = 0;
+    const std::uint8_t pattern = module_->orders[order];
+    if (pattern == kOrderEnd) {
+      order = 0;  // the song starts again
+      continue;
+    }
+    if (pattern == kOrderSkip) {
+      ++order;
+      continue;
+    }
+    order_ = order;
+    pattern_ = pattern;
+    return true;
+  }
+  return false;
+}
+
+void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
+  while (frames > 0) {
+    if (module_ == nullptr || ended_) {
+      for (std::uint32_t i = 0; i < 2 * frames; ++i) stereo[i] = 0;
+      return;
+    }
+    if (tickFramesLeft_ == 0) {
+      Tick();
+      continue;
+    }
+    std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
+    if (n > kChunkFrames) n = kChunkFrames;
+    Mix(stereo, n);
+    stereo += 2 * n;
+    frames -= n;
+    tickFramesLeft_ -= n;
+  }
+}
+
+void Player::Tick() {
+  if (!started_) {
+    started_ = true;
+    StartRow();
+  } else if (++tick_ >= speed_ * (1 + patternDelay_)) {
+    EndRow();
+    if (ended_) return;
+    StartRow();
+  } else {
+    // A row repeated by a pattern delay starts each time round on a first
+    // tick again, as far as the effects go.
+    effectTick_ = tick_ % speed_;
+    for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+      Channel& channel = channels_[c];
+      channel.outPeriod = channel.period;
+      channel.outVolume = channel.volume;
+      TickEffects(channel);
+    }
+  }
+  // The remainder is dropped, as libopenmpt does.
+  tickFramesLeft_ = mixRate_ * 5 / (2 * tempo_);
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    UpdateMixer(channels_[c], tickFramesLeft_);
+  }
+}
+
+void Player::EndRow() {
+  std::uint32_t order = order_;
+  std::uint32_t row = row_ + 1;
+  if (loopJump_) {
+    row = loopRow_;
+  } else if (jump_ || break_) {
+    order = jump_ ? jumpOrder_ : order_ + 1;
+    row = break_ ? breakRow_ : 0;
+  } else if (row >= kRowsPerPattern) {
+    order = order_ + 1;
+    row = 0;
+  }
+  const bool newPattern = order != order_ || jump_;
+  jump_ = break_ = loopJump_ = false;
+  if (newPattern) {
+    if (!SeekOrder(order)) {
+      ended_ = true;
+      return;
+    }
+    for (Channel& channel : channels_) {
+      channel.loopRow = 0;
+      channel.loopCount = 0;
+    }
+  }
+  row_ = row;
+}
+
+void Player::ReadRow() {
+  for (Channel& channel : channels_) channel.cell = Cell{};
+  if (pattern_ >= module_->patternCount) return;  // an empty pattern
+  const Pattern& pattern = module_->patterns[pattern_];
+  if (pattern.packed == nullptr) return;
+  // The loader made sure that 64 rows decode inside the data.
+  const std::uint8_t* at = pattern.packed;
+  for (std::uint32_t row = 0; row <= row_; ++row) {
+    for (;;) {
+      const std::uint8_t what = *at++;
+      if (what == 0) break;
+      Cell cell;
+      if ((what & 0x20) != 0) {
+        cell.note = at[0];
+        cell.instrument = at[1];
+        at += 2;
+      }
+      if ((what & 0x40) != 0) cell.volume = *at++;
+      if ((what & 0x80) != 0) {
+        cell.command = at[0];
+        cell.info = at[1];
+        at += 2;
+      }
+      const std::uint32_t c = what & 31u;
+      if (row == row_ && module_->channelEnabled[c]) channels_[c].cell = cell;
+    }
+  }
+}
+
+void Player::StartRow() {
+  tick_ = 0;
+  effectTick_ = 0;
+  patternDelay_ = 0;
+  delaySet_ = false;
+  ReadRow();
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    Cell& cell = channel.cell;
+    if (SharesMemory(cell.command)) {
+      if (cell.info != 0) {
+        channel.memory = cell.info;
+      } else {
+        cell.info = channel.memory;
+      }
+    } else if (cell.command == Cmd('S')) {
+      if (cell.info != 0) {
+        channel.specialMemory = cell.info;
+      } else {
+        cell.info = channel.specialMemory;
+      }
+    }
+    const bool delayed =
+        cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
+    if (delayed) {
+      channel.delayedCell = cell;
+    } else {
+      Trigger(channel, cell);
+    }
+    channel.outPeriod = channel.period;
+    channel.outVolume = channel.volume;
+    RowEffects(channel);
+  }
+}
+
+std::int32_t Player::PeriodOf(std::uint32_t note, std::uint32_t c2spd) const {
+  const std::uint32_t octave = note / 12;
+  const std::uint32_t period = (8363u * 16u * kPeriods[note % 12]) / (c2spd << octave);
+  return ClampPeriod(static_cast<std::int32_t>(period));
+}
+
+std::int32_t Player::ClampPeriod(std::int32_t period) const {
+  if (module_->amigaLimits) return Clamp(period, kAmigaMinPeriod, kAmigaMaxPeriod);
+  return Clamp(period, kMinPeriod, kMaxPeriod);
+}
+
+void Player::Trigger(Channel& channel, const Cell& cell) {
+  if (cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
+    const Sample& sample = module_->samples[cell.instrument - 1];
+    // Without a note starting, the instrument's volume glides in.
+    channel.sample = &sample;
+    channel.volume = sample.volume * 4;
+    channel.c2spd = sample.c2spd;
+  }
+  if (cell.note == kNoteCut) {
+    channel.playing = false;
+  } else if (cell.note != kNoNote && (cell.note & 0x0F) < 12 && (cell.note >> 4) < 10) {
+    const std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    if (cell.command == Cmd('S') && (cell.info >> 4) == 0x2) {
+      channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
+    }
+    channel.note = note;
+    if (IsTonePortamento(cell.command) && channel.playing) {
+      channel.portaTarget = PeriodOf(note, channel.c2spd);
+    } else if (channel.sample != nullptr) {
+      channel.period = PeriodOf(note, channel.c2spd);
+      channel.portaTarget = channel.period;
+      channel.position = 0;
+      channel.fraction = 0;
+      channel.playing = channel.sample->data != nullptr;
+      channel.instant = true;
+      if (cell.command == Cmd('O')) {
+        if (cell.info != 0) channel.offsetMemory = cell.info;
+        channel.position = std::uint32_t{channel.offsetMemory} << 8;
+        if (channel.position >= channel.sample->length) {
+          // Past the end: a looped sample goes on in its loop.
+          if (channel.sample->loop) {
+            channel.position = channel.sample->loopStart;
+          } else {
+            channel.playing = false;
+          }
+        }
+      }
+      if (channel.vibratoWave < 4) channel.vibratoPosition = 0;
+      if (channel.tremoloWave < 4) channel.tremoloPosition = 0;
+    }
+  }
+  if (cell.volume != 255) {
+    channel.volume = (cell.volume > 64 ? 64 : cell.volume) * 4;
+    channel.instant = true;
+  }
+}
+
+void Player::RowEffects(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  switch (channel.cell.command) {
+    case Cmd('A'):
+      if (info != 0) speed_ = info;
+      break;
+    case Cmd('B'):
+      jump_ = true;
+      jumpOrder_ = info;
+      break;
+    case Cmd('C'): {
+      break_ = true;
+      const std::uint32_t row = (info >> 4) * 10u + (info & 0x0Fu);
+      breakRow_ = row < kRowsPerPattern ? row : 0;
+      break;
+    }
+    case Cmd('D'):
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('E'):
+      Portamento(channel, 1, info);
+      break;
+    case Cmd('F'):
+      Portamento(channel, -1, info);
+      break;
+    case Cmd('G'):
+      if (info != 0) channel.portaSpeed = info;
+      Glissando(channel);
+      break;
+    case Cmd('H'):
+    case Cmd('U'):
+      if ((info >> 4) != 0) channel.vibratoSpeed = static_cast<std::uint8_t>(info >> 4);
+      if ((info & 0x0F) != 0) {
+        const std::uint32_t scale = channel.cell.command == Cmd('H') ? 4 : 1;
+        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * scale);
+      }
+      Vibrato(channel, 0);
+      break;
+    case Cmd('I'):
+      Tremor(channel);
+      break;
+    case Cmd('J'):
+      Arpeggio(channel);
+      break;
+    case Cmd('K'):
+      Vibrato(channel, 0);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('L'):
+      Glissando(channel);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('Q'):
+      Retrigger(channel);
+      break;
+    case Cmd('R'):
+      if ((info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(info >> 4);
+      if ((info & 0x0F) != 0) channel.tremoloDepth = static_cast<std::uint8_t>(info & 0x0F);
+      Tremolo(channel);
+      break;
+    case Cmd('S'):
+      SpecialRow(channel, info);
+      break;
+    case Cmd('T'):
+      if (info >= 0x20) tempo_ = info;
+      break;
+    case Cmd('V'):
+      if (info <= 64) {
+        globalVolume_ = info;
+        for (Channel& other : channels_) other.instant = true;
+      }
+      break;
+    case Cmd('X'):
+      // 0xA4 is surround: the middle, with the right side's phase turned.
+      if (info <= 0x80 || info == 0xA4) {
+        channel.pan = info == 0xA4 ? 128 : static_cast<std::uint16_t>(info * 2);
+        channel.surround = info == 0xA4;
+        channel.instant = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Player::TickEffects(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  switch (channel.cell.command) {
+    case Cmd('D'):
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('E'):
+      Portamento(channel, 1, info);
+      break;
+    case Cmd('F'):
+      Portamento(channel, -1, info);
+      break;
+    case Cmd('G'):
+      TonePortamento(channel);
+      break;
+    case Cmd('H'):
+    case Cmd('U'):
+      Vibrato(channel, 1);
+      break;
+    case Cmd('I'):
+      Tremor(channel);
+      break;
+    case Cmd('J'):
+      Arpeggio(channel);
+      break;
+    case Cmd('K'):
+      Vibrato(channel, 1);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('L'):
+      TonePortamento(channel);
+      VolumeSlide(channel, info);
+      break;
+    case Cmd('Q'):
+      Retrigger(channel);
+      break;
+    case Cmd('R'):
+      Tremolo(channel);
+      break;
+    case Cmd('T'): {
+      // T0x and T1x slide the tempo down or up on each later tick, as
+      // libopenmpt plays them.
+      const std::int32_t x = info & 0x0F;
+      std::int32_t tempo = static_cast<std::int32_t>(tempo_);
+      if ((info >> 4) == 0) tempo -= x;
+      if ((info >> 4) == 1) tempo += x;
+      tempo_ = static_cast<std::uint32_t>(Clamp(tempo, 32, 255));
+      break;
+    }
+    case Cmd('S'): {
+      const std::uint32_t x = info & 0x0Fu;
+      if ((info >> 4) == 0xC && x == effectTick_) {
+        channel.volume = 0;
+        channel.outVolume = 0;
+        channel.instant = true;
+      } else if ((info >> 4) == 0xD && x == tick_ && tick_ < speed_) {
+        Trigger(channel, channel.delayedCell);
+        channel.outPeriod = channel.period;
+        channel.outVolume = channel.volume;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
+  const std::int32_t up = info >> 4;
+  const std::int32_t down = info & 0x0F;
+  const bool first = effectTick_ == 0;
+  std::int32_t volume = channel.volume;  // slides move in whole steps of 4
+  if (info == 0x0F || info == 0xF0) {
+    // Both the fine and the normal reading apply: the slide runs on every tick.
+    volume += 4 * (up - down);
+  } else if (down == 0xF && up != 0) {
+    if (first) volume += 4 * up;
+  } else if (up == 0xF && down != 0) {
+    if (first) volume -= 4 * down;
+  } else if (!first || module_->fastVolumeSlides) {
+    // With both halves set, down wins.
+    if (down != 0) {
+      volume -= 4 * down;
+    } else {
+      volume += 4 * up;
+    }
+  }
+  // A slide on a row's first tick takes hold at once, the others glide.
+  if (first && volume != channel.volume) channel.instant = true;
+  channel.volume = Clamp(volume, 0, 256);
+  channel.outVolume = channel.volume;
+}
+
+// direction 1 lowers the pitch (E), -1 raises it (F).
+void Player::Portamento(Channel& channel, std::int32_t direction, std::uint8_t info) {
+  const bool first = effectTick_ == 0;
+  std::int32_t amount = 0;
+  if (info >= 0xF0) {
+    if (first) amount = (info & 0x0F) * 4;
+  } else if (info >= 0xE0) {
+    if (first) amount = info & 0x0F;
+  } else if (!first) {
+    amount = info * 4;
+  }
+  if (amount == 0 || channel.period == 0) return;
+  const std::int32_t period = channel.period + direction * amount;
+  if (module_->amigaLimits) {
+    channel.period = ClampPeriod(period);
+  } else if (period < 1) {
+    // Sliding up past the top of the range ends the note; short of that the
+    // period goes on below the lowest the mixer plays, which holds the pitch.
+    channel.playing = false;
+    channel.period = 1;
+  } else {
+    channel.period = period < kMaxPeriod ? period : kMaxPeriod;
+  }
+  channel.outPeriod = channel.period;
+}
+
+void Player::TonePortamento(Channel& channel) {
+  if (channel.portaTarget == 0 || channel.period == 0) return;
+  const std::int32_t speed = channel.portaSpeed * 4;
+  if (channel.period < channel.portaTarget) {
+    channel.period += speed;
+    if (channel.period > channel.portaTarget) channel.period = channel.portaTarget;
+  } else if (channel.period > channel.portaTarget) {
+    channel.period -= speed;
+    if (channel.period < channel.portaTarget) channel.period = channel.portaTarget;
+  }
+  Glissando(channel);
+}
+
+// With glissando on, a tone portamento sounds the semitone at or above the
+// pitch it has reached, on every tick of the row.
+void Player::Glissando(Channel& channel) const {
+  channel.outPeriod = channel.period;
+  if (!channel.glissando) return;
+  for (std::uint32_t note = 0; note < 120; ++note) {
+    const std::int32_t period = PeriodOf(note, channel.c2spd);
+    if (period <= channel.period) {
+      channel.outPeriod = period;
+      return;
+    }
+  }
+}
+
+namespace {
+
+// The waveforms of S3x and S4x, 64 steps a cycle, about -128..127.
+std::int32_t Wave(std::uint8_t wave, std::uint8_t position, std::uint32_t random) {
+  position &= 63;
+  switch (wave & 3) {
+    case 1:
+      return 128 - 4 * ((position + 32) & 63);  // ramp down
+    case 2:
+      return position < 32 ? 127 : -127;
+    case 3:
+      return static_cast<std::int32_t>(random & 255) - 128;
+    default:
+      return kSine[position];
+  }
+}
+
+}  // namespace
+
+// advance 0 on a row's first tick: the position moves on the others.
+void Player::Vibrato(Channel& channel, std::uint32_t advance) {
+  const std::int32_t wave = Wave(channel.vibratoWave, channel.vibratoPosition, Random());
+  const std::int32_t delta = (wave * channel.vibratoDepth) / 64;
+  channel.outPeriod = ClampPeriod(channel.period + delta);
+  if (advance != 0) {
+    channel.vibratoPosition =
+        static_cast<std::uint8_t>((channel.vibratoPosition + channel.vibratoSpeed) & 63);
+  }
+}
+
+void Player::Tremolo(Channel& channel) {
+  const std::int32_t wave = Wave(channel.tremoloWave, channel.tremoloPosition, Random());
+  const std::int32_t delta = (wave * channel.tremoloDepth) / 16;
+  channel.outVolume = Clamp(channel.volume + delta, 0, 256);
+  if (effectTick_ != 0) {
+    channel.tremoloPosition =
+        static_cast<std::uint8_t>((channel.tremoloPosition + channel.tremoloSpeed) & 63);
+  }
+}
+
+void Player::Tremor(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  const std::uint32_t on = (info >> 4) + 1u;
+  const std::uint32_t off = (info & 0x0Fu) + 1u;
+  if (channel.tremorCount >= on + off) channel.tremorCount = 0;
+  if (channel.tremorCount >= on) channel.outVolume = 0;
+  channel.tremorRan = true;
+  ++channel.tremorCount;
+}
+
+void Player::Arpeggio(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  if (info == 0) return;
+  std::uint32_t semitones = 0;
+  switch (effectTick_ % 3) {
+    case 1:
+      semitones = info >> 4;
+      break;
+    case 2:
+      semitones = info & 0x0Fu;
+      break;
+    default:
+      break;
+  }
+  channel.outPeriod = PeriodOf(channel.note + semitones, channel.c2spd);
+}
+
+void Player::Retrigger(Channel& channel) {
+  const std::uint8_t info = channel.cell.info;
+  const auto interval = static_cast<std::uint8_t>(info & 0x0F);
+  // A note restarts the count; without one it runs on from the row before,
+  // through this row's first tick too.
+  if (tick_ == 0 && channel.cell.note != kNoNote) {
+    channel.retrigCount = interval;
+    return;
+  }
+  if (channel.retrigCount != 0 && --channel.retrigCount != 0) return;
+  channel.retrigCount = interval;
+  if (channel.sample == nullptr || channel.sample->data == nullptr) return;
+  channel.position = 0;
+  channel.fraction = 0;
+  channel.playing = true;
+  channel.instant = true;
+  std::int32_t volume = channel.volume;
+  switch (info >> 4) {
+    case 0x1:
+      volume -= 4;
+      break;
+    case 0x2:
+      volume -= 8;
+      break;
+    case 0x3:
+      volume -= 16;
+      break;
+    case 0x4:
+      volume -= 32;
+      break;
+    case 0x5:
+      volume -= 64;
+      break;
+    case 0x6:
+      volume = volume * 10 / 16;  // libopenmpt's 5/8 for the 2/3 of the documentation
+      break;
+    case 0x7:
+      volume /= 2;
+      break;
+    case 0x9:
+      volume += 4;
+      break;
+    case 0xA:
+      volume += 8;
+      break;
+    case 0xB:
+      volume += 16;
+      break;
+    case 0xC:
+      volume += 32;
+      break;
+    case 0xD:
+      volume += 64;
+      break;
+    case 0xE:
+      volume = volume * 3 / 2;
+      break;
+    case 0xF:
+      volume *= 2;
+      break;
+    default:
+      break;
+  }
+  channel.volume = Clamp(volume, 0, 256);
+  channel.outVolume = channel.volume;
+}
+
+void Player::SpecialRow(Channel& channel, std::uint8_t info) {
+  const std::uint8_t x = info & 0x0F;
+  switch (info >> 4) {
+    case 0x1:
+      channel.glissando = x != 0;
+      break;
+    case 0x2:
+      channel.c2spd = kFinetuneC2spd[x];
+      break;
+    case 0x3:
+      channel.vibratoWave = x & 7;
+      break;
+    case 0x4:
+      channel.tremoloWave = x & 7;
+      break;
+    case 0x8:
+      channel.pan = PanFrom4Bit(x);
+      channel.surround = false;
+      channel.instant = true;
+      break;
+    case 0xB:
+      if (x == 0) {
+        channel.loopRow = static_cast<std::uint8_t>(row_);
+      } else if (channel.loopCount == 0) {
+        channel.loopCount = x;
+        loopJump_ = true;
+        loopRow_ = channel.loopRow;
+      } else if (--channel.loopCount != 0) {
+        loopJump_ = true;
+        loopRow_ = channel.loopRow;
+      } else {
+        // A finished loop starts from the next row if it meets SBx again.
+        channel.loopRow = static_cast<std::uint8_t>(row_ + 1);
+      }
+      break;
+    case 0xE:
+      if (!delaySet_) {
+        delaySet_ = true;
+        patternDelay_ = x;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint32_t Player::Random() {
+  randomState_ = randomState_ * 1103515245u + 12345u;
+  return randomState_ >> 16;
+}
+
+void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  if (channel.playing && channel.sample != nullptr && channel.sample->data != nullptr &&
+      channel.outPeriod > 0) {
+    const std::int32_t period = channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod;
+    if (period != channel.stepPeriod) {
+      channel.step = StepFor(period, mixRate_);
+      channel.stepPeriod = period;
+    }
+    // The sample's volume, the global volume and the master volume
+    // (pre-amplification, 128 = full), which a mono module takes at 8/11 as
+    // Scream Tracker's mono mixing does.
+    std::uint32_t preAmp = module_->masterVolume;
+    if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
+    const auto volume = static_cast<std::uint32_t>(channel.outVolume);
+    const std::uint32_t level = volume * globalVolume_ * preAmp;  // < 2^21
+    left = static_cast<std::int32_t>(((((level * (256u - channel.pan)) >> 8) * masterVolume_) >> 18)
+                                     << 16);
+    right = static_cast<std::int32_t>((((level * channel.pan) >> 8) * masterVolume_ >> 18) << 16);
+    if (channel.surround) right = -right;
+  } else {
+    channel.instant = true;
+  }
+  // Tremor switches; so does its end.
+  if (channel.tremorRan || channel.tremorRanBefore) channel.instant = true;
+  channel.tremorRanBefore = channel.tremorRan;
+  channel.tremorRan = false;
+  if (channel.instant || frames == 0) {
+    channel.leftGain = left;
+    channel.rightGain = right;
+    channel.leftStep = channel.rightStep = 0;
+  } else {
+    const auto n = static_cast<std::int32_t>(frames);
+    channel.leftStep = (left - channel.leftGain) / n;
+    channel.rightStep = (right - channel.rightGain) / n;
+  }
+  channel.instant = false;
+}
+
+namespace {
+
+// One voice's running state through a chunk of frames.
+struct Voice {
+  std::uint32_t position;
+  std::uint32_t fraction;
+  std::int32_t leftGain;
+  std::int32_t rightGain;
+  bool playing;
+};
+
+// Adds one voice into the mix. A template over the sample type keeps the
+// width test out of the loop; 8-bit values are scaled up to 16 bits.
+template <typename Value, std::int32_t kScale>
+void MixVoice(const Sample& sample, const Value* data, std::uint32_t step, std::int32_t leftStep,
+              std::int32_t rightStep, Voice& voice, std::int32_t* mix, std::uint32_t frames) {
+  const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
+  const std::uint32_t stepWhole = step >> 16;
+  const std::uint32_t stepFraction = step & 0xFFFF;
+  std::uint32_t position = voice.position;
+  std::uint32_t fraction = voice.fraction;
+  std::int32_t leftGain = voice.leftGain;
+  std::int32_t rightGain = voice.rightGain;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    if (position >= end) {
+      if (!sample.loop) {
+        voice.playing = false;
+        break;
+      }
+      position = sample.loopStart + (position - end) % (sample.loopEnd - sample.loopStart);
+    }
+    const std::int32_t value = static_cast<std::int32_t>(data[position]) * kScale;
+    mix[2 * i] += value * (leftGain >> 16);
+    mix[2 * i + 1] += value * (rightGain >> 16);
+    leftGain += leftStep;
+    rightGain += rightStep;
+    fraction += stepFraction;
+    position += stepWhole + (fraction >> 16);
+    fraction &= 0xFFFF;
+  }
+  voice.position = position;
+  voice.fraction = fraction;
+  voice.leftGain = leftGain;
+  voice.rightGain = rightGain;
+}
+
+}  // namespace
+
+void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < 2 * frames; ++i) mix_[i] = 0;
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr) continue;
+    const Sample& sample = *channel.sample;
+    Voice voice{channel.position, channel.fraction, channel.leftGain, channel.rightGain, true};
+    if (sample.sixteenBit) {
+      MixVoice<std::int16_t, 1>(sample, static_cast<const std::int16_t*>(sample.data), channel.step,
+                                channel.leftStep, channel.rightStep, voice, mix_, frames);
+    } else {
+      MixVoice<std::int8_t, 256>(sample, static_cast<const std::int8_t*>(sample.data), channel.step,
+                                 channel.leftStep, channel.rightStep, voice, mix_, frames);
+    }
+    channel.position = voice.position;
+    channel.fraction = voice.fraction;
+    channel.leftGain = voice.leftGain;
+    channel.rightGain = voice.rightGain;
+    channel.playing = voice.playing;
+  }
+  // The sum is in 1/2048 steps of the output.
+  for (std::uint32_t i = 0; i < 2 * frames; ++i) {
+    const std::int32_t value = mix_[i] >> 11;
+    stereo[i] =
+        static_cast<std::int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
+  }
+}
+
+}  // namespace invtro::s3m

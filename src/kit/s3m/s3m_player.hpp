@@ -1,0 +1,147 @@
+// Plays a loaded S3M module into interleaved stereo 16-bit frames at any
+// mixing rate: Scream Tracker 3's sequencing and effects, mixed in integer
+// arithmetic with nearest-sample stepping.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/s3m/s3m_module.hpp"
+
+namespace invtro::s3m {
+
+struct Position {
+  std::uint32_t order = 0;  // index into the order list
+  std::uint32_t row = 0;
+  std::uint32_t tick = 0;  // within the row, counted on through pattern delay repeats
+};
+
+class Player {
+ public:
+  // Starts the song from its first order. `module` must outlive the
+  // playing; `mixRate` is in Hz (8000..65535).
+  void Start(const Module& module, std::uint32_t mixRate);
+  // 0..256 scales the module's own level; 256 leaves it as it is.
+  void SetMasterVolume(std::uint32_t volume) { masterVolume_ = volume > 256 ? 256 : volume; }
+  // Fills `frames` stereo frames; silence before Start.
+  void Render(std::int16_t* stereo, std::uint32_t frames);
+
+  // Where the last tick that was started lies.
+  Position CurrentPosition() const { return {order_, row_, tick_}; }
+  // Frames still to render before the next tick starts.
+  std::uint32_t FramesToNextTick() const { return tickFramesLeft_; }
+  std::uint32_t Speed() const { return speed_; }
+  std::uint32_t Tempo() const { return tempo_; }
+  std::uint32_t GlobalVolume() const { return globalVolume_; }
+
+ private:
+  struct Cell {
+    std::uint8_t note = 255;  // octave << 4 | semitone; 254 cuts, 255 none
+    std::uint8_t instrument = 0;
+    std::uint8_t volume = 255;  // 255 none
+    std::uint8_t command = 0;   // 1 = A
+    std::uint8_t info = 0;
+  };
+
+  struct Channel {
+    Cell cell;         // this row's event
+    Cell delayedCell;  // waits for its note delay tick
+    const Sample* sample = nullptr;
+    bool playing = false;
+    std::uint32_t position = 0;
+    std::uint32_t fraction = 0;  // 16 bits below position
+    std::uint32_t c2spd = 8363;
+    std::uint32_t note = 0;      // octave * 12 + semitone, for arpeggios
+    std::int32_t period = 0;     // Scream Tracker periods: C-4 at 8363 Hz is 1712
+    std::int32_t outPeriod = 0;  // after vibrato and arpeggio
+    std::int32_t portaTarget = 0;
+    std::int32_t volume = 0;  // 0..256: the file's 0..64 in quarter steps, for finer retriggers
+    std::int32_t outVolume = 0;
+    std::uint16_t pan = 128;
+    bool surround = false;
+    std::uint8_t memory = 0;  // the last info byte, shared by several commands
+    std::uint8_t specialMemory = 0;
+    std::uint8_t offsetMemory = 0;
+    std::uint8_t portaSpeed = 0;
+    std::uint8_t vibratoSpeed = 0;
+    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units
+    std::uint8_t vibratoPosition = 0;
+    std::uint8_t vibratoWave = 0;
+    std::uint8_t tremoloSpeed = 0;
+    std::uint8_t tremoloDepth = 0;
+    std::uint8_t tremoloPosition = 0;
+    std::uint8_t tremoloWave = 0;
+    std::uint8_t tremorCount = 0;
+    std::uint8_t retrigCount = 0;
+    std::uint8_t loopRow = 0;
+    std::uint8_t loopCount = 0;
+    bool glissando = false;
+    // Mixer state worked out from the above once a tick.
+    std::uint32_t step = 0;  // 16.16 sample frames per output frame
+    std::int32_t stepPeriod = -1;
+    // Gains in 1/2048 with 16 more fraction bits. A change made by an
+    // effect glides there over the tick, as libopenmpt plays it; a note,
+    // an instrument or a volume column takes hold at once.
+    std::int32_t leftGain = 0;
+    std::int32_t rightGain = 0;
+    std::int32_t leftStep = 0;
+    std::int32_t rightStep = 0;
+    bool instant = true;
+    bool tremorRan = false;
+    bool tremorRanBefore = false;
+  };
+
+  static constexpr std::uint32_t kChunkFrames = 256;
+
+  void Tick();
+  void StartRow();
+  void EndRow();
+  bool SeekOrder(std::uint32_t order);
+  void ReadRow();
+  void Trigger(Channel& channel, const Cell& cell);
+  void RowEffects(Channel& channel);
+  void TickEffects(Channel& channel);
+  void VolumeSlide(Channel& channel, std::uint8_t info);
+  void Portamento(Channel& channel, std::int32_t direction, std::uint8_t info);
+  void TonePortamento(Channel& channel);
+  void Glissando(Channel& channel) const;
+  void Vibrato(Channel& channel, std::uint32_t advance);
+  void Tremolo(Channel& channel);
+  void Tremor(Channel& channel);
+  void Retrigger(Channel& channel);
+  void Arpeggio(Channel& channel);
+  void SpecialRow(Channel& channel, std::uint8_t info);
+  void UpdateMixer(Channel& channel, std::uint32_t frames);
+  std::int32_t PeriodOf(std::uint32_t note, std::uint32_t c2spd) const;
+  std::int32_t ClampPeriod(std::int32_t period) const;
+  std::uint32_t Random();
+  void Mix(std::int16_t* stereo, std::uint32_t frames);
+
+  const Module* module_ = nullptr;
+  std::uint32_t mixRate_ = 22000;
+  std::uint32_t masterVolume_ = 256;
+  std::uint32_t speed_ = 6;
+  std::uint32_t tempo_ = 125;
+  std::uint32_t globalVolume_ = 64;
+  std::uint32_t order_ = 0;
+  std::uint32_t pattern_ = 0;
+  std::uint32_t row_ = 0;
+  std::uint32_t tick_ = 0;
+  std::uint32_t effectTick_ = 0;    // tick_ within one time round a delayed row
+  std::uint32_t patternDelay_ = 0;  // repeats of this row still to come
+  bool delaySet_ = false;
+  std::uint32_t tickFramesLeft_ = 0;
+  bool started_ = false;
+  bool ended_ = false;  // no order to play: silence
+  // Where the row after this one lies, when an effect says so.
+  bool jump_ = false;
+  std::uint32_t jumpOrder_ = 0;
+  bool break_ = false;
+  std::uint32_t breakRow_ = 0;
+  bool loopJump_ = false;
+  std::uint32_t loopRow_ = 0;
+  std::uint32_t randomState_ = 1;
+  Channel channels_[kMaxChannels];
+  std::int32_t mix_[2 * kChunkFrames] = {};
+};
+
+}  // namespace invtro::s3m

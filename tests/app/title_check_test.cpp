@@ -1,0 +1,64 @@
+#include "app/title_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+namespace invtro {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ShippedPicture() {
+  std::ifstream in("../assets/vesk!low.pcx", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put16(Bytes& file, std::size_t at, int v) {
+  file[at] = static_cast<std::uint8_t>(v & 0xFF);
+  file[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
+  const Bytes shipped = ShippedPicture();
+  ASSERT_GT(shipped.size(), 896u) << "run from tests/ with the picture in ../assets";
+  auto changed = [&shipped](const std::function<void(Bytes&)>& change) {
+    Bytes file = shipped;
+    change(file);
+    return file;
+  };
+  const std::vector<std::pair<Bytes, std::optional<std::string>>> cases = {
+      {shipped, std::nullopt},
+      {{}, "t.pcx: 0 bytes, shorter than a PCX header and palette (896 bytes); shown as it is"},
+      {Bytes(shipped.begin(), shipped.begin() + 895),
+       "t.pcx: 895 bytes, shorter than a PCX header and palette (896 bytes); shown as it is"},
+      {changed([](Bytes& f) {
+         Put16(f, 8, 639);
+         Put16(f, 10, 479);
+       }),
+       "t.pcx: 640x480, not 320x200; shown as it is"},
+      // The window need not start at 0,0; only its size counts.
+      {changed([](Bytes& f) {
+         Put16(f, 4, 10);
+         Put16(f, 8, 329);
+       }),
+       std::nullopt},
+      {changed([](Bytes& f) { Put16(f, 4, 400); }), "t.pcx: -80x200, not 320x200; shown as it is"},
+      {changed([](Bytes& f) { f[3] = 1; }),
+       "t.pcx: 1 bit in 1 plane, not 8 bits in one; shown as it is"},
+      {changed([](Bytes& f) { f[65] = 3; }),
+       "t.pcx: 8 bits in 3 planes, not 8 bits in one; shown as it is"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [file, warning] = cases[i];
+    const std::size_t header = std::min<std::size_t>(file.size(), kPcxHeaderBytes);
+    EXPECT_EQ(TitlePictureWarning("t.pcx", std::span(file).first(header), file.size()), warning)
+        << "case " << i;
+  }
+}
+
+}  // namespace
+}  // namespace invtro

@@ -1,0 +1,420 @@
+// Our player against libopenmpt: small modules of one effect family each,
+// made with the project's S3M writer, and the shipped module. Each is
+// rendered tick by tick by both; the order and row must agree at every tick,
+// and the sound window by window (see openmpt_compare.hpp for the measures).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "kit/s3m/openmpt_compare.hpp"
+#include "kit/s3m/s3m_player.hpp"
+#include "musicgen/s3m_writer.hpp"
+
+namespace invtro::s3m::test {
+namespace {
+
+using musicgen::Command;
+using musicgen::S3mCell;
+using musicgen::S3mModule;
+using musicgen::S3mNote;
+using musicgen::S3mPattern;
+using musicgen::S3mSample;
+
+// A looped sine, 32 frames a cycle: C-4 plays it at 261 Hz.
+S3mSample Sine(std::int16_t amplitude = 12000) {
+  S3mSample s;
+  for (int i = 0; i < 32; ++i) {
+    s.data.push_back(static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * i / 32)));
+  }
+  s.loop = true;
+  s.loopEnd = 32;
+  return s;
+}
+
+// A sine that dies away over 16000 frames, unlooped: retriggers and cuts
+// show in its loudness.
+S3mSample Decay() {
+  S3mSample s;
+  for (int i = 0; i < 16000; ++i) {
+    const double level = 14000.0 * (1 - i / 16000.0);
+    s.data.push_back(static_cast<std::int16_t>(level * std::sin(2 * M_PI * i / 32)));
+  }
+  return s;
+}
+
+// A sine whose pitch climbs three octaves over 32768 frames: a sample
+// offset shows as the pitch the note starts at.
+S3mSample Chirp() {
+  S3mSample s;
+  double phase = 0;
+  for (int i = 0; i < 32768; ++i) {
+    phase += 2 * M_PI / (64 / std::pow(2.0, 3.0 * i / 32768));
+    s.data.push_back(static_cast<std::int16_t>(12000 * std::sin(phase)));
+  }
+  return s;
+}
+
+S3mCell Note(int midi, std::uint8_t instrument = 1, std::uint8_t volume = musicgen::kNoVolume,
+             char command = 0, std::uint8_t info = 0) {
+  S3mCell c;
+  c.note = S3mNote(midi);
+  c.instrument = instrument;
+  c.volume = volume;
+  c.command = command == 0 ? 0 : Command(command);
+  c.info = info;
+  return c;
+}
+
+S3mCell Fx(char command, std::uint8_t info, std::uint8_t volume = musicgen::kNoVolume) {
+  S3mCell c;
+  c.command = Command(command);
+  c.info = info;
+  c.volume = volume;
+  return c;
+}
+
+S3mCell Cut() {
+  S3mCell c;
+  c.note = musicgen::kNoteCut;
+  return c;
+}
+
+// A module of `patterns` empty patterns played in that order, with the
+// given channel panning and samples.
+S3mModule Song(std::vector<std::uint8_t> pans, std::vector<S3mSample> samples, int patterns = 1) {
+  S3mModule m;
+  m.name = "s3m test";
+  m.channelPan = std::move(pans);
+  m.samples = std::move(samples);
+  for (int p = 0; p < patterns; ++p) {
+    S3mPattern pattern;
+    pattern.rows.assign(musicgen::kRowsPerPattern, std::vector<S3mCell>(m.channelPan.size()));
+    m.patterns.push_back(pattern);
+    m.orders.push_back(static_cast<std::uint8_t>(p));
+  }
+  return m;
+}
+
+S3mCell& At(S3mModule& m, int pattern, int row, int channel) {
+  return m.patterns[static_cast<std::size_t>(pattern)]
+      .rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)];
+}
+
+// Speed, tempo, jumps, breaks and the order list's markers: the song runs
+// 0, (skip), 1, 2 with a break into 2 and then ends at the 255 marker, so it
+// starts again from order 0 with the speed and tempo pattern 2 left.
+S3mModule OrdersAndTiming() {
+  S3mModule m = Song({7}, {Sine()}, 3);
+  m.orders = {0, 254, 1, 2};
+  for (int row = 0; row < 64; row += 4) At(m, 0, row, 0) = Note(60 + row % 12);
+  At(m, 0, 8, 0) = Note(62, 1, musicgen::kNoVolume, 'A', 3);
+  At(m, 0, 16, 0) = Fx('T', 150);
+  At(m, 0, 23, 0) = Fx('C', 0x12);  // on to row 12 of the next order
+  At(m, 1, 12, 0) = Note(64, 1, 40, 'A', 5);
+  At(m, 1, 20, 0) = Fx('T', 0x60);
+  At(m, 1, 30, 0) = Fx('B', 3);  // order 3: pattern 2
+  At(m, 2, 0, 0) = Note(67);
+  At(m, 2, 4, 0) = Fx('A', 2);
+  At(m, 2, 6, 0) = Fx('T', 0x1F);  // a slide up
+  At(m, 2, 7, 0) = Fx('T', 0x04);  // and down
+  At(m, 2, 8, 0) = Fx('T', 0x20);
+  At(m, 2, 10, 0) = Fx('A', 0);  // ignored too
+  At(m, 2, 16, 0) = Fx('C', 0);
+  return m;
+}
+
+// Volume slides: up, down, fine both ways, the shared memory, the volume
+// column, and the global volume on a second channel.
+S3mModule VolumeSlides() {
+  S3mModule m = Song({4, 11}, {Sine()});
+  At(m, 0, 0, 0) = Note(60, 1, 8, 'D', 0x40);
+  At(m, 0, 1, 0) = Fx('D', 0x00);
+  At(m, 0, 2, 0) = Fx('D', 0x30);
+  At(m, 0, 4, 0) = Fx('D', 0x08);
+  At(m, 0, 5, 0) = Fx('D', 0x00);
+  At(m, 0, 8, 0) = Fx('D', 0xF4);
+  At(m, 0, 9, 0) = Fx('D', 0x00);
+  At(m, 0, 10, 0) = Fx('D', 0x6F);
+  At(m, 0, 12, 0) = Fx('D', 0x32);  // both halves: down
+  At(m, 0, 14, 0) = Fx('D', 0x0F);
+  At(m, 0, 16, 0) = Fx('D', 0xF0);
+  At(m, 0, 18, 0) = Fx('D', 0, 48);
+  At(m, 0, 20, 0) = Note(67, 0, 30);  // no instrument: the volume is kept
+  At(m, 0, 24, 0) = Note(64, 1);      // the instrument's volume again
+  At(m, 0, 25, 0) = Fx('D', 0xFF);
+  At(m, 0, 28, 0) = Fx('C', 0);
+  At(m, 0, 0, 1) = Note(72, 1, 40);
+  At(m, 0, 6, 1) = Fx('V', 0x20);
+  At(m, 0, 14, 1) = Fx('V', 0x50);  // above 64: ignored
+  At(m, 0, 22, 1) = Fx('V', 0x40);
+  return m;
+}
+
+// Pitch slides: coarse, fine and extra fine both ways, their memory, and
+// the tone portamento with its own memory.
+S3mModule Portamentos() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Note(72, 1, musicgen::kNoVolume, 'E', 0x06);
+  At(m, 0, 1, 0) = Fx('E', 0x00);
+  At(m, 0, 4, 0) = Fx('F', 0x0A);
+  At(m, 0, 6, 0) = Fx('F', 0x00);
+  At(m, 0, 8, 0) = Fx('E', 0xF8);
+  At(m, 0, 9, 0) = Fx('E', 0xF8);
+  At(m, 0, 10, 0) = Fx('F', 0xFC);
+  At(m, 0, 12, 0) = Fx('E', 0xEC);
+  At(m, 0, 13, 0) = Fx('F', 0xE4);
+  At(m, 0, 14, 0) = Fx('F', 0x00);  // the memory holds FE4
+  At(m, 0, 16, 0) = Note(60);
+  At(m, 0, 18, 0) = Note(67, 0, musicgen::kNoVolume, 'G', 0x10);
+  At(m, 0, 19, 0) = Fx('G', 0x00);
+  At(m, 0, 20, 0) = Fx('G', 0x00);
+  At(m, 0, 22, 0) = Note(55, 0, musicgen::kNoVolume, 'G', 0x00);
+  At(m, 0, 23, 0) = Fx('G', 0x00);
+  At(m, 0, 24, 0) = Fx('G', 0x00);
+  At(m, 0, 25, 0) = Fx('G', 0x00);
+  At(m, 0, 28, 0) = Fx('C', 0);
+  return m;
+}
+
+// Vibrato and fine vibrato in the four waveforms, K (vibrato with a volume
+// slide) and the vibrato memory.
+S3mModule Vibratos() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Note(72, 1, musicgen::kNoVolume, 'H', 0x48);
+  for (int row = 1; row < 6; ++row) At(m, 0, row, 0) = Fx('H', 0x00);
+  At(m, 0, 6, 0) = Note(72, 1, musicgen::kNoVolume, 'U', 0x6F);
+  for (int row = 7; row < 12; ++row) At(m, 0, row, 0) = Fx('U', 0x00);
+  At(m, 0, 12, 0) = Fx('S', 0x31);
+  At(m, 0, 13, 0) = Note(67, 1, musicgen::kNoVolume, 'H', 0x34);
+  for (int row = 14; row < 18; ++row) At(m, 0, row, 0) = Fx('H', 0x00);
+  At(m, 0, 18, 0) = Fx('S', 0x32);
+  At(m, 0, 19, 0) = Note(67, 1, musicgen::kNoVolume, 'H', 0x58);
+  for (int row = 20; row < 24; ++row) At(m, 0, row, 0) = Fx('H', 0x00);
+  At(m, 0, 24, 0) = Fx('S', 0x30);
+  At(m, 0, 25, 0) = Note(72, 1, musicgen::kNoVolume, 'K', 0x02);
+  for (int row = 26; row < 30; ++row) At(m, 0, row, 0) = Fx('K', 0x00);
+  At(m, 0, 30, 0) = Fx('C', 0);
+  return m;
+}
+
+// Tremolo in sine, ramp and square, and tremor.
+S3mModule TremoloAndTremor() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Note(72, 1, 40, 'R', 0x48);
+  for (int row = 1; row < 6; ++row) At(m, 0, row, 0) = Fx('R', 0x00);
+  At(m, 0, 6, 0) = Fx('S', 0x41);
+  At(m, 0, 7, 0) = Note(72, 1, 32, 'R', 0x3C);
+  for (int row = 8; row < 12; ++row) At(m, 0, row, 0) = Fx('R', 0x00);
+  At(m, 0, 12, 0) = Fx('S', 0x42);
+  At(m, 0, 13, 0) = Note(72, 1, 32, 'R', 0x66);
+  for (int row = 14; row < 18; ++row) At(m, 0, row, 0) = Fx('R', 0x00);
+  At(m, 0, 18, 0) = Note(67, 1, musicgen::kNoVolume, 'I', 0x23);
+  for (int row = 19; row < 22; ++row) At(m, 0, row, 0) = Fx('I', 0x00);
+  At(m, 0, 22, 0) = Fx('I', 0x41);
+  At(m, 0, 23, 0) = Fx('I', 0x00);
+  At(m, 0, 24, 0) = Fx('I', 0x00);
+  At(m, 0, 26, 0) = Fx('C', 0);
+  return m;
+}
+
+// Arpeggio with its memory, and retriggers with each kind of volume change.
+S3mModule ArpeggioAndRetrigger() {
+  S3mModule m = Song({7}, {Sine(), Decay()});
+  At(m, 0, 0, 0) = Note(60, 1, musicgen::kNoVolume, 'J', 0x37);
+  for (int row = 1; row < 4; ++row) At(m, 0, row, 0) = Fx('J', 0x00);
+  At(m, 0, 4, 0) = Fx('J', 0x0C);
+  At(m, 0, 5, 0) = Fx('J', 0x00);
+  const std::uint8_t retrigs[] = {0x03, 0x82, 0x14, 0x53, 0x62, 0x72, 0x93, 0xD3, 0xE2, 0xF3, 0x01};
+  int row = 8;
+  for (std::uint8_t info : retrigs) {
+    At(m, 0, row, 0) = Note(72, 2, 32, 'Q', info);
+    At(m, 0, row + 1, 0) = Fx('Q', 0x00);
+    row += 2;
+  }
+  At(m, 0, row, 0) = Fx('C', 0);
+  return m;
+}
+
+// Sample offset and its memory, note cut (command and note), note delay,
+// pattern delay and pattern loop.
+S3mModule OffsetCutDelayLoop() {
+  S3mModule m = Song({7}, {Chirp(), Sine()});
+  At(m, 0, 0, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0x20);
+  At(m, 0, 2, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0x60);
+  At(m, 0, 4, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0x00);
+  At(m, 0, 6, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0xF0);  // past the end: silent
+  At(m, 0, 8, 0) = Note(72, 2, musicgen::kNoVolume, 'S', 0xC3);
+  At(m, 0, 9, 0) = Note(72, 2);
+  At(m, 0, 10, 0) = Cut();
+  At(m, 0, 11, 0) = Note(67, 2, musicgen::kNoVolume, 'S', 0xD2);
+  At(m, 0, 12, 0) = Note(72, 2, musicgen::kNoVolume, 'S', 0xD9);  // later than the row: never
+  At(m, 0, 13, 0) = Note(64, 2, musicgen::kNoVolume, 'S', 0xE3);
+  At(m, 0, 14, 0) = Note(60, 2, musicgen::kNoVolume, 'S', 0xB0);
+  At(m, 0, 15, 0) = Note(62, 2);
+  At(m, 0, 16, 0) = Note(64, 2, musicgen::kNoVolume, 'S', 0xB2);
+  At(m, 0, 17, 0) = Note(65, 2, 48, 'S', 0xB1);  // a loop of its own after the first
+  At(m, 0, 18, 0) = Fx('C', 0);
+  return m;
+}
+
+// Panning: the channels' own positions, S8x and X, 8-bit signed samples.
+S3mModule PanningAnd8Bit() {
+  S3mSample square;
+  for (int i = 0; i < 20; ++i) square.data.push_back(i < 10 ? 20000 : -20000);
+  square.loop = true;
+  square.loopEnd = 20;
+  square.eightBit = true;
+  S3mSample sine = Sine(30000);
+  sine.eightBit = true;
+  S3mModule m = Song({0, 15, 5}, {square, sine});
+  m.signedSamples = true;
+  At(m, 0, 0, 0) = Note(48, 1, 30);
+  At(m, 0, 0, 1) = Note(67, 2, 40);
+  At(m, 0, 4, 2) = Note(60, 2, 40);
+  const std::uint8_t pans[] = {0x80, 0x83, 0x8C, 0x8F, 0x87};
+  int row = 8;
+  for (std::uint8_t info : pans) At(m, 0, row++, 2) = Fx('S', info);
+  At(m, 0, row++, 2) = Fx('X', 0x00);
+  At(m, 0, row++, 2) = Fx('X', 0x30);
+  At(m, 0, row++, 2) = Fx('X', 0x80);
+  At(m, 0, row++, 2) = Fx('X', 0xA4);  // surround
+  At(m, 0, row + 2, 0) = Fx('C', 0);
+  return m;
+}
+
+// A mono module: finetune and glissando.
+S3mModule MonoFinetuneGlissando() {
+  S3mModule m = Song({2, 12}, {Sine()});
+  m.stereo = false;
+  m.masterVolume = 64;
+  At(m, 0, 0, 0) = Note(69, 1, 40, 'S', 0x20);
+  At(m, 0, 2, 0) = Note(69, 1, 40, 'S', 0x2F);
+  At(m, 0, 4, 0) = Note(69, 1, 40);
+  At(m, 0, 6, 0) = Note(60, 1, 40, 'S', 0x11);
+  At(m, 0, 7, 0) = Note(72, 0, musicgen::kNoVolume, 'G', 0x08);
+  for (int row = 8; row < 14; ++row) At(m, 0, row, 0) = Fx('G', 0x00);
+  At(m, 0, 0, 1) = Note(57, 1, 20);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  return m;
+}
+
+// Effects meeting each other: slides through a pattern delay, a jump and a
+// break on one row, K and L on their memories, a tone portamento taking a
+// new instrument, a note delay with a volume, an offset past a looped
+// sample's end, a sample at another c2spd, and Scream Tracker 3.00's fast
+// volume slides.
+S3mModule Combinations() {
+  S3mSample fast = Sine();
+  fast.c2spd = 16726;
+  S3mModule m = Song({3, 12, 7}, {Sine(), fast, Decay()}, 2);
+  m.flags = 0x40;
+  At(m, 0, 0, 2) = Note(48, 1, 60);
+  At(m, 0, 1, 2) = Fx('D', 0xF6);  // a fine slide on the delayed row
+  At(m, 0, 0, 0) = Note(60, 1, 40, 'D', 0x02);
+  At(m, 0, 1, 0) = Fx('S', 0xE2);
+  At(m, 0, 1, 1) = Note(67, 2, 50, 'F', 0x04);
+  At(m, 0, 2, 0) = Note(64, 1, musicgen::kNoVolume, 'H', 0x46);
+  At(m, 0, 3, 0) = Fx('K', 0x04);
+  At(m, 0, 4, 0) = Fx('K', 0x00);
+  At(m, 0, 5, 0) = Note(72, 2, musicgen::kNoVolume, 'G', 0x20);
+  At(m, 0, 6, 0) = Fx('L', 0x30);
+  At(m, 0, 7, 0) = Fx('L', 0x00);
+  At(m, 0, 8, 1) = Note(72, 1, 20, 'S', 0xD3);
+  At(m, 0, 9, 1) = Note(60, 1, musicgen::kNoVolume, 'O', 0x40);  // past a 32-frame loop
+  At(m, 0, 10, 0) = Note(62, 3, 48, 'Q', 0x02);
+  At(m, 0, 12, 0) = Fx('B', 1);
+  At(m, 0, 12, 1) = Fx('C', 0x05);
+  At(m, 1, 5, 0) = Note(65, 1, 30, 'D', 0xF2);
+  At(m, 1, 6, 0) = Fx('D', 0x30);
+  At(m, 1, 7, 0) = Fx('S', 0xE1);
+  At(m, 1, 8, 0) = Fx('C', 0);
+  return m;
+}
+
+// Slides far past the ends of the pitch range, with and without the
+// Amiga's limits.
+S3mModule PitchLimits(std::uint16_t flags) {
+  S3mModule m = Song({7}, {Sine()});
+  m.flags = flags;
+  At(m, 0, 0, 0) = Note(84, 1, musicgen::kNoVolume, 'F', 0x08);  // on past period 0
+  for (int row = 1; row < 8; ++row) At(m, 0, row, 0) = Fx('F', 0x00);
+  At(m, 0, 8, 0) = Note(36, 1, musicgen::kNoVolume, 'E', 0x60);
+  for (int row = 9; row < 16; ++row) At(m, 0, row, 0) = Fx('E', 0x00);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  return m;
+}
+
+struct Case {
+  const char* name;
+  std::function<S3mModule()> make;
+  std::uint32_t ticks;
+  std::uint32_t rate;
+  // Below the usual share where most of the sound is aliasing: a sine
+  // stepped through 10 frames at a time has no one right spectrum.
+  double spectrumShare = 0.985;
+};
+
+// Names the case in failure messages instead of its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name << " at " << c.rate << " Hz";
+}
+
+std::vector<std::uint8_t> Shipped() {
+  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class AgainstOpenMpt : public ::testing::TestWithParam<Case> {};
+
+// The shares of windows that must agree, and how far the worst window's
+// loudness may be off. The rest may differ, which lets a window differ
+// where the two resample a note's start from slightly different sample
+// positions or where two tones of one loudness blur the band balance.
+constexpr double kLoudnessShare = 0.995;
+constexpr double kWorstLoudnessDb = 2.0;
+
+void ExpectClose(const Comparison& c, double spectrumShare = 0.985) {
+  std::printf("  %s\n", c.Summary().c_str());
+  EXPECT_EQ(c.timingMismatch, "");
+  EXPECT_GE(c.loudnessWithinShare, kLoudnessShare) << c.Summary();
+  EXPECT_LE(c.worstLoudnessDb, kWorstLoudnessDb) << c.Summary();
+  EXPECT_GE(c.pitchWithinShare, spectrumShare) << c.Summary();
+  EXPECT_GE(c.bandWithinShare, spectrumShare) << c.Summary();
+}
+
+TEST_P(AgainstOpenMpt, FollowsItsTimingAndSound) {
+  const Case& c = GetParam();
+  ExpectClose(CompareWithOpenMpt(musicgen::WriteS3m(c.make()), c.rate, c.ticks), c.spectrumShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, AgainstOpenMpt,
+    ::testing::Values(Case{"OrdersAndTiming", OrdersAndTiming, 700, 22000},
+                      Case{"OrdersAndTimingAt44100", OrdersAndTiming, 700, 44100},
+                      Case{"VolumeSlides", VolumeSlides, 400, 22000},
+                      Case{"Portamentos", Portamentos, 400, 22000},
+                      Case{"Vibratos", Vibratos, 400, 22000},
+                      Case{"TremoloAndTremor", TremoloAndTremor, 400, 22000},
+                      Case{"ArpeggioAndRetrigger", ArpeggioAndRetrigger, 400, 22000},
+                      Case{"OffsetCutDelayLoop", OffsetCutDelayLoop, 400, 22000},
+                      Case{"PanningAnd8Bit", PanningAnd8Bit, 300, 22000},
+                      Case{"MonoFinetuneGlissando", MonoFinetuneGlissando, 300, 22000},
+                      Case{"Combinations", Combinations, 400, 22000},
+                      Case{"PitchLimits", [] { return PitchLimits(0); }, 200, 22000, 0.9},
+                      Case{"AmigaPitchLimits", [] { return PitchLimits(0x10); }, 200, 22000},
+                      Case{"CombinationsAt48000", Combinations, 400, 48000}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// The whole show's song and on into its second time round.
+TEST(ShippedModule, FollowsOpenMpt) {
+  const std::vector<std::uint8_t> file = Shipped();
+  ASSERT_FALSE(file.empty());
+  ExpectClose(CompareWithOpenMpt(file, 22000, 4800));
+}
+
+}  // namespace
+}  // namespace invtro::s3m::test
