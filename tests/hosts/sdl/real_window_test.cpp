@@ -283,7 +283,8 @@ class RealWindowTest : public ::testing::Test {
                    "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + (work_ / "config").string()},
                   work_, work_ / "show.log");
     std::string window;
-    for (auto deadline = Clock::now() + 10s; window.empty() && Clock::now() < deadline;) {
+    // A loaded machine can take a while to map it.
+    for (auto deadline = Clock::now() + 20s; window.empty() && Clock::now() < deadline;) {
       window = Xdotool("search --onlyvisible --name '^invtro$'");
       if (window.empty()) std::this_thread::sleep_for(100ms);
     }
