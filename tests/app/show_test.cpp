@@ -182,6 +182,28 @@ TEST(Show, SetupOnTheTextScreenDrivenByKeys) {
   }
 }
 
+// Where the exit screen's text goes when standard output is no terminal: as
+// it always has, unless none is asked for.
+TEST(Show, ExitScreenChoiceDecidesTheTextOnAPipe) {
+  struct Case {
+    std::vector<std::string> choice;
+    bool text;
+  };
+  const Case cases[] = {{{}, true},
+                        {{"--exit-screen", "terminal"}, true},
+                        {{"--exit-screen", "window"}, true},
+                        {{"--exit-screen", "none"}, false}};
+  for (const Case& c : cases) {
+    TempDir dir("exitchoice");
+    std::vector<std::string> args = {"OFF", "--headless", "--frames", "2"};
+    args.insert(args.end(), c.choice.begin(), c.choice.end());
+    const ProgramResult run = RunInvtro(dir.path(), args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find(kArtLine) != std::string::npos, c.text)
+        << (c.choice.empty() ? "default" : c.choice.back());
+  }
+}
+
 // SETUP without a terminal says so in one line and the show runs as usual.
 TEST(Show, SetupWithoutATerminal) {
   TempDir dir("setup");

@@ -250,6 +250,11 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.equal(exitScreen.differing, 0, 'exit screen pixels differing from the native tick');
   assert.equal(await page.locator('#again').isVisible(), true);
   assert.equal(await page.locator('#again a').textContent(), 'Watch the show again');
+  // A phone held upright: the whole screen and the line under it still fit.
+  await page.setViewportSize({ width: 390, height: 844 });
+  const phone = await page.locator('#screen').boundingBox();
+  assert.ok(phone.x >= 0 && phone.width <= 390, `the canvas fits the phone (${phone.width})`);
+  assert.equal(await page.locator('#again').isVisible(), true);
   const exitText = await page.locator('#exit').textContent();
   const nativeOut = runNative(['--keys', nativeKeys]);
   assert.ok(exitText.length > 500, 'the exit screen has its art');
