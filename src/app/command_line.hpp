@@ -10,6 +10,7 @@
 
 #include "hosts/display/window_options.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "kit/module_player.hpp"
 
 namespace invtro {
 
@@ -24,6 +25,7 @@ struct CommandLine {
   int recordScale = 1;
   WindowOptions window;
   bool listAudioDevices = false;
+  ModulePlayerKind player = ModulePlayerKind::OpenMpt;
   // Lines for standard error about arguments that are taken but likely not
   // meant (a keyword that is neither OFF nor SETUP).
   std::vector<std::string> warnings;

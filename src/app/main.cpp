@@ -49,7 +49,8 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   }
   host.SetTickSink(recording.get());
 
-  const invtro::RunResult run = invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs);
+  const invtro::RunResult run =
+      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player);
   std::vector<std::string> errors;
   if (run.endedEarly) {
     host.AbandonOutputs();
@@ -114,5 +115,6 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs).exitCode;
+  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player)
+      .exitCode;
 }

@@ -30,6 +30,11 @@ TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->keyword, "off");  // compared exactly later: no music switch
   EXPECT_FALSE(line->headless);
+  EXPECT_EQ(line->player, ModulePlayerKind::OpenMpt);
+
+  line = ParseCommandLine({"--player", "builtin"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->player, ModulePlayerKind::Builtin);
 }
 
 TEST(CommandLine, BadArgumentsSayWhat) {
@@ -40,7 +45,8 @@ TEST(CommandLine, BadArgumentsSayWhat) {
   for (const Case& c :
        {Case{{"--nope"}, "--nope"}, Case{{"--frames"}, "needs N"}, Case{{"--frames", "ten"}, "ten"},
         Case{{"--frames", "0"}, "--frames"}, Case{{"--shot", "7"}, "--shot"},
-        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"}}) {
+        Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"},
+        Case{{"--player", "midas"}, "openmpt or builtin"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
