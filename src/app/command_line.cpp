@@ -247,6 +247,16 @@ const std::vector<Option>& Options() {
          if (where) c.exitScreen = *where;
          return where.has_value();
        }},
+      {"--player", "openmpt|builtin",
+       "what plays the module: libopenmpt (default), or our own S3M player, the DOS build's "
+       "(nearest-sample mixing: the interpolation setting does not apply)",
+       false, "openmpt or builtin", false,
+       [](CommandLine& c, std::string_view v) {
+         const auto player = ParseChoice<ModulePlayerKind>(
+             v, {{"openmpt", ModulePlayerKind::OpenMpt}, {"builtin", ModulePlayerKind::Builtin}});
+         if (player) c.player = *player;
+         return player.has_value();
+       }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
        "", false, [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };

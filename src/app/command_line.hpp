@@ -10,6 +10,7 @@
 
 #include "hosts/display/window_options.hpp"
 #include "hosts/headless/headless_host.hpp"
+#include "kit/module_player.hpp"
 
 namespace invtro {
 
@@ -31,6 +32,7 @@ struct CommandLine {
   std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by
                                     // default the window's, or the terminal headless
   bool listAudioDevices = false;
+  ModulePlayerKind player = ModulePlayerKind::OpenMpt;
   // Lines for standard error about arguments that are taken but likely not
   // meant (a keyword that is neither OFF nor SETUP).
   std::vector<std::string> warnings;

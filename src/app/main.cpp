@@ -52,7 +52,8 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   }
   host.SetTickSink(recording.get());
 
-  const invtro::RunResult run = invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs);
+  const invtro::RunResult run =
+      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player);
   std::vector<std::string> errors;
   if (run.endedEarly) {
     host.AbandonOutputs();
@@ -124,5 +125,6 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs).exitCode;
+  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player)
+      .exitCode;
 }

@@ -9,11 +9,13 @@ namespace invtro {
 
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
-                                     std::optional<std::uint32_t> freeParagraphs) {
+                                     std::optional<std::uint32_t> freeParagraphs,
+                                     ModulePlayerKind player) {
   auto run = std::make_unique<ShowRun>();
   run->pc = std::make_unique<VirtualPc>();
   if (freeParagraphs) run->pc->memory.freeParagraphs = *freeParagraphs;
-  run->kit = std::make_unique<OpenMptKit>(*run->pc, audio, door, std::cerr, std::move(setup));
+  run->kit = std::make_unique<OpenMptKit>(*run->pc, audio, door, std::cerr, std::move(setup), ".",
+                                          KitSettingsPath(), player);
   std::optional<std::string_view> word;
   if (keyword) word = *keyword;
   run->show = std::make_unique<Show>(*run->pc, door, *run->kit, word);
@@ -35,9 +37,10 @@ void WatchInputFiles(NativeDosFiles& files) {
 }
 
 RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
-                      std::optional<std::uint32_t> freeParagraphs) {
+                      std::optional<std::uint32_t> freeParagraphs, ModulePlayerKind player) {
   WatchInputFiles(host.NativeFiles());
-  const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs);
+  const auto run =
+      MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs, player);
   host.Run(run->task, *run->pc);
   host.ShowTextScreen(*run->pc);
   return {run->task.Result(), run->show->driver.endedEarly};

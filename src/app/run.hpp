@@ -29,7 +29,8 @@ struct ShowRun {
 // for the show (for tests of the refused buffer).
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
-                                     std::optional<std::uint32_t> freeParagraphs = std::nullopt);
+                                     std::optional<std::uint32_t> freeParagraphs = std::nullopt,
+                                     ModulePlayerKind player = ModulePlayerKind::OpenMpt);
 
 // Standard error hears about the input files as the show opens them: another
 // spelling taken, and a title picture that is missing, unreadable or not a
@@ -45,6 +46,7 @@ struct RunResult {
 
 // The whole run on `host`'s loop, then its text screen.
 RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
-                      std::optional<std::uint32_t> freeParagraphs = std::nullopt);
+                      std::optional<std::uint32_t> freeParagraphs = std::nullopt,
+                      ModulePlayerKind player = ModulePlayerKind::OpenMpt);
 
 }  // namespace invtro

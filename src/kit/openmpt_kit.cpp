@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <libopenmpt/libopenmpt.hpp>
 #include <system_error>
 #include <vector>
 
@@ -34,14 +33,15 @@ class AudioLock {
 
 OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err,
                        SoundSetup setup, std::filesystem::path directory,
-                       std::filesystem::path settingsPath)
+                       std::filesystem::path settingsPath, ModulePlayerKind player)
     : pc_(pc),
       audio_(&audio),
       door_(door),
       err_(err),
       setup_(std::move(setup)),
       directory_(std::move(directory)),
-      settingsPath_(std::move(settingsPath)) {}
+      settingsPath_(std::move(settingsPath)),
+      playerKind_(player) {}
 
 OpenMptKit::~OpenMptKit() {
   UndoAll();
@@ -115,15 +115,9 @@ ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
   if (const S3mCheckResult check = CheckS3mStructure(bytes); !check.valid) {
     return fail("Invalid module file", name, check.problem);
   }
-  std::unique_ptr<openmpt::module> module;
-  try {
-    module = std::make_unique<openmpt::module>(bytes);
-  } catch (const std::exception& error) {
-    return fail("Invalid module file", name,
-                std::string("the module player cannot read it (") + error.what() + ")");
-  }
-  if (const std::string type = module->get_metadata("type"); type != "s3m") {
-    return fail("Invalid module file", name, "an " + type + " module, not an S3M one");
+  std::unique_ptr<ModulePlayer> module = MakeModulePlayer(playerKind_);
+  if (ModulePlayer::Refusal refusal; !module->Load(bytes, refusal)) {
+    return fail(refusal.kitMessage.c_str(), name, refusal.reason);
   }
   const ModuleHandle handle = nextHandle_++;
   modules_.emplace(handle, std::move(module));
@@ -133,14 +127,9 @@ ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
 bool OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   const auto it = modules_.find(handle);
   if (it == modules_.end()) return Fail("Invalid module handle");
-  openmpt::module& module = *it->second;
+  ModulePlayer& module = *it->second;
   AudioLock lock(*audio_);
-  module.set_repeat_count(-1);  // the song starts again from its first order
-  module.set_position_order_row(0, 0);
-  module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
-                          InterpolationFilterLength(settings_.interpolation));
-  module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
-                          settings_.stereo ? 100 : 0);
+  module.Start(settings_);
   playing_ = &module;
   return true;
 }
@@ -178,7 +167,7 @@ bool OpenMptKit::KitClose() {
 void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
   std::size_t done = 0;
   if (playing_ != nullptr) {
-    done = playing_->read_interleaved_stereo(deviceRate_, frames, samples);
+    done = playing_->Render(deviceRate_, frames, samples);
   }
   std::fill(samples + 2 * done, samples + 2 * frames, std::int16_t{0});
 }

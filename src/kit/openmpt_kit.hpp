@@ -1,6 +1,7 @@
-// The music kit over libopenmpt. Modules play through the host's
-// AudioOutput; the playing module is touched only inside the render callback
-// (which runs with the device lock held) or under that lock.
+// The music kit: modules read, checked and played through the host's
+// AudioOutput by libopenmpt or by our own S3M player (module_player.hpp).
+// The playing module is touched only inside the render callback (which runs
+// with the device lock held) or under that lock.
 #pragma once
 
 #include <filesystem>
@@ -11,13 +12,10 @@
 
 #include "kit/audio_output.hpp"
 #include "kit/kit_settings.hpp"
+#include "kit/module_player.hpp"
 #include "platform/door.hpp"
 #include "platform/music_kit.hpp"
 #include "platform/task.hpp"
-
-namespace openmpt {
-class module;
-}
 
 namespace invtro {
 
@@ -40,12 +38,14 @@ using SoundSetup = std::function<Task<int>(SetupContext context)>;
 class OpenMptKit final : public MusicKit {
  public:
   // `door` receives the kit's failure lines (standard output) and gives the
-  // setup its display ticks; `err` receives the kit's warnings; `setup` is the screen KitConfigure
-  // shows; `directory` is where module names are looked up (the current directory in the program);
-  // `settingsPath` is the kit's own settings file.
+  // setup its display ticks; `err` receives the kit's warnings; `setup` is
+  // the screen KitConfigure shows; `directory` is where module names are
+  // looked up (the current directory in the program); `settingsPath` is the
+  // kit's own settings file; `player` what plays the modules.
   OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
              std::filesystem::path directory = ".",
-             std::filesystem::path settingsPath = KitSettingsPath());
+             std::filesystem::path settingsPath = KitSettingsPath(),
+             ModulePlayerKind player = ModulePlayerKind::OpenMpt);
   ~OpenMptKit() override;
 
   void KitSetDefaults() override;
@@ -77,9 +77,10 @@ class OpenMptKit final : public MusicKit {
   KitSettings settings_;
   bool deviceOpen_ = false;
   int deviceRate_ = 22000;  // what the device renders at; it may differ from the setting
-  std::map<ModuleHandle, std::unique_ptr<openmpt::module>> modules_;
+  ModulePlayerKind playerKind_;
+  std::map<ModuleHandle, std::unique_ptr<ModulePlayer>> modules_;
   ModuleHandle nextHandle_ = 1;
-  openmpt::module* playing_ = nullptr;  // read by the render callback
+  ModulePlayer* playing_ = nullptr;  // read by the render callback
 };
 
 }  // namespace invtro

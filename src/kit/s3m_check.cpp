@@ -12,19 +12,21 @@
 // two bytes; a pattern parapointer of 0 is an empty pattern with no data.
 #include "kit/s3m_check.hpp"
 
+#include "kit/s3m/s3m_format.hpp"
+
 #include <string>
 #include <utility>
 
 namespace invtro {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 0x60;
-constexpr std::size_t kInstrumentHeaderBytes = 80;
-constexpr std::size_t kPanningTableBytes = 32;
-constexpr std::uint8_t kPanningTablePresent = 252;
-constexpr std::uint8_t kTypeSample = 1;
-constexpr std::uint8_t kFlagStereo = 2;
-constexpr std::uint8_t kFlag16Bit = 4;
+constexpr std::size_t kHeaderBytes = s3m::format::kHeaderBytes;
+constexpr std::size_t kInstrumentHeaderBytes = s3m::format::kInstrumentBytes;
+constexpr std::size_t kPanningTableBytes = s3m::format::kPanningTableBytes;
+using s3m::format::kPanningTablePresent;
+using s3m::format::kTypeSample;
+constexpr std::uint8_t kFlagStereo = s3m::format::kSampleStereo;
+constexpr std::uint8_t kFlag16Bit = s3m::format::kSample16Bit;
 
 std::uint16_t U16(std::span<const std::uint8_t> file, std::size_t at) {
   return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));

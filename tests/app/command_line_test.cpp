@@ -30,6 +30,11 @@ TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->keyword, "off");  // compared exactly later: no music switch
   EXPECT_FALSE(line->headless);
+  EXPECT_EQ(line->player, ModulePlayerKind::OpenMpt);
+
+  line = ParseCommandLine({"--player", "builtin"}, error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_EQ(line->player, ModulePlayerKind::Builtin);
 }
 
 // Where the exit screen goes: unset leaves each host its own default.
@@ -77,7 +82,8 @@ TEST(CommandLine, BadArgumentsSayWhat) {
         Case{{"--keys", "1:Bogus"}, "Bogus"}, Case{{"--help=1"}, "no value"},
         Case{{"--exit-screen", "pdf"}, "window, terminal or none"},
         Case{{"--setup", "curses"}, "terminal or window"},
-        Case{{"--setup-keys", "1:Nope"}, "bad --setup-keys"}}) {
+        Case{{"--setup-keys", "1:Nope"}, "bad --setup-keys"},
+        Case{{"--player", "midas"}, "openmpt or builtin"}}) {
     std::string error;
     EXPECT_FALSE(ParseCommandLine(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -85,7 +86,7 @@ class KitTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{}, dir_,
-                                        dir_ / "sound.conf");
+                                        dir_ / "sound.conf", player_);
   }
   void TearDown() override {
     kit_.reset();
@@ -111,6 +112,7 @@ class KitTest : public ::testing::Test {
   CapturedOutput out_;
   std::ostringstream err_;
   std::unique_ptr<OpenMptKit> kit_;
+  ModulePlayerKind player_ = ModulePlayerKind::OpenMpt;
 };
 
 TEST_F(KitTest, MissingFile) {
@@ -233,6 +235,31 @@ TEST_F(KitTest, PlaysTheShippedModuleAndShutsDownCleanly) {
   EXPECT_TRUE(kit_->KitClose());
   EXPECT_FALSE(audio_.open);
   EXPECT_EQ(out_.str(), "");
+}
+
+// Our own player stands in for libopenmpt behind the same kit: the same
+// first seconds of music, to within a few per cent of loudness.
+TEST_F(KitTest, EitherPlayerPlaysTheShippedModule) {
+  std::vector<double> loudness;
+  for (const ModulePlayerKind kind : {ModulePlayerKind::OpenMpt, ModulePlayerKind::Builtin}) {
+    TearDown();
+    player_ = kind;
+    SetUp();
+    WriteModule(ShippedModule());
+    kit_->KitSetDefaults();
+    ASSERT_TRUE(kit_->KitInit());
+    const ModuleHandle module = kit_->KitLoadModule("WUXINV.S3M");
+    ASSERT_NE(module, 0u) << out_.str() << err_.str();
+    ASSERT_TRUE(kit_->KitPlayModule(module, 0));
+    std::vector<std::int16_t> samples(2 * 3 * 22000);
+    audio_.Pull(samples);
+    double sum = 0;
+    for (const auto v : samples) sum += double(v) * double(v);
+    loudness.push_back(std::sqrt(sum / double(samples.size())));
+    EXPECT_TRUE(kit_->KitClose());
+  }
+  ASSERT_GT(loudness[0], 100.0);
+  EXPECT_NEAR(loudness[1] / loudness[0], 1.0, 0.05);
 }
 
 TEST_F(KitTest, NoDeviceFallsBackToSilenceWithOneWarning) {

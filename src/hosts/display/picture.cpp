@@ -43,10 +43,15 @@ void TakeSnapshot(const Picture& picture, PictureSnapshot& snapshot) {
 
 bool SamePicture(const Picture& picture, const PictureSnapshot& snapshot) {
   if (picture.mode != VideoMode::Graphics) {
-    PictureSnapshot black;
-    return black == snapshot;
+    // The text screen's picture follows from its cells alone.
+    if (snapshot.width != kTextPictureWidth) return false;
+    PictureSnapshot text;
+    TakeTextSnapshot(picture.text, text);
+    return text == snapshot;
   }
-  return std::equal(picture.indices.begin(), picture.indices.end(), snapshot.indices.begin()) &&
+  return snapshot.width == kScreenWidth && snapshot.height == kScreenHeight &&
+         std::equal(picture.indices.begin(), picture.indices.end(), snapshot.indices.begin(),
+                    snapshot.indices.end()) &&
          std::equal(picture.dac.begin(), picture.dac.end(), snapshot.dac.begin());
 }
 

@@ -11,21 +11,23 @@
 // 0x20 c2spd.
 #include "kit/s3m/s3m_module.hpp"
 
+#include "kit/s3m/s3m_format.hpp"
+
 namespace invtro::s3m {
 namespace {
 
-constexpr std::uint32_t kHeaderBytes = 0x60;
-constexpr std::uint32_t kInstrumentBytes = 80;
-constexpr std::uint32_t kPanningTableBytes = 32;
-constexpr std::uint8_t kPanningTablePresent = 252;
+using format::kHeaderBytes;
+using format::kInstrumentBytes;
+using format::kPanningTableBytes;
+using format::kPanningTablePresent;
 constexpr std::uint16_t kFlagAmigaLimits = 0x10;
 constexpr std::uint16_t kFlagFastVolumeSlides = 0x40;
 constexpr std::uint16_t kVersionFastSlides = 0x1300;
 constexpr std::uint16_t kSignedSamples = 1;
-constexpr std::uint8_t kTypeSample = 1;
-constexpr std::uint8_t kSampleLoop = 1;
-constexpr std::uint8_t kSampleStereo = 2;
-constexpr std::uint8_t kSample16Bit = 4;
+using format::kSample16Bit;
+using format::kSampleLoop;
+using format::kSampleStereo;
+using format::kTypeSample;
 // Pattern events and orders only reach these many.
 constexpr std::uint32_t kMaxSamples = 255;
 constexpr std::uint32_t kMaxPatterns = 254;

@@ -4,13 +4,64 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "data/data.hpp"
 #include "hosts/display/text_mode.hpp"
+#include "platform/virtual_pc.hpp"
 
 namespace invtro {
 namespace {
+
+// Every 6-bit value through every channel, in both byte orders: 0 stays 0,
+// 63 becomes 255, and the top two bits repeat below so steps stay even.
+TEST(WidenPalette, EverySixBitValueInBothOrders) {
+  std::array<DacColour, 256> dac{};
+  for (std::uint8_t v = 0; v < 64; ++v) {
+    dac[v] = {v, static_cast<std::uint8_t>(63 - v), static_cast<std::uint8_t>(v / 2)};
+  }
+  const WidePalette rgba = WidenPalette(dac, ChannelOrder::Rgba);
+  const WidePalette bgra = WidenPalette(dac, ChannelOrder::Bgra);
+  for (int v = 0; v < 64; ++v) {
+    const auto widen = [](int six) { return static_cast<std::uint8_t>(six * 255 / 63.0 + 0.5); };
+    const auto i = static_cast<std::size_t>(v);
+    // (v << 2) | (v >> 4) is within one step of the exact v * 255 / 63.
+    EXPECT_NEAR(rgba[i][0], widen(v), 1) << v;
+    EXPECT_EQ(rgba[i][0], static_cast<std::uint8_t>((v << 2) | (v >> 4))) << v;
+    EXPECT_EQ(rgba[i][1], static_cast<std::uint8_t>(((63 - v) << 2) | ((63 - v) >> 4))) << v;
+    EXPECT_EQ(rgba[i][3], 255) << v;
+    EXPECT_EQ(bgra[i], (std::array<std::uint8_t, 4>{rgba[i][2], rgba[i][1], rgba[i][0], 255}));
+  }
+  EXPECT_EQ(rgba[0][0], 0);
+  EXPECT_EQ(rgba[63][0], 255);
+}
+
+TEST(PictureSnapshot, KeepsGraphicsAndDrawsTextMode) {
+  auto pc = std::make_unique<VirtualPc>();
+  SetGraphicsMode(*pc);
+  pc->screen[100] = 7;
+  SetDacEntry(*pc, 7, 1, 2, 3);
+  auto snapshot = std::make_unique<PictureSnapshot>();
+  TakeSnapshot(PictureOf(*pc), *snapshot);
+  EXPECT_EQ(snapshot->indices[100], 7);
+  EXPECT_EQ(snapshot->dac[7], (DacColour{1, 2, 3}));
+  EXPECT_TRUE(SamePicture(PictureOf(*pc), *snapshot));
+  pc->screen[101] = 1;
+  EXPECT_FALSE(SamePicture(PictureOf(*pc), *snapshot));
+
+  // Text mode is the text screen's picture: blank cells in light grey on
+  // black draw as background everywhere, in the text palette.
+  SetTextMode(*pc);
+  EXPECT_FALSE(SamePicture(PictureOf(*pc), *snapshot));
+  TakeSnapshot(PictureOf(*pc), *snapshot);
+  EXPECT_EQ(snapshot->width, 720);
+  EXPECT_EQ(snapshot->indices[100], 0);
+  EXPECT_EQ(snapshot->dac[7], (DacColour{42, 42, 42}));
+  EXPECT_TRUE(SamePicture(PictureOf(*pc), *snapshot));
+  pc->textScreen.bytes[0] = 'A';
+  EXPECT_FALSE(SamePicture(PictureOf(*pc), *snapshot));
+}
 
 // What a monitor shows of each video mode, and that a snapshot of one mode
 // keeps nothing of the other it replaced.
