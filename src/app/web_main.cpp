@@ -1,6 +1,7 @@
 // invtro in a browser: the page calls main on the visitor's first key or
 // click (browsers allow sound only after one) with the arguments it read
-// from its address: the keyword ("OFF" or "SETUP") and "--freeze N".
+// from its address: the keyword ("OFF" or "SETUP") and "--freeze N", and
+// "--start-key CODE" when a key (still down) started the show.
 // The title picture and the module sit in the virtual file system's current
 // directory, packed with the build.
 //
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < page.args.size(); ++i) {
     if (page.args[i] == "--freeze" && i + 1 < page.args.size()) {
       options.freezeAfterFrame = ParseFrame(page.args[++i]);
+    } else if (page.args[i] == "--start-key" && i + 1 < page.args.size()) {
+      options.startKey = page.args[++i];
     } else if (!page.keyword) {
       page.keyword = page.args[i];
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "hosts/display/text_screen_output.hpp"
 #include "hosts/web/dom_keys.hpp"
@@ -15,6 +16,7 @@ extern "C" {
 void invtro_present(const std::uint8_t* rgba, int width, int height, double startUpTicks,
                     double frame, double tick);
 void invtro_show_text(const char* utf8);
+void invtro_standard_output(const char* text, int size);
 }
 
 namespace invtro {
@@ -40,7 +42,10 @@ EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* u
 
 }  // namespace
 
-WebHost::WebHost(WebHostOptions options) : options_(options) {
+WebHost::WebHost(WebHostOptions options) : options_(std::move(options)) {
+  if (options_.startKey) {
+    if (const auto key = KeyFromDomCode(*options_.startKey)) KeepUntilReleased(keys_, *key);
+  }
   const char* target = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(target, &keys_, EM_TRUE, &OnKey);
   emscripten_set_keyup_callback(target, &keys_, EM_TRUE, &OnKey);
@@ -134,8 +139,9 @@ void WebHost::Present() {
 }
 
 void WebHost::WriteStandardOutput(std::string_view text) {
-  // The page has no terminal; the browser's console stands in for it.
-  emscripten_log(EM_LOG_CONSOLE, "%.*s", static_cast<int>(text.size()), text.data());
+  // The page has no terminal; it keeps the text (window.invtro.output) and
+  // leaves the console quiet.
+  invtro_standard_output(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace invtro

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hosts/audio/sdl_audio.hpp"
@@ -35,6 +36,8 @@ struct VirtualPc;
 struct WebHostOptions {
   // Keep the picture of this show frame: the canvas stays on it.
   std::optional<std::uint32_t> freezeAfterFrame;
+  // The DOM code of the key that started the show, still down.
+  std::optional<std::string> startKey;
 };
 
 class WebHost final : public Door {

@@ -9,6 +9,9 @@ mergeInto(LibraryManager.library, {
     page.present(new ImageData(new Uint8ClampedArray(bytes), width, height), startUpTicks, frame,
                  tick);
   },
+  invtro_standard_output: function (text, size) {
+    Module['invtroPage'].output(UTF8ToString(text, size));
+  },
   invtro_show_text: function (utf8) {
     Module['invtroPage'].showText(UTF8ToString(utf8));
   },

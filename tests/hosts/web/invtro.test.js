@@ -77,15 +77,18 @@ function nativeShot({ frame, tick, keys = '', frames = 1 }) {
 
 // --- The page ---------------------------------------------------------------
 
-async function openPage(query = '') {
+async function openPage(query = '', { init } = {}) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
   const errors = [];
+  const consoleLines = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
+  if (init) await page.addInitScript(init);
   const loadStart = Date.now();
   await page.goto(site.url + query);
   await page.waitForFunction(() => window.invtro && window.invtro.ready);
   const readyMs = Date.now() - loadStart;
-  return { page, errors, readyMs };
+  return { page, errors, consoleLines, readyMs };
 }
 
 const state = (page) => page.evaluate(() => ({ ...window.invtro }));
@@ -169,7 +172,7 @@ function siteBytes() {
 // --- The tests --------------------------------------------------------------
 
 test('a visitor starts the show with a key, tours a page and leaves through EXIT', { timeout: 180000 }, async (t) => {
-  const { page, errors, readyMs } = await openPage();
+  const { page, errors, consoleLines, readyMs } = await openPage();
   assert.equal(await page.locator('#start').textContent(), 'Press any key or click to start');
 
   // The key that starts the show belongs to the page.
@@ -259,6 +262,13 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   const nativeOut = runNative(['--keys', nativeKeys]);
   assert.ok(exitText.length > 500, 'the exit screen has its art');
   assert.ok(nativeOut.endsWith(exitText), 'the exit screen matches the native one');
+  // What the show writes is kept by the page, as the native program prints it.
+  const output = (await state(page)).output;
+  assert.ok(output.length > 0 && nativeOut.startsWith(output), 'the page keeps the show\'s output');
+  // Chromium's own word on the ScriptProcessorNode stays until the sound moves
+  // to an AudioWorklet; nothing else may reach the console.
+  const ours = consoleLines.filter((line) => !/ScriptProcessorNode is deprecated/.test(line));
+  assert.deepEqual(ours, [], 'the console stays quiet');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -298,6 +308,80 @@ test('SETUP on the page: the text-mode setup takes keys, and local storage keeps
   const restored = await page.evaluate(() =>
     Module.FS.readFile('/home/web_user/.config/invtro/sound.conf', { encoding: 'utf8' }));
   assert.equal(restored, kept);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a start key held until it repeats never reaches the show', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage('?freeze=200');
+  // Enter on the menu's first entry would open page 1.
+  await page.keyboard.down('Enter');
+  await waitFor(page, () => window.invtro.started);
+  while ((await state(page)).frame < 120) {
+    await page.keyboard.down('Enter');  // Playwright sends these as repeats
+    await page.waitForTimeout(40);
+  }
+  await page.keyboard.up('Enter');
+  await waitFor(page, () => window.invtro.frozen);
+  const result = differences(await shownPicture(page), nativeShot({ frame: 200 }));
+  assert.equal(result.differing, 0, 'pixels differing from the menu without keys');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('query options in any case', { timeout: 60000 }, async () => {
+  const cases = [
+    ['?music=OFF', ['OFF']],
+    ['?Music=Off', ['OFF']],
+    ['?SETUP', ['SETUP']],
+    ['?music=on', []],
+    ['?FREEZE=30', ['--freeze', '30']],
+  ];
+  const page = await browser.newPage();
+  for (const [query, args] of cases) {
+    await page.goto(site.url + query);
+    assert.deepEqual(await page.evaluate(() => window.invtro.args), args, query);
+  }
+  await page.close();
+});
+
+test('fullscreen: a refusal is quiet, Esc is locked for the show, F leaves', { timeout: 60000 }, async () => {
+  // In an iframe without allow="fullscreen" a double click must not throw.
+  const host = await browser.newPage();
+  const hostErrors = [];
+  host.on('pageerror', (error) => hostErrors.push(error.message));
+  await host.route(site.url + 'frame.html', (route) => route.fulfill({
+    contentType: 'text/html', body: `<iframe src="${site.url}" width="640" height="480"></iframe>`,
+  }));
+  await host.goto(site.url + 'frame.html');
+  const frame = host.frames().find((f) => f !== host.mainFrame());
+  await frame.waitForFunction(() => window.invtro && window.invtro.ready);
+  await frame.evaluate(() => {
+    window.refusals = [];
+    window.addEventListener('unhandledrejection', (e) => window.refusals.push(String(e.reason)));
+    window.addEventListener('error', (e) => window.refusals.push(e.message));
+  });
+  await frame.locator('#start').click();
+  await frame.locator('#screen').dblclick();
+  await host.waitForTimeout(500);
+  assert.deepEqual(await frame.evaluate(() => window.refusals), []);
+  assert.deepEqual(hostErrors, []);
+  await host.close();
+
+  // Full screen, the page asks for Esc; F gives the screen back.
+  const { page, errors } = await openPage('', {
+    init: () => {
+      window.locked = [];
+      if (navigator.keyboard) navigator.keyboard.lock = async (keys) => { window.locked.push(keys); };
+    },
+  });
+  await page.locator('#start').click();
+  await page.locator('#screen').dblclick();
+  await waitFor(page, () => document.fullscreenElement !== null, undefined, 10000);
+  await waitFor(page, () => window.locked.length > 0, undefined, 10000);
+  assert.deepEqual(await page.evaluate(() => window.locked), [['Escape']]);
+  await page.keyboard.press('KeyF');
+  await waitFor(page, () => document.fullscreenElement === null, undefined, 10000);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -35,6 +35,32 @@ TEST(PendingKeys, ARepeatOfAKeyNotHeldIsItsPressAndLosingFocusReleasesWhatIsHeld
   EXPECT_EQ(keys.events.size(), 2u);
 }
 
+TEST(PendingKeys, TheKeyThatStartedTheShowStaysThePagesUntilReleased) {
+  PendingKeys keys;
+  KeepUntilReleased(keys, Key::Enter);
+  NotePress(keys, Key::Enter, true);
+  NotePress(keys, Key::Enter, true);
+  NotePress(keys, Key::Down, false);
+  NoteRelease(keys, Key::Enter);
+  EXPECT_EQ(keys.events, (Events{{Key::Down, KeyAction::Press}}));
+  keys.events.clear();
+  NotePress(keys, Key::Enter, false);  // pressed again: the show's now
+  NotePress(keys, Key::Enter, true);
+  EXPECT_EQ(keys.events, (Events{{Key::Enter, KeyAction::Press}, {Key::Enter, KeyAction::Repeat}}));
+}
+
+TEST(PendingKeys, AFreshPressOrLostFocusEndsThePagesHold) {
+  PendingKeys keys;
+  KeepUntilReleased(keys, Key::Space);
+  NotePress(keys, Key::Space, false);  // its release went unseen
+  EXPECT_EQ(keys.events, (Events{{Key::Space, KeyAction::Press}}));
+  keys = {};
+  KeepUntilReleased(keys, Key::Space);
+  ReleaseAll(keys);
+  NotePress(keys, Key::Space, true);  // still held when the focus came back
+  EXPECT_EQ(keys.events, (Events{{Key::Space, KeyAction::Press}}));
+}
+
 TEST(DomKeys, PhysicalKeysReachTheirScanCodes) {
   struct Case {
     const char* code;
