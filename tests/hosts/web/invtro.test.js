@@ -385,3 +385,54 @@ test('fullscreen: a refusal is quiet, Esc is locked for the show, F leaves', { t
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('loading counts bytes of the total, and each failure says what failed', { timeout: 120000 }, async () => {
+  // Every text the overlay shows while loading.
+  const watchOverlay = () => {
+    window.overlayTexts = [];
+    new MutationObserver(() => {
+      const start = document.getElementById('start');
+      if (start && start.textContent !== window.overlayTexts.at(-1)) window.overlayTexts.push(start.textContent);
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  };
+  const { page, errors } = await openPage('', { init: watchOverlay });
+  const texts = await page.evaluate(() => window.overlayTexts);
+  const total = (siteBytes() - fs.statSync(path.join(siteDir, 'index.html')).size) / 1e6;
+  const last = texts.filter((text) => /^Loading\.\.\. /.test(text)).at(-1);
+  assert.equal(last, `Loading... ${total.toFixed(2)} of ${total.toFixed(2)} MB`, texts.join(' | '));
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  const failures = [
+    { file: 'invtro.js', status: 404, message: 'The show could not load invtro.js (HTTP 404 Not Found).' },
+    { file: 'invtro.wasm', status: 404, message: 'The show could not load invtro.wasm (HTTP 404 Not Found).' },
+    { file: 'invtro.data', status: 404, message: 'The show could not load invtro.data (HTTP 404 Not Found).' },
+    { file: 'invtro.data', status: 503, message: 'The show could not load invtro.data (HTTP 503 Service Unavailable).' },
+    { file: 'invtro.wasm', abort: true, message: 'The show could not load invtro.wasm (network error).' },
+    { init: () => { delete window.WebAssembly; }, message: 'This browser cannot run the show: it has no WebAssembly.' },
+  ];
+  for (const failure of failures) {
+    const failing = await browser.newPage();
+    if (failure.init) await failing.addInitScript(failure.init);
+    if (failure.file) {
+      await failing.route(site.url + failure.file, (route) =>
+        failure.abort ? route.abort() : route.fulfill({ status: failure.status, body: '' }));
+    }
+    await failing.goto(site.url);
+    await failing.waitForFunction(() => window.invtro.failed !== null);
+    assert.equal(await failing.locator('#start').textContent(), failure.message);
+    // A click or key on a failed page starts nothing.
+    await failing.locator('#start').click();
+    assert.equal(await failing.evaluate(() => window.invtro.started), false);
+    await failing.close();
+  }
+
+  // Without JavaScript the page says so instead of "Loading...".
+  const context = await browser.newContext({ javaScriptEnabled: false });
+  const bare = await context.newPage();
+  await bare.goto(site.url);
+  assert.equal(await bare.locator('#start').textContent(),
+    'The invitation is a show that runs in the browser: it needs JavaScript.');
+  assert.equal(await bare.locator('#start').isVisible(), true);
+  await context.close();
+});
