@@ -17,6 +17,7 @@ void invtro_present(const std::uint8_t* rgba, int width, int height, double star
                     double frame, double tick);
 void invtro_show_text(const char* utf8);
 void invtro_standard_output(const char* text, int size);
+void invtro_say_shown(const char* utf8);
 }
 
 namespace invtro {
@@ -84,6 +85,7 @@ void WebHost::AnimationFrame() {
     }
   }
   Present();
+  if (afterFrame_ && !show.Done()) afterFrame_();
   if (!show.Done()) return;
   emscripten_cancel_main_loop();
   // The exit screen on the canvas, as the monitor shows the text screen the
@@ -136,6 +138,10 @@ void WebHost::Present() {
   }
   invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
                  static_cast<double>(frame_), static_cast<double>(tick_));
+}
+
+void WebHost::SayShown(const std::string& words) {
+  invtro_say_shown(words.c_str());
 }
 
 void WebHost::WriteStandardOutput(std::string_view text) {

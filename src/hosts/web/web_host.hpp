@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/audio/sdl_audio.hpp"
@@ -59,6 +60,10 @@ class WebHost final : public Door {
   // Hands the show to the browser's frames and returns at once. Once the
   // show is over the host shows the text screen and calls `ended`.
   void Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> ended);
+  // Called after each animation frame's ticks, while the show runs.
+  void SetAfterFrame(std::function<void()> afterFrame) { afterFrame_ = std::move(afterFrame); }
+  // The page's words for what the show shows (its live region).
+  static void SayShown(const std::string& words);
 
  private:
   static void OnAnimationFrame(void* host);
@@ -77,6 +82,7 @@ class WebHost final : public Door {
   Task<int>* show_ = nullptr;
   VirtualPc* pc_ = nullptr;
   std::function<void(int)> ended_;
+  std::function<void()> afterFrame_;
 
   PictureSnapshot newest_;
   bool newPicture_ = false;

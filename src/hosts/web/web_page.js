@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
   invtro_standard_output: function (text, size) {
     Module['invtroPage'].output(UTF8ToString(text, size));
   },
+  invtro_say_shown: function (utf8) {
+    Module['invtroPage'].sayShown(UTF8ToString(utf8));
+  },
   invtro_show_text: function (utf8) {
     Module['invtroPage'].showText(UTF8ToString(utf8));
   },

@@ -436,3 +436,46 @@ test('loading counts bytes of the total, and each failure says what failed', { t
   assert.equal(await bare.locator('#start').isVisible(), true);
   await context.close();
 });
+
+// The menu's entries and the nine pages' lines as the show's sources hold them.
+function menuTitles() {
+  const header = fs.readFileSync(path.join(root, 'src/flow/navigator.hpp'), 'utf8');
+  const list = header.match(/MenuTitles = \{([^}]*)\}/)[1];
+  return [...list.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+}
+function pageLines(pageNumber) {
+  const lines = fs.readFileSync(path.join(root, 'src/data/pages.txt'), 'utf8').split(/\r?\n/);
+  return lines.slice(15 * (pageNumber - 1), 15 * pageNumber).map((line) => line.trim()).filter((line) => line);
+}
+
+test('words for everyone: the live region follows the menu and the pages; M mutes', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage();
+  assert.equal(await page.locator('#screen').getAttribute('role'), 'img');
+  assert.match(await page.locator('#screen').getAttribute('aria-label'), /LUMENFALL/);
+  assert.equal(await page.locator('#words').getAttribute('aria-live'), 'polite');
+  assert.match(await page.locator('#help').textContent(), /Enter[\s\S]*Backspace\/Esc[\s\S]*F full screen[\s\S]*M mute/);
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.words !== '', undefined, 60000);
+  const shown = () => page.locator('#words p').allTextContents();
+  const menu = (selected) => ['MAIN MENU', ...menuTitles().map((t, i) => (i + 1 === selected ? `${t} (selected)` : t))];
+  assert.deepEqual(await shown(), menu(1));
+  await pressAndWait(page, 'ArrowDown', 40);
+  await pressAndWait(page, 'ArrowDown', 40);
+  assert.deepEqual(await shown(), menu(3));
+  await page.keyboard.press('Enter');
+  const third = pageLines(3);
+  await waitFor(page, (first) => window.invtro.words.startsWith(first), third[0], 30000);
+  assert.deepEqual(await shown(), third);
+  await page.keyboard.press('Backspace');
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 30000);
+  assert.deepEqual(await shown(), menu(3));
+
+  // M and the button, both ways.
+  assert.equal((await state(page)).volume, 1);
+  await page.keyboard.press('KeyM');
+  assert.deepEqual([(await state(page)).volume, await page.locator('#mute').getAttribute('aria-pressed')], [0, 'true']);
+  await page.locator('#mute').click();
+  assert.deepEqual([(await state(page)).volume, await page.locator('#mute').getAttribute('aria-pressed')], [1, 'false']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
