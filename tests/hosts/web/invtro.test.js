@@ -479,3 +479,69 @@ test('words for everyone: the live region follows the menu and the pages; M mute
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 120000 }, async () => {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.invtro.ready);
+  assert.equal(await page.locator('#start').textContent(), 'Tap to start');
+  await page.locator('#start').tap();
+
+  // Upright: the 4:3 picture at the top, full width; the controls under it, thumb-sized.
+  const picture = await page.locator('#screen').boundingBox();
+  assert.deepEqual([picture.x, picture.y, picture.width], [0, 0, 390]);
+  assert.ok(Math.abs(picture.height - 292.5) < 1, `4:3 (${picture.height})`);
+  for (const name of ['Up', 'Down', 'Enter', 'Back']) {
+    const box = await page.getByRole('button', { name, exact: true }).boundingBox();
+    assert.ok(box.width >= 48 && box.height >= 48, `${name} is thumb-sized (${box.width}x${box.height})`);
+    assert.ok(box.y >= picture.y + picture.height, `${name} is under the picture`);
+  }
+
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 60000);
+  const selected = async () => (await page.locator('#words p').allTextContents()).find((l) => l.endsWith('(selected)'));
+  const tapAndWait = async (name, frames) => {
+    const { frame } = await state(page);
+    await page.getByRole('button', { name, exact: true }).tap();
+    await waitFor(page, (until) => window.invtro.frame >= until, frame + frames);
+  };
+  await tapAndWait('Down', 40);
+  await tapAndWait('Down', 40);
+  assert.equal(await selected(), `${menuTitles()[2]} (selected)`);
+  await page.getByRole('button', { name: 'Enter', exact: true }).tap();
+  const third = pageLines(3);
+  await waitFor(page, (first) => window.invtro.words.startsWith(first), third[0], 30000);
+  assert.deepEqual(await page.locator('#words p').allTextContents(), third);
+  await page.getByRole('button', { name: 'Back', exact: true }).tap();
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 30000);
+  assert.equal(await selected(), `${menuTitles()[2]} (selected)`);
+
+  // A swipe up on the picture is Up; down is Down.
+  const cdp = await context.newCDPSession(page);
+  const swipe = async (fromY, toY) => {
+    const { frame } = await state(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 200, y: fromY }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 200, y: (fromY + toY) / 2 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 200, y: toY }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await waitFor(page, (until) => window.invtro.frame >= until, frame + 40);
+  };
+  await swipe(250, 50);
+  assert.equal(await selected(), `${menuTitles()[1]} (selected)`);
+  await swipe(50, 250);
+  await swipe(50, 250);
+  assert.equal(await selected(), `${menuTitles()[3]} (selected)`);
+
+  // Sideways: the controls beside the picture.
+  await page.setViewportSize({ width: 844, height: 390 });
+  const wide = await page.locator('#screen').boundingBox();
+  const up = await page.getByRole('button', { name: 'Up', exact: true }).boundingBox();
+  assert.ok(up.x >= wide.x + wide.width, 'the controls are beside the picture');
+  assert.ok(wide.height <= 390 && wide.x + wide.width <= 844, 'the picture fits');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
