@@ -4,7 +4,9 @@
 #
 #   tools/web/build.sh [OUTPUT_DIR]     default: build-web/site
 #
-# Needs Debian's emscripten (apt-get install emscripten). Emscripten's own
+# Installs what is missing from Debian's packages (emscripten, cmake, ninja,
+# dpkg-dev, ffmpeg for the link preview's picture), as tools/dev.sh does, and
+# prints a line for each step. Emscripten's own
 # ports cannot be downloaded here, so SDL2 (for WebAudio) and libopenmpt are
 # built for WebAssembly from their Debian source packages, once, into a cache
 # outside the repository keyed by their versions and emscripten's:
@@ -21,11 +23,24 @@ home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/invtro/web-deps}
 jobs=$(nproc)
 
-for tool in emcc emcmake emconfigure emmake cmake ninja make dpkg-source apt-get; do
-  command -v "$tool" >/dev/null || {
-    echo "tools/web/build.sh: '$tool' is missing (apt-get install emscripten cmake ninja-build dpkg-dev)" >&2
-    exit 1
-  }
+step() { echo "== $*"; }
+
+# --- What is missing, from Debian ----------------------------------------------
+packages=(emscripten cmake ninja-build make dpkg-dev ffmpeg)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  step "Installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+for tool in emcc emcmake emconfigure emmake cmake ninja make dpkg-source apt-get ffmpeg; do
+  command -v "$tool" >/dev/null || { echo "tools/web/build.sh: '$tool' is still missing" >&2; exit 1; }
 done
 
 # Emscripten's JavaScript passes need Debian's node modules (node-acorn), which
@@ -42,6 +57,7 @@ trap cleanup EXIT
 apt_opts=()
 private_apt() {
   [ -n "$apt_dir" ] && return 0
+  step "Reading the source packages' index (a private apt configuration)"
   apt_dir=$(mktemp -d)
   local suite
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
@@ -83,17 +99,21 @@ prefix="$cache/r${recipe}_sdl2-${sdl_version}_openmpt-${openmpt_version}_emscrip
 
 # --- SDL2: only its audio (WebAudio), so nothing else is built; no threads --
 if [ ! -f "$prefix/.sdl2-done" ]; then
-  echo "== Building SDL2 $sdl_version for WebAssembly (once)"
+  step "Building SDL2 $sdl_version for WebAssembly (once)"
   private_apt
   work=$(mktemp -d "$cache/sdl2-work.XXXXXX")
+  step "SDL2: fetching its source package"
   fetch_source libsdl2 "$work"
+  step "SDL2: configuring"
   src=$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
   emcmake cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF \
     -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
     -DSDL_MISC=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+  step "SDL2: compiling"
   cmake --build "$work/build" -j "$jobs" >/dev/null
+  step "SDL2: installing into the cache"
   cmake --install "$work/build" >/dev/null
   rm -rf "$work"
   touch "$prefix/.sdl2-done"
@@ -101,10 +121,12 @@ fi
 
 # --- libopenmpt: S3M needs none of the optional decoders ---------------------
 if [ ! -f "$prefix/.openmpt-done" ]; then
-  echo "== Building libopenmpt $openmpt_version for WebAssembly (once)"
+  step "Building libopenmpt $openmpt_version for WebAssembly (once)"
   private_apt
   work=$(mktemp -d "$cache/openmpt-work.XXXXXX")
+  step "libopenmpt: fetching its source package"
   fetch_source libopenmpt "$work"
+  step "libopenmpt: configuring (about two minutes)"
   src=$(find "$work" -maxdepth 1 -type d -name 'libopenmpt-*' | head -n 1)
   mkdir -p "$work/build"
   (cd "$work/build" &&
@@ -115,23 +137,35 @@ if [ ! -f "$prefix/.openmpt-done" ]; then
        --without-sdl2 --without-sndfile --without-flac \
        CXXFLAGS="-O2 -fexceptions" CFLAGS="-O2" LDFLAGS="-fexceptions" \
        >"$work/configure.log" 2>&1) || { cat "$work/configure.log"; exit 1; }
+  step "libopenmpt: compiling"
   emmake make -C "$work/build" -j "$jobs" >/dev/null
+  step "libopenmpt: installing into the cache"
   emmake make -C "$work/build" install >/dev/null
   rm -rf "$work"
   touch "$prefix/.openmpt-done"
 fi
 
 # --- The show ----------------------------------------------------------------
-echo "== Building the show for the web"
+step "Configuring the show for the web"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 emcmake cmake -S "$root" -B "$build_dir/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
   -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF >/dev/null
+step "Building the show for the web"
 cmake --build "$build_dir/cmake" -j "$jobs" --target invtro_web
 
+step "Copying the site"
 mkdir -p "$site"
 for file in index.html invtro.js invtro.wasm invtro.data; do
   cp "$build_dir/cmake/web/$file" "$site/$file"
 done
+# The link preview's picture: the title picture at 4:3 in the colours the
+# show gives it (the file's 8-bit palette through the DAC's 6 bits and back).
+# To RGB before scaling: swscale's own palette path shifts colours.
+step "Making the link preview's picture (preview.png) from the title picture"
+widen='bitand(val\,252)+floor(val/64)'
+ffmpeg -v error -y -i "$root/assets/vesk!low.pcx" \
+  -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=1200:900:flags=neighbor" \
+  -frames:v 1 "$site/preview.png"
 echo "== The site: $site ($(du -sh "$site" | cut -f1))"

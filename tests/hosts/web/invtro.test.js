@@ -397,7 +397,8 @@ test('loading counts bytes of the total, and each failure says what failed', { t
   };
   const { page, errors } = await openPage('', { init: watchOverlay });
   const texts = await page.evaluate(() => window.overlayTexts);
-  const total = (siteBytes() - fs.statSync(path.join(siteDir, 'index.html')).size) / 1e6;
+  const total = ['invtro.js', 'invtro.wasm', 'invtro.data']
+    .reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name)).size, 0) / 1e6;
   const last = texts.filter((text) => /^Loading\.\.\. /.test(text)).at(-1);
   assert.equal(last, `Loading... ${total.toFixed(2)} of ${total.toFixed(2)} MB`, texts.join(' | '));
   assert.deepEqual(errors, []);
@@ -544,4 +545,29 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   assert.ok(wide.height <= 390 && wide.x + wide.width <= 844, 'the picture fits');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('a shared link: title, description and the title picture as its preview', { timeout: 60000 }, async () => {
+  const page = await browser.newPage();
+  await page.goto(site.url);
+  const meta = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('meta[property], meta[name]')]
+    .map((m) => [m.getAttribute('property') || m.getAttribute('name'), m.getAttribute('content')])));
+  assert.equal(await page.title(), 'LUMENFALL 2027 invitation');
+  assert.equal(meta['og:title'], 'LUMENFALL 2027 invitation');
+  for (const name of ['description', 'og:description']) assert.match(meta[name], /LUMENFALL|Lanternvale/, name);
+  // The preview is the title picture the show holds still, at 4:3.
+  const preview = decodePng(fs.readFileSync(path.join(siteDir, meta['og:image'])));
+  assert.deepEqual([preview.width, preview.height], [Number(meta['og:image:width']), Number(meta['og:image:height'])]);
+  assert.equal(preview.width * 3, preview.height * 4);
+  const rgb = new Uint8Array(WIDTH * HEIGHT * 3);
+  for (let y = 0; y < HEIGHT; y++) {
+    for (let x = 0; x < WIDTH; x++) {
+      const from = (Math.floor(((y + 0.5) * preview.height) / HEIGHT) * preview.width +
+        Math.floor(((x + 0.5) * preview.width) / WIDTH)) * preview.channels;
+      const colour = preview.palette ? preview.palette[preview.pixels[from]] : preview.pixels.subarray(from, from + 3);
+      rgb.set(colour, (y * WIDTH + x) * 3);
+    }
+  }
+  assert.equal(differences(rgb, nativeShot({ tick: 400 })).differing, 0, 'preview pixels against the title');
+  await page.close();
 });

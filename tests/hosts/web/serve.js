@@ -9,6 +9,7 @@ const types = {
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.png': 'image/png',
 };
 
 // Resolves to { url, close } once listening.
