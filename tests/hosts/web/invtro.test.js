@@ -571,3 +571,52 @@ test('a shared link: title, description and the title picture as its preview', {
   assert.equal(differences(rgb, nativeShot({ tick: 400 })).differing, 0, 'preview pixels against the title');
   await page.close();
 });
+
+test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot-plugged', { timeout: 120000 }, async () => {
+  // A scripted pad in the standard mapping: window.pad = { buttons: [indices held], y }.
+  const { page, errors } = await openPage('', {
+    init: () => {
+      window.pad = null;
+      window.keyLog = [];
+      for (const type of ['keydown', 'keyup']) addEventListener(type, (e) => window.keyLog.push(`${type} ${e.code}`));
+      navigator.getGamepads = () => {
+        if (!window.pad) return [null];
+        const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: window.pad.buttons.includes(i), value: 0 }));
+        return [{ index: 0, connected: true, mapping: 'standard', buttons, axes: [0, window.pad.y || 0, 0, 0] }];
+      };
+    },
+  });
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 60000);
+  const selected = async () => (await page.locator('#words p').allTextContents()).find((l) => l.endsWith('(selected)'));
+  const hold = async (pad, frames = 40) => {
+    const { frame } = await state(page);
+    await page.evaluate((p) => { window.pad = p; }, pad);
+    await waitFor(page, (until) => window.invtro.frame >= until, frame + 4);
+    await page.evaluate(() => { window.pad.buttons = []; window.pad.y = 0; });
+    await waitFor(page, (until) => window.invtro.frame >= until, frame + frames);
+  };
+  await hold({ buttons: [13] });          // plugged in with Down held
+  await hold({ buttons: [], y: 0.9 });    // the stick down
+  assert.equal(await selected(), `${menuTitles()[2]} (selected)`);
+  await hold({ buttons: [], y: -0.9 });   // the stick up
+  assert.equal(await selected(), `${menuTitles()[1]} (selected)`);
+  await hold({ buttons: [0] });           // A
+  const second = pageLines(2);
+  await waitFor(page, (first) => window.invtro.words.startsWith(first), second[0], 30000);
+  assert.deepEqual(await page.locator('#words p').allTextContents(), second);
+  await hold({ buttons: [1] });           // B
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 30000);
+  await hold({ buttons: [9] }, 80);       // Start: Esc on the menu selects EXIT, far down
+  assert.equal(await selected(), `${menuTitles()[9]} (selected)`);
+  // Unplugged with Up held: Up is let go.
+  await page.evaluate(() => { window.keyLog = []; window.pad = { buttons: [12] }; });
+  await page.waitForTimeout(50);
+  await page.evaluate(() => { window.pad = null; });
+  const { frame } = await state(page);
+  await waitFor(page, (until) => window.invtro.frame >= until, frame + 40);
+  assert.equal(await selected(), `${menuTitles()[8]} (selected)`);
+  assert.deepEqual(await page.evaluate(() => window.keyLog), ['keydown ArrowUp', 'keyup ArrowUp']);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
