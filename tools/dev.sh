@@ -8,9 +8,10 @@
 #                                 UndefinedBehaviorSanitizer build
 #   tools/dev.sh build            set up and build only
 #
-# The test command ends with the browser build and its test (tools/web/,
-# tests/web/): about 7 minutes from nothing, under 2 with the dependency cache.
-# INVTRO_WEB=0 leaves them out.
+# The test command ends with the Debian package's test (tests/dist/, a few
+# seconds; INVTRO_RELEASE=0 leaves it out) and the browser build and its test
+# (tools/web/, tests/web/): about 7 minutes from nothing, under 2 with the
+# dependency cache. INVTRO_WEB=0 leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,6 +65,18 @@ web_test() {
   (cd tests/hosts/web && npm ci --no-audit --no-fund --loglevel=error &&
      INVTRO_NATIVE="$root/build/invtro" node --test)
 }
+
+# --- The Debian package and its test ---------------------------------------------
+# CPack's DEB (dpkg-shlibdeps from dpkg-dev), then the installed files checked
+# by desktop-file-validate, appstreamcli, man and lintian (tests/dist/).
+release_packages=(dpkg-dev lintian desktop-file-utils appstream man-db)
+
+package_test() {
+  packages=("${release_packages[@]}")
+  install_missing
+  echo "== Debian package"
+  tests/dist/package_test.sh build
+}
 # -------------------------------------------------------------------------------
 
 command=${1:-show}
@@ -108,6 +121,7 @@ case "$command" in
     build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     echo "fuzzing: 3 passed, 0 failed"
+    [ "${INVTRO_RELEASE:-1}" = 0 ] || package_test
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test
     ;;
   *)
