@@ -4,7 +4,8 @@
 #   tools/release.sh [OUTPUT_DIR]      default: out/release
 #
 # In a clean build folder (build-release/, removed first) and OUTPUT_DIR
-# (emptied first) it makes, for version V (CMakeLists.txt):
+# (empty, or a previous release's, whose files go) it makes, for version V
+# (CMakeLists.txt):
 #   invtro_V_amd64.deb               the Debian package (CPack, dist/), tested
 #                                    by tests/dist/package_test.sh
 #   invtro-V-linux-x86_64.tar.gz     the installed tree (bin/, share/) for
@@ -47,7 +48,13 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "release: note: uncommitted changes are built but are not in the source archive" >&2
 fi
 
-rm -rf "$build" "${out:?}"/*
+# The output folder holds nothing but a previous release, which goes.
+if [ -n "$(ls -A "$out")" ] && [ ! -f "$out/SHA256SUMS" ]; then
+  echo "release: $out holds other files; name an empty or a previous release's folder" >&2
+  exit 1
+fi
+rm -rf "$build"
+find "$out" -mindepth 1 -maxdepth 1 \( -name 'invtro*' -o -name SHA256SUMS \) -exec rm -rf {} +
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 artefacts=()

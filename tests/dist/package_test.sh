@@ -71,6 +71,26 @@ with_music() {
 check "installed: plays the installed module" with_music
 check "installed: names its licence" sh -c "'$usr/bin/invtro' --version | grep -q GPL-2.0-or-later"
 
+# One version everywhere: the project's, the package's, the program's, the
+# manual page's, the metainfo's latest release and the changelog's.
+same_version() {
+  local version
+  version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  local -A seen=(
+    [package]=$(dpkg-deb -f "$deb" Version)
+    [program]=$("$usr/bin/invtro" --version | sed -n '1s/^invtro //p')
+    [manual]=$(zcat "$usr/share/man/man6/invtro.6.gz" | sed -n 's/^\.TH .*"invtro \([^"]*\)".*/\1/p')
+    [metainfo]=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
+                   "$usr/share/metainfo/party.lumenfall.invtro.metainfo.xml" | head -n 1)
+    [changelog]=$(zcat "$usr/share/doc/invtro/changelog.gz" | sed -n '1s/^invtro (\(.*\)).*/\1/p')
+  )
+  local ok=0
+  for where in "${!seen[@]}"; do
+    [ "${seen[$where]}" = "$version" ] || { echo "$where says '${seen[$where]}', not $version"; ok=1; }
+  done
+  return $ok
+}
+check "one version everywhere" same_version
 check "desktop-file-validate" desktop-file-validate "$usr/share/applications/invtro.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net \
   "$usr/share/metainfo/party.lumenfall.invtro.metainfo.xml"
