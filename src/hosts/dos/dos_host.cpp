@@ -1,0 +1,75 @@
+#include "hosts/dos/dos_host.hpp"
+
+#include <array>
+
+#include "flow/driver.hpp"
+#include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/dos_pc.hpp"
+#include "hosts/dos/probe.hpp"
+
+namespace invtro::dos {
+
+DosFiles::Handle DosFilesOnDos::Open(std::string_view name) {
+  std::array<char, 128> zeroTerminated{};
+  if (name.size() >= zeroTerminated.size()) return kNoFile;
+  for (std::size_t i = 0; i < name.size(); ++i) zeroTerminated[i] = name[i];
+  const int handle = OpenFile(zeroTerminated.data());
+  return handle == kNoHandle ? kNoFile : handle;
+}
+
+void DosFilesOnDos::Seek(Handle file, std::uint32_t offset) {
+  SeekFile(file, offset, 0);
+}
+
+std::size_t DosFilesOnDos::Read(Handle file, std::span<std::uint8_t> into) {
+  return ReadFile(file, into.data(), into.size());
+}
+
+std::uint32_t DosFilesOnDos::Size(Handle file) {
+  const std::uint32_t position = SeekFile(file, 0, 1);
+  const std::uint32_t size = SeekFile(file, 0, 2);
+  SeekFile(file, position, 0);
+  return size;
+}
+
+void DosFilesOnDos::Close(Handle file) {
+  CloseFile(file);
+}
+
+void DosDoor::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+  ProbePicture(pc_, picture, moment, number);
+}
+
+void DosDoor::WriteStandardOutput(std::string_view text) {
+  dos::WriteStandardOutput(text);
+}
+
+bool DosDoor::QuitRequested() const {
+  return ProbeQuitRequested();
+}
+
+bool SilentKit::KitInit() {
+  out_.WriteStandardOutput("No sound driver in this build: the show runs without music\n");
+  return true;
+}
+
+int RunOnDos(std::optional<std::string_view> keyword) {
+  auto* pc = new VirtualPc;
+  ProbeStart(*pc);
+  auto* door = new DosDoor(*pc);
+  auto* kit = new SilentKit(*door);
+  auto* show = new Show(*pc, *door, *kit, keyword);
+  Task<int> task = RunShow(*show);
+  const bool paced = ProbePaced();
+  task.Start();
+  while (door->ShowWaiting()) {
+    if (paced) WaitForRetraceStart();
+    if (door->WaitingKind() == TickKind::Frame) ProbeBeforeFrame(*pc, door->WaitingFrame());
+    door->ResumeShow();
+  }
+  const int exitCode = task.Result();
+  ProbeEnd(*pc, exitCode);
+  return exitCode;
+}
+
+}  // namespace invtro::dos

@@ -1,0 +1,25 @@
+// What the test build of the DOS program adds to a run, and the release
+// build leaves empty (probe_none.cpp): keys from a script file instead of
+// the keyboard, pictures and the DAC written to files at given frames and
+// ticks, an end after a number of frames, the exit screen and exit code in
+// files. DOSBox always exits 0, so files are how a run reports.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/door.hpp"
+
+namespace invtro::dos {
+
+// Reads the script (TEST.CFG) if this is the test build.
+void ProbeStart(VirtualPc& pc);
+// False when the script asks for ticks without waiting for the retrace.
+bool ProbePaced();
+// Before the host resumes a frame: the keys of that frame arrive.
+void ProbeBeforeFrame(VirtualPc& pc, std::uint32_t frame);
+void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
+                  std::uint32_t number);
+bool ProbeQuitRequested();
+void ProbeEnd(VirtualPc& pc, int exitCode);
+
+}  // namespace invtro::dos

@@ -1,0 +1,17 @@
+// The release build: no probe.
+#include "hosts/dos/probe.hpp"
+
+namespace invtro::dos {
+
+void ProbeStart(VirtualPc&) {}
+bool ProbePaced() {
+  return true;
+}
+void ProbeBeforeFrame(VirtualPc&, std::uint32_t) {}
+void ProbePicture(VirtualPc&, const Picture&, PictureMoment, std::uint32_t) {}
+bool ProbeQuitRequested() {
+  return false;
+}
+void ProbeEnd(VirtualPc&, int) {}
+
+}  // namespace invtro::dos

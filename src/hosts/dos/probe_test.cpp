@@ -1,0 +1,247 @@
+// The test build's probe (probe.hpp). TEST.CFG holds one setting a line:
+//   frames N      end after show frame N-1, as the headless host's --frames
+//   keys SCRIPT   the headless host's key script: "F:Key" taps, "F-G:Key"
+//                 holds with typematic repeats (35 ticks, then 10.9 a second)
+//   shot F        write show frame F as F<F>.PIC
+//   tick T        write start-up tick T as T<T>.PIC
+//   fast          do not wait for the retrace between ticks
+// A picture file is the 64,000 bytes of A000h, then the DAC read back from
+// the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
+// RC.TXT the exit code and MEM.TXT the paragraphs DOS had free at frame 0.
+#include <array>
+#include <string_view>
+
+#include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/dos_heap.hpp"
+#include "hosts/dos/dos_pc.hpp"
+#include "hosts/dos/probe.hpp"
+
+namespace invtro::dos {
+namespace {
+
+constexpr std::uint32_t kRepeatNumerator = 700;
+constexpr std::uint32_t kRepeatDenominator = 109;
+constexpr std::uint32_t kTypematicDelayTicks = 35;
+
+struct Event {
+  std::uint32_t frame;
+  Key key;
+  KeyAction action;
+};
+
+constexpr int kMaxEvents = 512;
+constexpr int kMaxShots = 32;
+
+struct Script {
+  bool paced = true;
+  std::uint32_t frames = 0;  // 0: no end
+  std::array<Event, kMaxEvents> events{};
+  int eventCount = 0;
+  int nextEvent = 0;
+  std::array<std::uint32_t, kMaxShots> frameShots{};
+  int frameShotCount = 0;
+  std::array<std::uint32_t, kMaxShots> tickShots{};
+  int tickShotCount = 0;
+  bool lastFrameDone = false;
+  std::uint16_t freeAtFrameLoop = 0;
+};
+
+Script gScript;
+Keyboard gKeyboard;
+std::array<char, 8192> gConfig{};
+
+bool ParseNumber(std::string_view text, std::uint32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return true;
+}
+
+void Fail(std::string_view what, std::string_view item) {
+  WriteStandardError("TEST.CFG: ");
+  WriteStandardError(what);
+  WriteStandardError(" '");
+  WriteStandardError(item);
+  WriteStandardError("'\n");
+  ExitProgram(3);
+}
+
+void AddEvent(std::uint32_t frame, Key key, KeyAction action, std::string_view item) {
+  if (gScript.eventCount == kMaxEvents) Fail("too many key events at", item);
+  // Kept in frame order, events of one frame in the order they came.
+  int at = gScript.eventCount++;
+  while (at > 0 && gScript.events[static_cast<std::size_t>(at - 1)].frame > frame) {
+    gScript.events[static_cast<std::size_t>(at)] = gScript.events[static_cast<std::size_t>(at - 1)];
+    --at;
+  }
+  gScript.events[static_cast<std::size_t>(at)] = {frame, key, action};
+}
+
+void ParseKeyItem(std::string_view item) {
+  const std::size_t colon = item.find(':');
+  if (colon == std::string_view::npos) Fail("key item needs FRAME:KEY", item);
+  const std::string_view frames = item.substr(0, colon);
+  const auto key = KeyFromName(item.substr(colon + 1));
+  if (!key) Fail("unknown key in", item);
+  const std::size_t dash = frames.find('-');
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  if (!ParseNumber(frames.substr(0, dash), first)) Fail("bad frame in", item);
+  last = first;
+  if (dash != std::string_view::npos && !ParseNumber(frames.substr(dash + 1), last)) {
+    Fail("bad frame in", item);
+  }
+  if (last < first) Fail("bad frame range in", item);
+  AddEvent(first, *key, KeyAction::Press, item);
+  for (std::uint32_t k = 0;; ++k) {
+    const std::uint32_t at =
+        first + kTypematicDelayTicks + k * kRepeatNumerator / kRepeatDenominator;
+    if (at > last) break;
+    AddEvent(at, *key, KeyAction::Repeat, item);
+  }
+  AddEvent(last + 1, *key, KeyAction::Release, item);
+}
+
+void ParseKeys(std::string_view script) {
+  while (!script.empty()) {
+    const std::size_t end = script.find_first_of(", ");
+    const std::string_view item = script.substr(0, end);
+    script = end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
+    if (!item.empty()) ParseKeyItem(item);
+  }
+}
+
+void AddShot(std::array<std::uint32_t, kMaxShots>& shots, int& count, std::string_view value,
+             std::string_view line) {
+  std::uint32_t n = 0;
+  if (!ParseNumber(value, n) || count == kMaxShots) Fail("bad shot", line);
+  shots[static_cast<std::size_t>(count++)] = n;
+}
+
+void ParseLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  if (line.empty()) return;
+  const std::size_t space = line.find(' ');
+  const std::string_view name = line.substr(0, space);
+  const std::string_view value =
+      space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+  if (name == "fast") {
+    gScript.paced = false;
+  } else if (name == "frames") {
+    if (!ParseNumber(value, gScript.frames) || gScript.frames == 0) Fail("bad frames", line);
+  } else if (name == "keys") {
+    ParseKeys(value);
+  } else if (name == "shot") {
+    AddShot(gScript.frameShots, gScript.frameShotCount, value, line);
+  } else if (name == "tick") {
+    AddShot(gScript.tickShots, gScript.tickShotCount, value, line);
+  } else {
+    Fail("unknown setting", line);
+  }
+}
+
+// "F123.PIC" and the like.
+void NumberedName(char* out, char prefix, std::uint32_t n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  *out++ = prefix;
+  while (count > 0) *out++ = digits[--count];
+  for (const char c : std::string_view(".PIC")) *out++ = c;
+  *out = 0;
+}
+
+void WriteWholeFile(const char* name, const void* bytes, std::size_t size) {
+  const int file = CreateFile(name);
+  if (file == kNoHandle) Fail("cannot create", name);
+  if (WriteFile(file, bytes, size) != size) Fail("cannot write", name);
+  CloseFile(file);
+}
+
+void WriteNumberFile(const char* name, std::uint32_t n) {
+  char text[12];
+  int count = 0;
+  char digits[10];
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  int length = 0;
+  while (count > 0) text[length++] = digits[--count];
+  text[length++] = '\r';
+  text[length++] = '\n';
+  WriteWholeFile(name, text, static_cast<std::size_t>(length));
+}
+
+void WritePicture(VirtualPc& pc, const Picture& picture, char prefix, std::uint32_t number) {
+  ReadDac(pc);  // picture.dac views pc.dac
+  char name[16];
+  NumberedName(name, prefix, number);
+  const int file = CreateFile(name);
+  if (file == kNoHandle) Fail("cannot create", name);
+  WriteFile(file, picture.indices.data(), picture.indices.size());
+  WriteFile(file, picture.dac.data(), sizeof(DacColour) * picture.dac.size());
+  CloseFile(file);
+}
+
+}  // namespace
+
+void ProbeStart(VirtualPc& pc) {
+  pc.scriptedKeyboard = &gKeyboard;
+  const int file = OpenFile("TEST.CFG");
+  if (file == kNoHandle) return;  // no script: an unscripted run that still reports
+  const std::size_t size = ReadFile(file, gConfig.data(), gConfig.size());
+  CloseFile(file);
+  if (size == gConfig.size()) Fail("too long", "TEST.CFG");
+  std::string_view text(gConfig.data(), size);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    ParseLine(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+bool ProbePaced() {
+  return gScript.paced;
+}
+
+void ProbeBeforeFrame(VirtualPc& pc, std::uint32_t frame) {
+  if (frame == 0 && gScript.freeAtFrameLoop == 0) gScript.freeAtFrameLoop = LargestFreeParagraphs();
+  while (gScript.nextEvent < gScript.eventCount &&
+         gScript.events[static_cast<std::size_t>(gScript.nextEvent)].frame <= frame) {
+    const Event& event = gScript.events[static_cast<std::size_t>(gScript.nextEvent++)];
+    SendKeyEvent(*pc.scriptedKeyboard, KeyboardIrqMasked(), event.key, event.action);
+  }
+}
+
+void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
+                  std::uint32_t number) {
+  const bool tick = moment == PictureMoment::StartUpTick;
+  const auto& shots = tick ? gScript.tickShots : gScript.frameShots;
+  const int count = tick ? gScript.tickShotCount : gScript.frameShotCount;
+  for (int i = 0; i < count; ++i) {
+    if (shots[static_cast<std::size_t>(i)] == number) {
+      WritePicture(pc, picture, tick ? 'T' : 'F', number);
+    }
+  }
+  if (!tick && gScript.frames != 0 && number + 1 >= gScript.frames) gScript.lastFrameDone = true;
+}
+
+bool ProbeQuitRequested() {
+  return gScript.lastFrameDone;
+}
+
+void ProbeEnd(VirtualPc& pc, int exitCode) {
+  WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
+  WriteNumberFile("MEM.TXT", gScript.freeAtFrameLoop);
+  WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
+  WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
+}
+
+}  // namespace invtro::dos

@@ -1,0 +1,250 @@
+"""The DOS program under DOSBox, held against the native headless program.
+
+The test build (INVTEST.COM) reads its keys, frame count and the pictures to
+write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
+exit screen it writes must equal the native program's --shot, --shot-tick
+and text screen of the same run, byte for byte.
+
+  INVTRO_DOS_BUILD  the DOS build folder (tools/dos/build.sh's OUT_DIR)
+  INVTRO_NATIVE     the native program
+Run: python3 -m unittest tests/hosts/dos/dos_test.py"""
+
+import os
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(__file__))
+import dosbox  # noqa: E402
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+DOS_BUILD = pathlib.Path(os.environ.get("INVTRO_DOS_BUILD", ROOT / "build" / "dos"))
+NATIVE = pathlib.Path(os.environ.get("INVTRO_NATIVE", ROOT / "build" / "invtro"))
+ASSETS = ROOT / "assets"
+TITLE = ASSETS / "vesk!low.pcx"
+NOTICE = "Attention! This InvTro will not work properly under MS-Windows"
+PICTURE_BYTES = 64000
+
+
+def read_indexed_png(path):
+    """(indices, palette) of an 8-bit indexed PNG."""
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, palette = 8, b"", b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 3), path
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(width)
+    for y in range(height):
+        kind = raw[y * (width + 1)]
+        line = bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b = prev[x]
+            c = prev[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return b"".join(rows), palette
+
+
+def widen(dac):
+    """The 6-bit DAC as the PNG palette holds it (WidenPalette)."""
+    return bytes(((v << 2) | (v >> 4)) & 255 for v in dac)
+
+
+def cp437_table():
+    """Code page 437 as the program maps it (src/platform/cp437.cpp)."""
+    source = (ROOT / "src" / "platform" / "cp437.cpp").read_text()
+    body = source[source.index("kCp437"):]
+    body = body[body.index("{") + 1:body.index("};")]
+    table = [int(v, 16) for v in re.findall(r"0x[0-9A-Fa-f]+", body)]
+    assert len(table) == 256
+    return table
+
+
+def text_screen_to_utf8(screen, table):
+    """The native TextScreenToUtf8: each row to its last non-blank cell."""
+    rows, last_row = [], -1
+    for r in range(25):
+        cells = screen[r * 160:(r + 1) * 160:2]
+        last = max((c for c in range(80) if cells[c] not in (0x20, 0, 0xFF)), default=-1)
+        rows.append("".join(chr(table[b]) for b in cells[:last + 1]))
+        if last >= 0:
+            last_row = r
+    return "".join(row + "\n" for row in rows[:last_row + 1])
+
+
+def run_native(folder, args):
+    return subprocess.run([str(NATIVE), "--headless", *args], cwd=folder, capture_output=True,
+                          timeout=120, check=False)
+
+
+class ShowRun:
+    """One scripted run on both machines: the native headless program and
+    INVTEST.COM in DOSBox."""
+
+    def __init__(self, keys="", frames=None, shots=(), ticks=(), title=True, keyword="OFF",
+                 fast=True):
+        self.shots, self.ticks = list(shots), list(ticks)
+        self.native_dir = tempfile.TemporaryDirectory(prefix="invtro-native-")
+        native = pathlib.Path(self.native_dir.name)
+        if title:
+            (native / TITLE.name).write_bytes(TITLE.read_bytes())
+        args = [keyword]
+        config = ["fast"] if fast else []
+        if frames is not None:
+            args += ["--frames", str(frames)]
+            config.append(f"frames {frames}")
+        if keys:
+            args += ["--keys", keys]
+            config.append(f"keys {keys}")
+        for f in self.shots:
+            args += ["--shot", f"{f}:f{f}.png"]
+            config.append(f"shot {f}")
+        for t in self.ticks:
+            args += ["--shot-tick", f"{t}:t{t}.png"]
+            config.append(f"tick {t}")
+        self.native = run_native(native, args)
+        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", keyword,
+                                  files=[TITLE] if title else [],
+                                  extra={"TEST.CFG": ("\r\n".join(config) + "\r\n").encode()})
+
+    def close(self):
+        self.native_dir.cleanup()
+        dosbox.cleanup(self.dos)
+
+    def native_picture(self, name):
+        path = pathlib.Path(self.native_dir.name) / name
+        return read_indexed_png(path) if path.exists() else None
+
+    def dos_picture(self, name):
+        data = self.dos.file(name)
+        return None if data is None else (data[:PICTURE_BYTES], widen(data[PICTURE_BYTES:]))
+
+
+class DosTestCase(unittest.TestCase):
+    def assertSamePictures(self, run):
+        pairs = [(f"f{f}.png", f"F{f}.PIC") for f in run.shots]
+        pairs += [(f"t{t}.png", f"T{t}.PIC") for t in run.ticks]
+        for native_name, dos_name in pairs:
+            with self.subTest(picture=dos_name):
+                native = run.native_picture(native_name)
+                dos = run.dos_picture(dos_name)
+                self.assertEqual(native is None, dos is None,
+                                 f"{dos_name}: written by one program only")
+                if native is None:
+                    continue
+                differing = sum(a != b for a, b in zip(native[0], dos[0]))
+                self.assertEqual(differing, 0, f"{dos_name}: {differing} pixels differ")
+                self.assertEqual(native[1], dos[1][:len(native[1])], f"{dos_name}: DAC differs")
+
+    def assertSameEnd(self, run):
+        self.assertEqual(run.native.returncode, 0, run.native.stderr)
+        self.assertEqual(run.dos.text("RC.TXT"), "0\r\n")
+        out = run.native.stdout.decode()
+        self.assertTrue(out.startswith(NOTICE + "\n"), out)
+        self.assertEqual(run.dos.text("OUT.TXT"), NOTICE + "\r\n")
+        screen = run.dos.file("EXIT.SCR")
+        self.assertEqual(len(screen), 4000)
+        self.assertEqual(text_screen_to_utf8(screen, cp437_table()), out[len(NOTICE) + 1:])
+        self.assertEqual(set(screen[1::2]), {0x07}, "attributes as mode 03h leaves them")
+
+
+# The menu toured with both key blocks: cursor-block Down and Up (E0h
+# prefixed), the keypad's Down and Up, Enter, Backspace and Esc, a held key,
+# and EXIT at the end. Frames are chosen in fades, slides and at rest.
+TOUR_KEYS = ("70:Enter,240:Esc,350:Down,400:KP_Down,450:Enter,600:KP_Down,700:Backspace,"
+             "780-830:Down,850:Up,900:KP_Up,1000:Esc,1100:Enter")
+TOUR_SHOTS = (0, 65, 100, 160, 300, 380, 420, 520, 650, 760, 800, 840, 880, 950, 1050, 1120,
+              1150, 1170)
+
+
+class ShowPictures(DosTestCase):
+    CASES = [
+        # name, run options
+        ("start-up ticks and the first frames",
+         dict(frames=3, shots=(0, 1, 2),
+              ticks=(1, 2, 128, 255, 256, 400, 555, 556, 700, 810, 811, 840, 874, 875, 914))),
+        ("menu tour ending with EXIT", dict(keys=TOUR_KEYS, frames=3000, shots=TOUR_SHOTS)),
+        ("no title picture", dict(frames=2, shots=(0, 1), ticks=(1, 255, 556, 811), title=False)),
+    ]
+
+    def test_same_pictures_as_native(self):
+        for name, options in self.CASES:
+            with self.subTest(case=name):
+                run = ShowRun(**options)
+                try:
+                    self.assertSamePictures(run)
+                    self.assertSameEnd(run)
+                finally:
+                    run.close()
+
+
+class Program(DosTestCase):
+    def test_fits_its_segment(self):
+        # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
+        for name in ("INVTRO", "INVTEST"):
+            with self.subTest(program=name):
+                size = (DOS_BUILD / f"{name}.COM").stat().st_size
+                self.assertLess(size + 0x100, 0x10000)
+
+    def test_memory_operands_use_32_bit_addresses(self):
+        """On a real 386 the show's buffers are reached through 32-bit offsets
+        from DS, ES and SS, whose limits flat real mode raised to 4 GB; DOSBox
+        checks no limits, so this is checked on the code instead. Compiled
+        code must not use 16-bit addressing ((%bx,%si) and the like, which
+        would wrap inside 64 KB) nor string instructions without the 67h
+        prefix, and no segment override to CS, FS or GS, whose limits stay
+        64 KB. start.S is exempt: it runs before the switch, on .bss below
+        64 KB."""
+        exempt = {"_start", "EnterFlatRealMode"}
+        sixteen = re.compile(r"\(%(bx|bp|si|di)(,%(si|di))?\)")
+        string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
+        for name in ("INVTRO", "INVTEST"):
+            listing = subprocess.run(
+                ["objdump", "-d", "-m", "i8086", str(DOS_BUILD / "obj" / f"{name}.elf")],
+                capture_output=True, text=True, check=True).stdout
+            function, bad = None, []
+            for line in listing.splitlines():
+                header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+                if header:
+                    function = header.group(1)
+                    continue
+                if function in exempt or "\t" not in line:
+                    continue
+                code = line.split("\t")[-1]
+                if sixteen.search(code) or re.search(r"%(cs|fs|gs):", code):
+                    bad.append(f"{function}: {code}")
+                elif string.search(code) and "%esi" not in code and "%edi" not in code \
+                        and "addr32" not in code:
+                    bad.append(f"{function}: {code}")
+            with self.subTest(program=name):
+                self.assertEqual(bad, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
