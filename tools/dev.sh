@@ -102,7 +102,7 @@ case "$command" in
     ctest --test-dir build --output-on-failure -j "$jobs"
     if [ "${INVTRO_DOS:-1}" != 0 ]; then
       echo "== DOS program in DOSBox"
-      python3 -m unittest -v tests/hosts/dos/dos_test.py
+      python3 -B -m unittest -v tests/hosts/dos/dos_test.py
     fi
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

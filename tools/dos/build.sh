@@ -16,7 +16,8 @@ data="$native/src/data/data_blocks.cpp"
 [ -f "$data" ] || { echo "dos build: $data is missing (build the native program first)" >&2; exit 1; }
 
 flags=(
-  -std=c++20 -m16 -march=i386 -ffreestanding -Os
+  # -O2 rather than -Os: a sixth less work a frame for 3% more bytes.
+  -std=c++20 -m16 -march=i386 -ffreestanding -O2
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -fno-pic -fno-pie -fno-stack-protector -fno-use-cxa-atexit
   # Block moves go to runtime.cpp's 32-bit-addressed memcpy and memset.

@@ -60,12 +60,13 @@ int RunOnDos(std::optional<std::string_view> keyword) {
   auto* kit = new SilentKit(*door);
   auto* show = new Show(*pc, *door, *kit, keyword);
   Task<int> task = RunShow(*show);
-  const bool paced = ProbePaced();
   task.Start();
   while (door->ShowWaiting()) {
-    if (paced) WaitForRetraceStart();
-    if (door->WaitingKind() == TickKind::Frame) ProbeBeforeFrame(*pc, door->WaitingFrame());
+    const TickKind kind = door->WaitingKind();
+    if (ProbePaced(kind)) WaitForRetraceStart();
+    ProbeTickBegins(*pc, kind, door->WaitingFrame());
     door->ResumeShow();
+    ProbeTickEnds(kind);
   }
   const int exitCode = task.Result();
   ProbeEnd(*pc, exitCode);

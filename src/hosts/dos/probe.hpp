@@ -13,10 +13,13 @@ namespace invtro::dos {
 
 // Reads the script (TEST.CFG) if this is the test build.
 void ProbeStart(VirtualPc& pc);
-// False when the script asks for ticks without waiting for the retrace.
-bool ProbePaced();
-// Before the host resumes a frame: the keys of that frame arrive.
-void ProbeBeforeFrame(VirtualPc& pc, std::uint32_t frame);
+// False when the script asks for ticks of this kind without waiting for the
+// retrace.
+bool ProbePaced(TickKind kind);
+// Around the host's resume of the show for a tick: the keys of a frame
+// arrive before it, and the time of both ends is taken.
+void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame);
+void ProbeTickEnds(TickKind kind);
 void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
                   std::uint32_t number);
 bool ProbeQuitRequested();

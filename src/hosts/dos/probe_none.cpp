@@ -4,10 +4,11 @@
 namespace invtro::dos {
 
 void ProbeStart(VirtualPc&) {}
-bool ProbePaced() {
+bool ProbePaced(TickKind) {
   return true;
 }
-void ProbeBeforeFrame(VirtualPc&, std::uint32_t) {}
+void ProbeTickBegins(VirtualPc&, TickKind, std::uint32_t) {}
+void ProbeTickEnds(TickKind) {}
 void ProbePicture(VirtualPc&, const Picture&, PictureMoment, std::uint32_t) {}
 bool ProbeQuitRequested() {
   return false;

@@ -1,13 +1,19 @@
 // The test build's probe (probe.hpp). TEST.CFG holds one setting a line:
 //   frames N      end after show frame N-1, as the headless host's --frames
-//   keys SCRIPT   the headless host's key script: "F:Key" taps, "F-G:Key"
+//   keys SCRIPT   instead of the keyboard, the headless host's key script: "F:Key" taps, "F-G:Key"
 //                 holds with typematic repeats (35 ticks, then 10.9 a second)
 //   shot F        write show frame F as F<F>.PIC
 //   tick T        write start-up tick T as T<T>.PIC
 //   fast          do not wait for the retrace between ticks
+//   faststart     only the frames wait for the retrace
 // A picture file is the 64,000 bytes of A000h, then the DAC read back from
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
-// RC.TXT the exit code and MEM.TXT the paragraphs DOS had free at frame 0.
+// RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
+// HEAP.TXT the free store's high-water mark, LOOP.TXT appears as frame 0
+// begins, and TIME.TXT the run's times in
+// steps of the PIT (1,193,182 a second): the start-up's ticks, and of the
+// frames after the first the longest and shortest time from one retrace to
+// the next, and the longest and total time the show worked on a frame.
 #include <array>
 #include <string_view>
 
@@ -32,8 +38,22 @@ struct Event {
 constexpr int kMaxEvents = 512;
 constexpr int kMaxShots = 32;
 
+struct Times {
+  std::uint32_t startUpBegan = 0;
+  std::uint32_t startUp = 0;
+  std::uint32_t frames = 0;
+  std::uint32_t lastFrameBegan = 0;
+  std::uint32_t intervalMax = 0;
+  std::uint32_t intervalMin = 0xFFFFFFFF;
+  std::uint32_t tickBegan = 0;
+  std::uint32_t workMax = 0;
+  std::uint32_t workTotal = 0;
+  bool started = false;
+};
+
 struct Script {
-  bool paced = true;
+  bool pacedStartUp = true;
+  bool pacedFrames = true;
   std::uint32_t frames = 0;  // 0: no end
   std::array<Event, kMaxEvents> events{};
   int eventCount = 0;
@@ -47,6 +67,8 @@ struct Script {
 };
 
 Script gScript;
+Times gTimes;
+std::uint32_t gFirstBiosTick = 0;
 Keyboard gKeyboard;
 std::array<char, 8192> gConfig{};
 
@@ -121,7 +143,7 @@ void AddShot(std::array<std::uint32_t, kMaxShots>& shots, int& count, std::strin
   shots[static_cast<std::size_t>(count++)] = n;
 }
 
-void ParseLine(std::string_view line) {
+void ParseLine(VirtualPc& pc, std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
   if (line.empty()) return;
   const std::size_t space = line.find(' ');
@@ -129,11 +151,15 @@ void ParseLine(std::string_view line) {
   const std::string_view value =
       space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
   if (name == "fast") {
-    gScript.paced = false;
+    gScript.pacedStartUp = false;
+    gScript.pacedFrames = false;
+  } else if (name == "faststart") {
+    gScript.pacedStartUp = false;
   } else if (name == "frames") {
     if (!ParseNumber(value, gScript.frames) || gScript.frames == 0) Fail("bad frames", line);
   } else if (name == "keys") {
     ParseKeys(value);
+    pc.scriptedKeyboard = &gKeyboard;
   } else if (name == "shot") {
     AddShot(gScript.frameShots, gScript.frameShotCount, value, line);
   } else if (name == "tick") {
@@ -190,34 +216,117 @@ void WritePicture(VirtualPc& pc, const Picture& picture, char prefix, std::uint3
   CloseFile(file);
 }
 
+// The PIT's channel 0 as a rate generator (mode 2) at the BIOS's own rate,
+// so that its count falls evenly from 65,536 to 1 between the BIOS's timer
+// ticks (counted at 0040:006Ch); the BIOS leaves it in mode 3, which counts
+// each period twice.
+constexpr std::uint16_t kPitCommand = 0x43;
+constexpr std::uint16_t kPitChannel0 = 0x40;
+constexpr std::uint16_t kPicCommand = 0x20;
+constexpr std::uint32_t kBiosTicks = 0x46C;
+
+void SetPitMode(std::uint8_t command) {
+  OutPort(kPitCommand, command);
+  OutPort(kPitChannel0, 0);
+  OutPort(kPitChannel0, 0);
+}
+
+// PIT steps since the first call, for runs shorter than an hour.
+std::uint32_t PitNow() {
+  asm volatile("cli");
+  OutPort(kPitCommand, 0x00);  // latch channel 0
+  const std::uint32_t low = InPort(kPitChannel0);
+  const std::uint32_t count = (InPort(kPitChannel0) << 8) | low;
+  std::uint32_t ticks = *Flat<volatile std::uint32_t>(kBiosTicks);
+  OutPort(kPicCommand, 0x0A);  // read the request register
+  // The count wrapped but IRQ0 has not been served yet: one tick more.
+  if ((InPort(kPicCommand) & 1) != 0 && count > 0x8000) ++ticks;
+  asm volatile("sti");
+  const std::uint32_t steps = count == 0 ? 0 : 0x10000 - count;
+  return (ticks - gFirstBiosTick) * 0x10000 + steps;
+}
+
+void WriteTimes() {
+  const Times& t = gTimes;
+  const std::uint32_t values[] = {t.startUp,     t.frames,  t.intervalMax,
+                                  t.intervalMin, t.workMax, t.workTotal};
+  const std::string_view names[] = {"startup ",      "frames ",   "interval_max ",
+                                    "interval_min ", "work_max ", "work_total "};
+  std::array<char, 256> text{};
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (const char c : names[i]) text[length++] = c;
+    char digits[10];
+    int count = 0;
+    std::uint32_t n = values[i];
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count > 0) text[length++] = digits[--count];
+    text[length++] = '\r';
+    text[length++] = '\n';
+  }
+  WriteWholeFile("TIME.TXT", text.data(), length);
+}
+
 }  // namespace
 
 void ProbeStart(VirtualPc& pc) {
-  pc.scriptedKeyboard = &gKeyboard;
+  gFirstBiosTick = *Flat<volatile std::uint32_t>(kBiosTicks);
+  SetPitMode(0x34);
   const int file = OpenFile("TEST.CFG");
-  if (file == kNoHandle) return;  // no script: an unscripted run that still reports
+  if (file == kNoHandle) return;
   const std::size_t size = ReadFile(file, gConfig.data(), gConfig.size());
   CloseFile(file);
   if (size == gConfig.size()) Fail("too long", "TEST.CFG");
   std::string_view text(gConfig.data(), size);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    ParseLine(text.substr(0, end));
+    ParseLine(pc, text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
 }
 
-bool ProbePaced() {
-  return gScript.paced;
+bool ProbePaced(TickKind kind) {
+  return kind == TickKind::Frame ? gScript.pacedFrames : gScript.pacedStartUp;
 }
 
-void ProbeBeforeFrame(VirtualPc& pc, std::uint32_t frame) {
-  if (frame == 0 && gScript.freeAtFrameLoop == 0) gScript.freeAtFrameLoop = LargestFreeParagraphs();
+void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
+  Times& t = gTimes;
+  t.tickBegan = PitNow();
+  if (!t.started) {
+    t.started = true;
+    t.startUpBegan = t.tickBegan;
+  }
+  if (kind == TickKind::Frame) {
+    if (frame == 0) {
+      t.startUp = t.tickBegan - t.startUpBegan;
+      gScript.freeAtFrameLoop = LargestFreeParagraphs();
+      // For a test that types on the keyboard: the frames have begun.
+      WriteWholeFile("LOOP.TXT", "frames\r\n", 8);
+    } else {
+      const std::uint32_t interval = t.tickBegan - t.lastFrameBegan;
+      if (interval > t.intervalMax) t.intervalMax = interval;
+      if (interval < t.intervalMin) t.intervalMin = interval;
+    }
+    t.lastFrameBegan = t.tickBegan;
+  }
+  if (kind != TickKind::Frame || pc.scriptedKeyboard == nullptr) return;
   while (gScript.nextEvent < gScript.eventCount &&
          gScript.events[static_cast<std::size_t>(gScript.nextEvent)].frame <= frame) {
     const Event& event = gScript.events[static_cast<std::size_t>(gScript.nextEvent++)];
     SendKeyEvent(*pc.scriptedKeyboard, KeyboardIrqMasked(), event.key, event.action);
   }
+}
+
+void ProbeTickEnds(TickKind kind) {
+  if (kind != TickKind::Frame) return;
+  Times& t = gTimes;
+  const std::uint32_t work = PitNow() - t.tickBegan;
+  ++t.frames;
+  if (work > t.workMax) t.workMax = work;
+  t.workTotal += work;
 }
 
 void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
@@ -238,6 +347,8 @@ bool ProbeQuitRequested() {
 }
 
 void ProbeEnd(VirtualPc& pc, int exitCode) {
+  SetPitMode(0x36);  // back to the BIOS's square wave
+  WriteTimes();
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
   WriteNumberFile("MEM.TXT", gScript.freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));

@@ -58,10 +58,10 @@ int memcmp(const void* a, const void* b, std::size_t n) {
   return 0;
 }
 
-const void* memchr(const void* s, int c, std::size_t n) {
+void* memchr(const void* s, int c, std::size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(s);
   for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == static_cast<std::uint8_t>(c)) return p + i;
+    if (p[i] == static_cast<std::uint8_t>(c)) return const_cast<std::uint8_t*>(p + i);
   }
   return nullptr;
 }

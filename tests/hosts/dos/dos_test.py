@@ -204,6 +204,86 @@ class ShowPictures(DosTestCase):
                     run.close()
 
 
+PIT_HZ = 1193182
+
+
+def run_times(config, cycles, core="normal"):
+    """TIME.TXT of an OFF run of INVTEST.COM, in milliseconds, and the run."""
+    run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "OFF", files=[TITLE],
+                         extra={"TEST.CFG": config.encode()}, cycles=cycles, core=core)
+    times = {}
+    for line in (run.text("TIME.TXT") or "").splitlines():
+        name, value = line.split()
+        times[name] = int(value) if name == "frames" else int(value) * 1000 / PIT_HZ
+    return times, run
+
+
+class Pacing(DosTestCase):
+    """One show frame per vertical retrace, timed by the PIT inside DOSBox."""
+
+    def test_start_up_and_frames_follow_the_retrace(self):
+        times, run = run_times("frames 70\r\n", "max")
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            period = times["interval_min"]
+            self.assertAlmostEqual(1000 / period, 70.09, delta=0.5, msg="the VGA's 70 Hz")
+            self.assertLess(times["interval_max"], period * 1.5, "a frame missed its retrace")
+            # 914 ticks of start-up: title fades and hold, flash, pause.
+            self.assertAlmostEqual(times["startup"] / period, 914, delta=2)
+        finally:
+            dosbox.cleanup(run)
+
+    def test_486_holds_one_frame_per_retrace(self):
+        # About a 486DX2-66 in DOSBox's fixed cycles.
+        times, run = run_times("faststart\r\nframes 280\r\n", "fixed 25000")
+        try:
+            self.assertEqual(times["frames"], 280)
+            period = times["interval_min"]
+            print(f"\n  cycles 25000: frame work {times['work_total'] / times['frames']:.2f} ms "
+                  f"on average, {times['work_max']:.2f} ms at most, retrace every "
+                  f"{period:.2f} ms, longest gap {times['interval_max']:.2f} ms",
+                  file=sys.stderr)
+            self.assertLess(times["interval_max"], period * 1.5, "a frame missed its retrace")
+        finally:
+            dosbox.cleanup(run)
+
+
+class Keyboard(DosTestCase):
+    """Keys typed into a DOSBox window on a virtual display: DOSBox's keyboard
+    controller, port 60h with IRQ1 masked, E0h prefixes and all. Down, Up and
+    the keypad's Up, Down move to EXIT, Enter takes it."""
+
+    KEYS = ["KP_Down", "Down", "Up", "KP_Up", "KP_Up", "Return"]
+
+    def test_test_build_reads_the_keyboard_and_ends_through_exit(self):
+        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.COM", self.KEYS, "LOOP.TXT",
+                                           args="OFF", files=[TITLE],
+                                           extra={"TEST.CFG": b"faststart\r\n"})
+        try:
+            self.assertTrue(ended, "the show did not end through EXIT")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            native = run_native(ASSETS, ["OFF", "--frames", "1"]).stdout.decode()
+            screen = run.file("EXIT.SCR")
+            self.assertEqual(text_screen_to_utf8(screen, cp437_table()), native[len(NOTICE) + 1:])
+        finally:
+            dosbox.cleanup(run)
+
+    def test_program_reads_the_keyboard_and_ends_through_exit(self):
+        # INVTRO.COM writes no files: its exit code goes through ERRORLEVEL.
+        commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
+                    "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
+                    "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
+        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTRO.COM", self.KEYS, "OUT.TXT",
+                                           settle=914 / 70 + 1.5, files=[TITLE],
+                                           commands=commands)
+        try:
+            self.assertTrue(ended, "the show did not end through EXIT")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+
 class Program(DosTestCase):
     def test_fits_its_segment(self):
         # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
@@ -223,6 +303,8 @@ class Program(DosTestCase):
         64 KB."""
         exempt = {"_start", "EnterFlatRealMode"}
         sixteen = re.compile(r"\(%(bx|bp|si|di)(,%(si|di))?\)")
+        # The assembler's alignment padding: lea of a register onto itself.
+        padding = re.compile(r"^lea\s+0x0\(%(\w+)(,%eiz,1)?\),%\1$")
         string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
         for name in ("INVTRO", "INVTEST"):
             listing = subprocess.run(
@@ -236,7 +318,9 @@ class Program(DosTestCase):
                     continue
                 if function in exempt or "\t" not in line:
                     continue
-                code = line.split("\t")[-1]
+                code = line.split("\t")[-1].strip()
+                if padding.match(code):
+                    continue
                 if sixteen.search(code) or re.search(r"%(cs|fs|gs):", code):
                     bad.append(f"{function}: {code}")
                 elif string.search(code) and "%esi" not in code and "%edi" not in code \

@@ -12,6 +12,11 @@ import subprocess
 import tempfile
 import time
 
+XVFB_CONF = """\
+[sdl]
+usescancodes=true
+"""
+
 CONF = """\
 [sdl]
 output=surface
@@ -59,11 +64,7 @@ class Run:
         return None if data is None else data.decode("cp437")
 
 
-def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
-            timeout=60, commands=None):
-    """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
-    and EXTRA ({name: bytes}); returns a Run over the folder (kept until the
-    Run is dropped by the caller removing it with cleanup())."""
+def prepare(program, args, files, extra, cycles, core, commands):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -77,6 +78,15 @@ def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as out:
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands))
+    return folder, conf
+
+
+def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
+            timeout=60, commands=None):
+    """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
+    and EXTRA ({name: bytes}); returns a Run over the folder (kept until
+    cleanup())."""
+    folder, conf = prepare(program, args, files, extra, cycles, core, commands)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     start = time.monotonic()
     subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
@@ -88,3 +98,51 @@ def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
 
 def cleanup(run):
     shutil.rmtree(run.folder, ignore_errors=True)
+
+
+def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=None,
+                   commands=None, timeout=60):
+    """As run_dos, but in a DOSBox window on a virtual X display, typing KEYS
+    (xdotool key names, half a second apart) SETTLE seconds after the file
+    READY appears;
+    returns the Run and whether DOSBox ended by itself within TIMEOUT."""
+    folder, conf = prepare(program, args, files, extra, "max", "normal", commands)
+    with open(conf, "a") as out:
+        out.write(XVFB_CONF)
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as displays:
+        display = ":" + displays.readline().strip()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    start = time.monotonic()
+    box = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=folder,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ended = False
+    try:
+        while not os.path.exists(os.path.join(folder, ready)):
+            if box.poll() is not None or time.monotonic() - start > timeout:
+                raise RuntimeError(f"{ready} never appeared")
+            time.sleep(0.1)
+        time.sleep(settle)
+        window = subprocess.run(["xdotool", "search", "--sync", "--class", "dosbox"], env=env,
+                                capture_output=True, text=True, timeout=20).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, timeout=20,
+                       check=False)
+        for key in keys:
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "key", key], env=env, timeout=20, check=True)
+        box.wait(timeout=max(1.0, timeout - (time.monotonic() - start)))
+        ended = True
+    except subprocess.TimeoutExpired:
+        pass
+    finally:
+        if box.poll() is None:
+            box.kill()
+            box.wait()
+        xvfb.terminate()
+        xvfb.wait()
+    return Run(folder, time.monotonic() - start), ended
