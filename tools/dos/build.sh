@@ -2,6 +2,7 @@
 # Builds the DOS program from the show's own sources and src/hosts/dos/:
 #   OUT/INVTRO.COM   the program
 #   OUT/INVTEST.COM  the same with the test probe (src/hosts/dos/probe_test.cpp)
+#   OUT/invtro-VERSION-dos.zip  the release (tools/dos/make_zip.py)
 # usage: tools/dos/build.sh NATIVE_BUILD_DIR OUT_DIR
 # The data blocks come from the native build (datac's generated source).
 # g++ makes 16-bit code for a 386 (-m16 -march=i386); GNU ld places it at
@@ -22,8 +23,6 @@ flags=(
   -fno-pic -fno-pie -fno-stack-protector -fno-use-cxa-atexit
   # Block moves go to runtime.cpp's 32-bit-addressed memcpy and memset.
   -mstringop-strategy=libcall
-  # The PSP is at DS:0, a null pointer that is read on purpose.
-  -fno-delete-null-pointer-checks
   -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
   -Wall -Wextra -Werror
   -I"$root/tools/show_check" -I"$root/src"
@@ -79,3 +78,5 @@ link() {  # link NAME PROBE
 }
 link INVTRO probe_none
 link INVTEST probe_test
+version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/assets" "$version"

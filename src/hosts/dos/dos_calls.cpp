@@ -79,6 +79,11 @@ void SetVideoMode(std::uint8_t mode) {
   asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
 }
 
+void SetCursor(std::uint8_t row, std::uint8_t column) {
+  const std::uint32_t dx = (static_cast<std::uint32_t>(row) << 8) | column;
+  asm volatile("int $0x10" : : "a"(0x0200u), "b"(0u), "d"(dx) : "memory");
+}
+
 bool AllocateParagraphs(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest) {
   const Registers out = DosCall({0x4800, paragraphs, 0, 0});
   if (out.carry) {

@@ -1,7 +1,8 @@
 // The DOS and BIOS calls and the I/O ports the DOS host uses:
 //   int 21h  AH=09h/40h write, 3Ch create, 3Dh open, 3Eh close, 3Fh read,
 //            42h seek, 48h/49h allocate and free memory, 4Ch end;
-//   int 10h  AH=00h set the video mode (03h text, 13h 320x200x256);
+//   int 10h  AH=00h set the video mode (03h text, 13h 320x200x256),
+//            AH=02h place the cursor;
 //   in/out   any port (the DAC at 3C7h-3C9h, the retrace bit at 3DAh, the
 //            keyboard controller at 60h, the PIC's mask at 21h).
 // Buffers are plain pointers from DS (flat real mode reaches all memory);
@@ -39,6 +40,7 @@ inline void OutPort(std::uint16_t port, std::uint8_t value) {
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
 void SetVideoMode(std::uint8_t mode);
+void SetCursor(std::uint8_t row, std::uint8_t column);
 
 // A block of that many paragraphs, or false with the largest one free.
 bool AllocateParagraphs(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest);

@@ -53,6 +53,23 @@ bool SilentKit::KitInit() {
   return true;
 }
 
+namespace {
+
+// After the program the DOS prompt appears at the cursor, which mode 03h put
+// at the top: below the exit screen it leaves the screen whole.
+void PlaceCursorBelowText(const TextScreen& screen) {
+  int lastRow = -1;
+  for (int r = 0; r < kTextRows; ++r) {
+    for (int c = 0; c < kTextColumns; ++c) {
+      const std::uint8_t ch = screen.bytes[static_cast<std::size_t>(r * kTextColumns + c) * 2];
+      if (ch != ' ' && ch != 0 && ch != 0xFF) lastRow = r;
+    }
+  }
+  SetCursor(static_cast<std::uint8_t>(lastRow + 1 < kTextRows ? lastRow + 1 : kTextRows - 1), 0);
+}
+
+}  // namespace
+
 int RunOnDos(std::optional<std::string_view> keyword) {
   auto* pc = new VirtualPc;
   ProbeStart(*pc);
@@ -69,6 +86,7 @@ int RunOnDos(std::optional<std::string_view> keyword) {
     ProbeTickEnds(kind);
   }
   const int exitCode = task.Result();
+  PlaceCursorBelowText(TextScreenMemory(*pc));
   ProbeEnd(*pc, exitCode);
   return exitCode;
 }

@@ -12,8 +12,8 @@ extern "C" int EnterFlatRealMode();
 namespace {
 
 // The show's own objects and its coroutine frames; the 64 KB buffer is a
-// block of its own.
-constexpr std::uint16_t kHeapParagraphs = 0x0C00;  // 48 KB
+// block of its own. The show takes about 32 KB.
+constexpr std::uint16_t kHeapParagraphs = 0x0A00;  // 40 KB
 
 std::uint32_t DataSegmentBase() {
   std::uint16_t ds;

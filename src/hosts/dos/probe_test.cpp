@@ -6,14 +6,15 @@
 //   tick T        write start-up tick T as T<T>.PIC
 //   fast          do not wait for the retrace between ticks
 //   faststart     only the frames wait for the retrace
+//   free N        take memory from DOS before the show starts, so that the
+//                 largest free block is N paragraphs (--free-paragraphs)
 // A picture file is the 64,000 bytes of A000h, then the DAC read back from
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
 // RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
-// HEAP.TXT the free store's high-water mark, LOOP.TXT appears as frame 0
-// begins, and TIME.TXT the run's times in
-// steps of the PIT (1,193,182 a second): the start-up's ticks, and of the
-// frames after the first the longest and shortest time from one retrace to
-// the next, and the longest and total time the show worked on a frame.
+// HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row, LOOP.TXT appears as frame
+// 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a second): the start-up's
+// ticks, and of the frames after the first the longest and shortest time from one retrace to the
+// next, and the longest and total time the show worked on a frame.
 #include <array>
 #include <string_view>
 
@@ -64,6 +65,8 @@ struct Script {
   int tickShotCount = 0;
   bool lastFrameDone = false;
   std::uint16_t freeAtFrameLoop = 0;
+  bool limitFree = false;
+  std::uint32_t freeParagraphs = 0;
 };
 
 Script gScript;
@@ -160,6 +163,9 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "keys") {
     ParseKeys(value);
     pc.scriptedKeyboard = &gKeyboard;
+  } else if (name == "free") {
+    gScript.limitFree = true;
+    if (!ParseNumber(value, gScript.freeParagraphs)) Fail("bad free", line);
   } else if (name == "shot") {
     AddShot(gScript.frameShots, gScript.frameShotCount, value, line);
   } else if (name == "tick") {
@@ -246,6 +252,19 @@ std::uint32_t PitNow() {
   return (ticks - gFirstBiosTick) * 0x10000 + steps;
 }
 
+// Splitting a free block costs a paragraph for the rest's memory control
+// block, so the block taken is one shorter than the difference.
+void LimitFreeMemory(std::uint32_t paragraphs) {
+  const std::uint16_t largest = LargestFreeParagraphs();
+  std::uint16_t segment = 0;
+  std::uint16_t left = 0;
+  if (largest > paragraphs + 1 &&
+      !AllocateParagraphs(static_cast<std::uint16_t>(largest - paragraphs - 1), segment, left)) {
+    Fail("cannot take memory for", "free");
+  }
+  if (LargestFreeParagraphs() != paragraphs) Fail("cannot leave that much free:", "free");
+}
+
 void WriteTimes() {
   const Times& t = gTimes;
   const std::uint32_t values[] = {t.startUp,     t.frames,  t.intervalMax,
@@ -286,6 +305,7 @@ void ProbeStart(VirtualPc& pc) {
     ParseLine(pc, text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
+  if (gScript.limitFree) LimitFreeMemory(gScript.freeParagraphs);
 }
 
 bool ProbePaced(TickKind kind) {
@@ -352,6 +372,7 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
   WriteNumberFile("MEM.TXT", gScript.freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
+  WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
 }
 

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -108,7 +109,7 @@ class ShowRun:
     INVTEST.COM in DOSBox."""
 
     def __init__(self, keys="", frames=None, shots=(), ticks=(), title=True, keyword="OFF",
-                 fast=True):
+                 fast=True, free=None):
         self.shots, self.ticks = list(shots), list(ticks)
         self.native_dir = tempfile.TemporaryDirectory(prefix="invtro-native-")
         native = pathlib.Path(self.native_dir.name)
@@ -122,6 +123,9 @@ class ShowRun:
         if keys:
             args += ["--keys", keys]
             config.append(f"keys {keys}")
+        if free is not None:
+            args += ["--free-paragraphs", str(free)]
+            config.append(f"free {free}")
         for f in self.shots:
             args += ["--shot", f"{f}:f{f}.png"]
             config.append(f"shot {f}")
@@ -172,6 +176,9 @@ class DosTestCase(unittest.TestCase):
         self.assertEqual(len(screen), 4000)
         self.assertEqual(text_screen_to_utf8(screen, cp437_table()), out[len(NOTICE) + 1:])
         self.assertEqual(set(screen[1::2]), {0x07}, "attributes as mode 03h leaves them")
+        # The DOS prompt comes below the exit screen.
+        rows = out[len(NOTICE) + 1:].count("\n")
+        self.assertEqual(run.dos.text("CURSOR.TXT"), f"{rows}\r\n")
 
 
 # The menu toured with both key blocks: cursor-block Down and Up (E0h
@@ -191,6 +198,9 @@ class ShowPictures(DosTestCase):
               ticks=(1, 2, 128, 255, 256, 400, 555, 556, 700, 810, 811, 840, 874, 875, 914))),
         ("menu tour ending with EXIT", dict(keys=TOUR_KEYS, frames=3000, shots=TOUR_SHOTS)),
         ("no title picture", dict(frames=2, shots=(0, 1), ticks=(1, 255, 556, 811), title=False)),
+        ("no memory for the buffer: text mode, exit code 0",
+         dict(frames=2, shots=(0,), ticks=(1,), free=4095)),
+        ("just the memory for the buffer", dict(frames=2, shots=(0, 1), ticks=(1,), free=4096)),
     ]
 
     def test_same_pictures_as_native(self):
@@ -205,6 +215,7 @@ class ShowPictures(DosTestCase):
 
 
 PIT_HZ = 1193182
+RETRACE_MS = 1000 / 70.086  # the VGA's 320x200 mode (DOSBox's timing too)
 
 
 def run_times(config, cycles, core="normal"):
@@ -226,7 +237,7 @@ class Pacing(DosTestCase):
         try:
             self.assertEqual(run.text("RC.TXT"), "0\r\n")
             period = times["interval_min"]
-            self.assertAlmostEqual(1000 / period, 70.09, delta=0.5, msg="the VGA's 70 Hz")
+            self.assertAlmostEqual(period, RETRACE_MS, delta=0.1, msg="the VGA's 70 Hz")
             self.assertLess(times["interval_max"], period * 1.5, "a frame missed its retrace")
             # 914 ticks of start-up: title fades and hold, flash, pause.
             self.assertAlmostEqual(times["startup"] / period, 914, delta=2)
@@ -234,11 +245,14 @@ class Pacing(DosTestCase):
             dosbox.cleanup(run)
 
     def test_486_holds_one_frame_per_retrace(self):
-        # About a 486DX2-66 in DOSBox's fixed cycles.
-        times, run = run_times("faststart\r\nframes 280\r\n", "fixed 25000")
+        # About a 486DX2-66 in DOSBox's fixed cycles, on the menu and on a
+        # page with its text.
+        times, run = run_times("faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n",
+                               "fixed 25000")
         try:
-            self.assertEqual(times["frames"], 280)
+            self.assertEqual(times["frames"], 420)
             period = times["interval_min"]
+            self.assertAlmostEqual(period, RETRACE_MS, delta=0.1, msg="every frame was late")
             print(f"\n  cycles 25000: frame work {times['work_total'] / times['frames']:.2f} ms "
                   f"on average, {times['work_max']:.2f} ms at most, retrace every "
                   f"{period:.2f} ms, longest gap {times['interval_max']:.2f} ms",
@@ -268,20 +282,51 @@ class Keyboard(DosTestCase):
         finally:
             dosbox.cleanup(run)
 
-    def test_program_reads_the_keyboard_and_ends_through_exit(self):
-        # INVTRO.COM writes no files: its exit code goes through ERRORLEVEL.
+    def test_released_program_reads_the_keyboard_and_ends_through_exit(self):
+        # The zip's INVTRO.COM and files, unpacked. It writes no files of its
+        # own: its exit code goes through ERRORLEVEL.
         commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
                     "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
                     "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
-        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTRO.COM", self.KEYS, "OUT.TXT",
-                                           settle=914 / 70 + 1.5, files=[TITLE],
-                                           commands=commands)
+        with tempfile.TemporaryDirectory(prefix="invtro-zip-") as unpacked:
+            release_zip(unpacked)
+            files = [os.path.join(unpacked, n) for n in ("VESK!LOW.PCX", "WUXINV.S3M")]
+            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.COM", self.KEYS,
+                                               "OUT.TXT", settle=914 / 70 + 1.5, files=files,
+                                               commands=commands)
         try:
             self.assertTrue(ended, "the show did not end through EXIT")
             self.assertEqual(run.text("RC.TXT"), "0\r\n")
             self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
         finally:
             dosbox.cleanup(run)
+
+
+def release_zip(into=None):
+    """The release zip's ZipFile (unpacked INTO a folder if given)."""
+    zips = sorted(DOS_BUILD.glob("invtro-*-dos.zip"))
+    assert len(zips) == 1, zips
+    archive = zipfile.ZipFile(zips[0])
+    if into is not None:
+        archive.extractall(into)
+    return archive
+
+
+class Release(DosTestCase):
+    def test_zip_holds_the_program_and_its_files_in_8_3_names(self):
+        archive = release_zip()
+        names = archive.namelist()
+        self.assertEqual(sorted(names), ["INVTRO.COM", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
+        for name in names:
+            self.assertRegex(name, r"^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$")
+        self.assertEqual(archive.read("INVTRO.COM"), (DOS_BUILD / "INVTRO.COM").read_bytes())
+        self.assertEqual(archive.read("VESK!LOW.PCX"), TITLE.read_bytes())
+        self.assertEqual(archive.read("WUXINV.S3M"), (ASSETS / "WUXINV.S3M").read_bytes())
+        readme = archive.read("README.TXT")
+        self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "lines end with CR LF")
+        text = readme.decode("cp437")
+        self.assertIn("INVTRO OFF", text)
+        self.assertTrue(all(len(line) <= 79 for line in text.split("\r\n")))
 
 
 class Program(DosTestCase):
