@@ -36,6 +36,7 @@ show_sources=(
 host_sources=(
   src/hosts/dos/main.cpp src/hosts/dos/dos_host.cpp src/hosts/dos/dos_pc.cpp
   src/hosts/dos/dos_calls.cpp src/hosts/dos/dos_heap.cpp src/hosts/dos/runtime.cpp
+  src/hosts/dos/sound_blaster.cpp
 )
 
 obj="$out/obj"
@@ -51,7 +52,7 @@ for s in "${show_sources[@]}" "${host_sources[@]}" src/hosts/dos/probe_none.cpp 
   objects+=("$o")
 done
 compile "$data" "$obj/data_blocks.o" &
-for s in start flat; do
+for s in start flat irq; do
   g++ -m16 -march=i386 -c "$root/src/hosts/dos/$s.S" -o "$obj/$s.o" &
 done
 wait_all() { local rc=0; for j in $(jobs -p); do wait "$j" || rc=1; done; return $rc; }
@@ -63,7 +64,7 @@ link() {  # link NAME PROBE
     list+=("$obj/$(echo "$s" | tr / _).o")
   done
   ld -m elf_i386 --no-warn-rwx-segments -T "$root/src/hosts/dos/com.ld" --gc-sections -o "$obj/$name.elf" \
-    "$obj/start.o" "$obj/flat.o" "${list[@]}" "$obj/data_blocks.o"
+    "$obj/start.o" "$obj/flat.o" "$obj/irq.o" "${list[@]}" "$obj/data_blocks.o"
   objcopy -O binary "$obj/$name.elf" "$out/$name.COM"
   local size end
   size=$(stat -c %s "$out/$name.COM")

@@ -24,8 +24,8 @@ to start under EMM386, QEMM or an MS-Windows DOS box.
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.
 
-This build plays without music: its Sound Blaster driver is still to come.
-WUXINV.S3M is the module the intro will play.
+This build plays without music: its Sound Blaster driver is there, the
+player for WUXINV.S3M, the intro's module, is still to come.
 
 Files: INVTRO.COM  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)

@@ -9,6 +9,7 @@
 namespace invtro::dos {
 
 std::uint32_t gDataBase = 0;
+void (*gBeforeExit)() = nullptr;
 
 namespace {
 
@@ -62,6 +63,11 @@ void WriteText(std::uint16_t handle, std::string_view text) {
 }  // namespace
 
 void ExitProgram(std::uint8_t code) {
+  if (gBeforeExit != nullptr) {
+    void (*before)() = gBeforeExit;
+    gBeforeExit = nullptr;
+    before();
+  }
   asm volatile("int $0x21" : : "a"(0x4C00u | code));
   __builtin_unreachable();
 }

@@ -36,7 +36,10 @@ inline void OutPort(std::uint16_t port, std::uint8_t value) {
   asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
 
+// Runs gBeforeExit first (what must be undone even on an early end: the
+// sound card's IRQ vector points into this program).
 [[noreturn]] void ExitProgram(std::uint8_t code);
+extern void (*gBeforeExit)();
 void WriteStandardOutput(std::string_view text);
 void WriteStandardError(std::string_view text);
 void SetVideoMode(std::uint8_t mode);

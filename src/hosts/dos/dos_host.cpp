@@ -6,8 +6,13 @@
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
+#include "hosts/dos/sound_blaster.hpp"
 
 namespace invtro::dos {
+
+namespace {
+constexpr std::uint32_t kMixRate = 22000;
+}  // namespace
 
 DosFiles::Handle DosFilesOnDos::Open(std::string_view name) {
   std::array<char, 128> zeroTerminated{};
@@ -48,8 +53,44 @@ bool DosDoor::QuitRequested() const {
   return ProbeQuitRequested();
 }
 
-bool SilentKit::KitInit() {
-  out_.WriteStandardOutput("No sound driver in this build: the show runs without music\n");
+bool BlasterKit::KitInit() {
+  if (source_ == nullptr) {
+    out_.WriteStandardOutput("No music player in this build: the show runs without music\n");
+    return true;
+  }
+  std::string_view blaster;
+  BlasterSettings settings;
+  if (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings)) {
+    out_.WriteStandardOutput("No Sound Blaster set in BLASTER: the show runs without music\n");
+    return true;
+  }
+  haveCard_ = true;
+  port_ = settings.port;
+  irq_ = settings.irq;
+  dma_ = settings.dma;
+  return true;
+}
+
+void BlasterKit::FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes) {
+  static_cast<BlasterKit*>(kit)->source_->Fill(into, bytes, PlayingRate());
+}
+
+bool BlasterKit::KitPlayModule(ModuleHandle, int) {
+  if (!haveCard_ || playing_) return true;
+  const BlasterSettings settings{port_, irq_, dma_};
+  if (!OpenSoundBlaster(settings, kMixRate, &FillFromSource, this)) {
+    out_.WriteStandardOutput(
+        "No Sound Blaster answers at BLASTER's port: the show runs "
+        "without music\n");
+    return true;
+  }
+  playing_ = true;
+  return true;
+}
+
+bool BlasterKit::KitStopModule(ModuleHandle) {
+  if (playing_) CloseSoundBlaster();
+  playing_ = false;
   return true;
 }
 
@@ -74,7 +115,7 @@ int RunOnDos(std::optional<std::string_view> keyword) {
   auto* pc = new VirtualPc;
   ProbeStart(*pc);
   auto* door = new DosDoor(*pc);
-  auto* kit = new SilentKit(*door);
+  auto* kit = new BlasterKit(*door, ProbeMusicSource());
   auto* show = new Show(*pc, *door, *kit, keyword);
   Task<int> task = RunShow(*show);
   task.Start();

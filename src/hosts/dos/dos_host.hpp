@@ -33,22 +33,38 @@ class DosDoor final : public Door {
   DosFilesOnDos files_;
 };
 
-// Until the Sound Blaster kit exists: every call succeeds and nothing
-// sounds; KitInit says so in one line.
-class SilentKit final : public MusicKit {
+// What the kit plays: unsigned 8-bit mono samples, asked for from the
+// card's IRQ. The S3M player will be one; the test build has a tone.
+class MusicSource {
  public:
-  explicit SilentKit(StandardOutput& out) : out_(out) {}
+  virtual ~MusicSource() = default;
+  virtual void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) = 0;
+};
+
+// The kit on DOS: the Sound Blaster named by BLASTER, fed by a source. Any
+// part missing (the source, the variable, the card) leaves the show silent,
+// said in one line; the show goes on.
+class BlasterKit final : public MusicKit {
+ public:
+  BlasterKit(StandardOutput& out, MusicSource* source) : out_(out), source_(source) {}
   void KitSetDefaults() override {}
   int KitConfigure() override { return 0; }
   bool KitInit() override;
   ModuleHandle KitLoadModule(const char*) override { return 1; }
-  bool KitPlayModule(ModuleHandle, int) override { return true; }
-  bool KitStopModule(ModuleHandle) override { return true; }
+  bool KitPlayModule(ModuleHandle, int) override;
+  bool KitStopModule(ModuleHandle) override;
   bool KitFreeModule(ModuleHandle) override { return true; }
-  bool KitClose() override { return true; }
+  bool KitClose() override { return KitStopModule(1); }
 
  private:
+  static void FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes);
   StandardOutput& out_;
+  MusicSource* source_;
+  bool haveCard_ = false;
+  bool playing_ = false;
+  std::uint16_t port_ = 0;
+  std::uint8_t irq_ = 0;
+  std::uint8_t dma_ = 0;
 };
 
 // The whole run; the result is the exit code.

@@ -39,5 +39,5 @@ extern "C" int DosMain() {
   std::optional<std::string_view> keyword;
   const std::string_view tail = CommandTail();
   if (!tail.empty()) keyword = tail.substr(0, tail.find_first_of(" \t"));
-  return RunOnDos(keyword);
+  ExitProgram(static_cast<std::uint8_t>(RunOnDos(keyword)));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "hosts/dos/dos_host.hpp"
 #include "platform/door.hpp"
 
 namespace invtro::dos {
@@ -23,6 +24,8 @@ void ProbeTickEnds(TickKind kind);
 void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
                   std::uint32_t number);
 bool ProbeQuitRequested();
+// The test build's stand-in for the player (TEST.CFG "tone"), or none.
+MusicSource* ProbeMusicSource();
 void ProbeEnd(VirtualPc& pc, int exitCode);
 
 }  // namespace invtro::dos

@@ -14,5 +14,8 @@ bool ProbeQuitRequested() {
   return false;
 }
 void ProbeEnd(VirtualPc&, int) {}
+MusicSource* ProbeMusicSource() {
+  return nullptr;
+}
 
 }  // namespace invtro::dos

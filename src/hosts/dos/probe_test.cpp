@@ -6,12 +6,14 @@
 //   tick T        write start-up tick T as T<T>.PIC
 //   fast          do not wait for the retrace between ticks
 //   faststart     only the frames wait for the retrace
+//   tone HZ       the kit plays a square wave of HZ through the Sound Blaster
 //   free N        take memory from DOS before the show starts, so that the
 //                 largest free block is N paragraphs (--free-paragraphs)
 // A picture file is the 64,000 bytes of A000h, then the DAC read back from
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
 // RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
-// HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row, LOOP.TXT appears as frame
+// HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row,
+// SOUND.BIN the card's IRQs and playing rate (two 32-bit numbers), LOOP.TXT appears as frame
 // 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a second): the start-up's
 // ticks, and of the frames after the first the longest and shortest time from one retrace to the
 // next, and the longest and total time the show worked on a frame.
@@ -22,6 +24,7 @@
 #include "hosts/dos/dos_heap.hpp"
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
+#include "hosts/dos/sound_blaster.hpp"
 
 namespace invtro::dos {
 namespace {
@@ -69,6 +72,23 @@ struct Script {
   std::uint32_t freeParagraphs = 0;
 };
 
+// A square wave, phase in 16.16 cycles.
+class Tone final : public MusicSource {
+ public:
+  std::uint32_t hz = 0;
+  void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) override {
+    const std::uint32_t step = (hz << 16) / rate;
+    for (std::uint32_t i = 0; i < bytes; ++i) {
+      into[i] = (phase_ & 0x8000) != 0 ? 128 + 48 : 128 - 48;
+      phase_ += step;
+    }
+  }
+
+ private:
+  std::uint32_t phase_ = 0;
+};
+
+Tone gTone;
 Script gScript;
 Times gTimes;
 std::uint32_t gFirstBiosTick = 0;
@@ -163,6 +183,8 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "keys") {
     ParseKeys(value);
     pc.scriptedKeyboard = &gKeyboard;
+  } else if (name == "tone") {
+    if (!ParseNumber(value, gTone.hz) || gTone.hz == 0 || gTone.hz > 5000) Fail("bad tone", line);
   } else if (name == "free") {
     gScript.limitFree = true;
     if (!ParseNumber(value, gScript.freeParagraphs)) Fail("bad free", line);
@@ -362,6 +384,10 @@ void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
   if (!tick && gScript.frames != 0 && number + 1 >= gScript.frames) gScript.lastFrameDone = true;
 }
 
+MusicSource* ProbeMusicSource() {
+  return gTone.hz != 0 ? &gTone : nullptr;
+}
+
 bool ProbeQuitRequested() {
   return gScript.lastFrameDone;
 }
@@ -372,6 +398,8 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
   WriteNumberFile("MEM.TXT", gScript.freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
+  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate()};
+  WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
 }

@@ -302,6 +302,50 @@ class Keyboard(DosTestCase):
             dosbox.cleanup(run)
 
 
+class Sound(DosTestCase):
+    """The kit's Sound Blaster output: auto-init DMA refilled from the card's
+    IRQ, here playing the test build's tone (the S3M player is to come)."""
+
+    def test_card_plays_the_tone_in_step_with_its_interrupts(self):
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"})
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
+            interrupts, rate = struct.unpack("<II", run.file("SOUND.BIN"))
+            self.assertEqual(rate, 22222, "time constant 211")
+            data = run.file(dosbox.AUDIO) or b""
+            left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
+            loud = [i for i, v in enumerate(left) if abs(v) > 1000]
+            self.assertTrue(loud, "silence")
+            sound = left[loud[0]:loud[-1] + 1]
+            seconds = len(sound) / dosbox.MIX_RATE
+            rises = sum(1 for a, b in zip(sound, sound[1:]) if a < 0 <= b)
+            self.assertAlmostEqual(rises / seconds, 440, delta=440 * 0.02, msg="the tone's pitch")
+            # Every IRQ asked for one half-buffer of 512 samples.
+            self.assertAlmostEqual(seconds, interrupts * 512 / rate, delta=0.15)
+            self.assertGreater(seconds, 2.0, "played through the frames")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_without_a_card_the_show_runs_silent_and_says_so(self):
+        cases = [
+            ("no card", "INVTEST.COM", b"frames 2\r\nfast\r\ntone 440\r\n",
+             "No Sound Blaster set in BLASTER: the show runs without music"),
+            ("no player", "INVTEST.COM", b"frames 2\r\nfast\r\n",
+             "No music player in this build: the show runs without music"),
+        ]
+        for name, program, config, line in cases:
+            with self.subTest(case=name):
+                run = dosbox.run_dos(DOS_BUILD / program, "", files=[TITLE],
+                                     extra={"TEST.CFG": config})
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
+                finally:
+                    dosbox.cleanup(run)
+
+
 def release_zip(into=None):
     """The release zip's ZipFile (unpacked INTO a folder if given)."""
     zips = sorted(DOS_BUILD.glob("invtro-*-dos.zip"))

@@ -12,6 +12,12 @@ import subprocess
 import tempfile
 import time
 
+# With sound, DOSBox's mixer goes to SDL's disk driver, which takes a block
+# every `delay` ms: one block's time keeps it in step with DOSBox's clock.
+MIX_RATE = 22050
+BLOCK = 1024
+AUDIO = "audio.raw"
+
 XVFB_CONF = """\
 [sdl]
 usescancodes=true
@@ -28,11 +34,18 @@ core={core}
 cputype=386
 cycles={cycles}
 [mixer]
-nosound=true
+nosound={nosound}
+rate={mix_rate}
+blocksize={block}
 [speaker]
 pcspeaker=false
 [sblaster]
-sbtype=none
+sbtype={sbtype}
+sbbase=220
+irq=7
+dma=1
+hdma=5
+oplmode=none
 [gus]
 gus=false
 [dos]
@@ -64,7 +77,7 @@ class Run:
         return None if data is None else data.decode("cp437")
 
 
-def prepare(program, args, files, extra, cycles, core, commands):
+def prepare(program, args, files, extra, cycles, core, commands, sound=False):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -77,17 +90,24 @@ def prepare(program, args, files, extra, cycles, core, commands):
         commands = f"{name} {args} > OUT.TXT"
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as out:
-        out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands))
+        out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
+                              nosound="false" if sound else "true", mix_rate=MIX_RATE,
+                              block=BLOCK, sbtype="sb16" if sound else "none"))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
-            timeout=60, commands=None):
+            timeout=60, commands=None, sound=False):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
     and EXTRA ({name: bytes}); returns a Run over the folder (kept until
-    cleanup())."""
-    folder, conf = prepare(program, args, files, extra, cycles, core, commands)
+    cleanup()). SOUND: a Sound Blaster 16 at A220 I7 D1 H5 (DOSBox sets
+    BLASTER so), whose output lands in the folder's audio.raw (16-bit
+    stereo at MIX_RATE)."""
+    folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    if sound:
+        env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(folder, AUDIO),
+                   SDL_DISKAUDIODELAY=str(BLOCK * 1000 // MIX_RATE))
     start = time.monotonic()
     subprocess.run(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout,
