@@ -284,7 +284,8 @@ class Keyboard(DosTestCase):
 
     def test_released_program_reads_the_keyboard_and_ends_through_exit(self):
         # The zip's INVTRO.COM and files, unpacked. It writes no files of its
-        # own: its exit code goes through ERRORLEVEL.
+        # own: its exit code goes through ERRORLEVEL, and the keys come after
+        # the start-up's 914 ticks and a margin for a busy host.
         commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
                     "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
                     "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
@@ -292,7 +293,7 @@ class Keyboard(DosTestCase):
             release_zip(unpacked)
             files = [os.path.join(unpacked, n) for n in ("VESK!LOW.PCX", "WUXINV.S3M")]
             run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.COM", self.KEYS,
-                                               "OUT.TXT", settle=914 / 70 + 1.5, files=files,
+                                               "OUT.TXT", settle=914 / 70 + 3, files=files,
                                                commands=commands)
         try:
             self.assertTrue(ended, "the show did not end through EXIT")
