@@ -36,7 +36,7 @@ show_sources=(
 host_sources=(
   src/hosts/dos/main.cpp src/hosts/dos/dos_host.cpp src/hosts/dos/dos_pc.cpp
   src/hosts/dos/dos_calls.cpp src/hosts/dos/dos_heap.cpp src/hosts/dos/runtime.cpp
-  src/hosts/dos/sound_blaster.cpp
+  src/hosts/dos/sound_blaster.cpp src/hosts/dos/sound_setup.cpp
 )
 
 obj="$out/obj"

@@ -20,6 +20,8 @@ to start under EMM386, QEMM or an MS-Windows DOS box.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music
+  INVTRO SETUP  choose the Sound Blaster's port, IRQ, DMA channel and mixing
+                rate first (kept in INVTRO.SET; else BLASTER names the card)
 
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.

@@ -7,12 +7,9 @@
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
+#include "hosts/dos/sound_setup.hpp"
 
 namespace invtro::dos {
-
-namespace {
-constexpr std::uint32_t kMixRate = 22000;
-}  // namespace
 
 DosFiles::Handle DosFilesOnDos::Open(std::string_view name) {
   std::array<char, 128> zeroTerminated{};
@@ -53,6 +50,33 @@ bool DosDoor::QuitRequested() const {
   return ProbeQuitRequested();
 }
 
+// The card and rate SETUP saved, else BLASTER's card at the default rate.
+void BlasterKit::KitSetDefaults() {
+  SoundSettings settings;
+  saved_ = LoadSoundSettings(settings);
+  std::string_view blaster;
+  if (!saved_ && EnvironmentVariable("BLASTER", blaster) && !ParseBlaster(blaster, settings.card)) {
+    settings = SoundSettings{};
+  }
+  port_ = settings.card.port;
+  irq_ = settings.card.irq;
+  dma_ = settings.card.dma;
+  rate_ = settings.rate;
+}
+
+int BlasterKit::KitConfigure() {
+  SoundSettings settings{{port_, irq_, dma_}, rate_};
+  const int result = RunSoundSetup(settings);
+  if (result != 0) {
+    saved_ = true;
+    port_ = settings.card.port;
+    irq_ = settings.card.irq;
+    dma_ = settings.card.dma;
+    rate_ = settings.rate;
+  }
+  return result;
+}
+
 bool BlasterKit::KitInit() {
   if (source_ == nullptr) {
     out_.WriteStandardOutput("No music player in this build: the show runs without music\n");
@@ -60,14 +84,11 @@ bool BlasterKit::KitInit() {
   }
   std::string_view blaster;
   BlasterSettings settings;
-  if (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings)) {
+  if (!saved_ && (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings))) {
     out_.WriteStandardOutput("No Sound Blaster set in BLASTER: the show runs without music\n");
     return true;
   }
   haveCard_ = true;
-  port_ = settings.port;
-  irq_ = settings.irq;
-  dma_ = settings.dma;
   return true;
 }
 
@@ -78,9 +99,9 @@ void BlasterKit::FillFromSource(void* kit, std::uint8_t* into, std::uint32_t byt
 bool BlasterKit::KitPlayModule(ModuleHandle, int) {
   if (!haveCard_ || playing_) return true;
   const BlasterSettings settings{port_, irq_, dma_};
-  if (!OpenSoundBlaster(settings, kMixRate, &FillFromSource, this)) {
+  if (!OpenSoundBlaster(settings, rate_, &FillFromSource, this)) {
     out_.WriteStandardOutput(
-        "No Sound Blaster answers at BLASTER's port: the show runs "
+        "No Sound Blaster answers at its port: the show runs "
         "without music\n");
     return true;
   }

@@ -47,8 +47,8 @@ class MusicSource {
 class BlasterKit final : public MusicKit {
  public:
   BlasterKit(StandardOutput& out, MusicSource* source) : out_(out), source_(source) {}
-  void KitSetDefaults() override {}
-  int KitConfigure() override { return 0; }
+  void KitSetDefaults() override;
+  int KitConfigure() override;
   bool KitInit() override;
   ModuleHandle KitLoadModule(const char*) override { return 1; }
   bool KitPlayModule(ModuleHandle, int) override;
@@ -62,9 +62,11 @@ class BlasterKit final : public MusicKit {
   MusicSource* source_;
   bool haveCard_ = false;
   bool playing_ = false;
+  bool saved_ = false;  // INVTRO.SET named the card
   std::uint16_t port_ = 0;
   std::uint8_t irq_ = 0;
   std::uint8_t dma_ = 0;
+  std::uint32_t rate_ = 0;
 };
 
 // The whole run; the result is the exit code.

@@ -307,42 +307,88 @@ class Sound(DosTestCase):
     """The kit's Sound Blaster output: auto-init DMA refilled from the card's
     IRQ, here playing the test build's tone (the S3M player is to come)."""
 
+    CARDS = [
+        # name, INVTRO.SET (SETUP's file) or none for BLASTER's card, playing rate
+        ("BLASTER's card at 22 kHz", None, 22222),
+        ("SETUP's card at 11 kHz", b"A220 I7 D1 R11025\r\n", 10989),
+    ]
+
     def test_card_plays_the_tone_in_step_with_its_interrupts(self):
-        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
-                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"})
-        try:
-            self.assertEqual(run.text("RC.TXT"), "0\r\n")
-            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
-            interrupts, rate = struct.unpack("<II", run.file("SOUND.BIN"))
-            self.assertEqual(rate, 22222, "time constant 211")
-            data = run.file(dosbox.AUDIO) or b""
-            left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
-            loud = [i for i, v in enumerate(left) if abs(v) > 1000]
-            self.assertTrue(loud, "silence")
-            sound = left[loud[0]:loud[-1] + 1]
-            seconds = len(sound) / dosbox.MIX_RATE
-            rises = sum(1 for a, b in zip(sound, sound[1:]) if a < 0 <= b)
-            self.assertAlmostEqual(rises / seconds, 440, delta=440 * 0.02, msg="the tone's pitch")
-            # Every IRQ asked for one half-buffer of 512 samples.
-            self.assertAlmostEqual(seconds, interrupts * 512 / rate, delta=0.15)
-            self.assertGreater(seconds, 2.0, "played through the frames")
-        finally:
-            dosbox.cleanup(run)
+        for name, saved, expected_rate in self.CARDS:
+            with self.subTest(case=name):
+                extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
+                if saved is not None:
+                    extra["INVTRO.SET"] = saved
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                                     extra=extra)
+                try:
+                    self.assertPlaysTone(run, expected_rate)
+                finally:
+                    dosbox.cleanup(run)
+
+    def assertPlaysTone(self, run, expected_rate):
+        self.assertEqual(run.text("RC.TXT"), "0\r\n")
+        self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
+        interrupts, rate = struct.unpack("<II", run.file("SOUND.BIN"))
+        self.assertEqual(rate, expected_rate, "the card's time constant")
+        data = run.file(dosbox.AUDIO) or b""
+        left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
+        loud = [i for i, v in enumerate(left) if abs(v) > 1000]
+        self.assertTrue(loud, "silence")
+        sound = left[loud[0]:loud[-1] + 1]
+        seconds = len(sound) / dosbox.MIX_RATE
+        rises = sum(1 for a, b in zip(sound, sound[1:]) if a < 0 <= b)
+        self.assertAlmostEqual(rises / seconds, 440, delta=440 * 0.02, msg="the tone's pitch")
+        # Every IRQ asked for one half-buffer of 512 samples.
+        self.assertAlmostEqual(seconds, interrupts * 512 / rate, delta=0.15)
+        self.assertGreater(seconds, 2.0, "played through the frames")
 
     def test_without_a_card_the_show_runs_silent_and_says_so(self):
+        tone = b"frames 2\r\nfast\r\ntone 440\r\n"
         cases = [
-            ("no card", "INVTEST.COM", b"frames 2\r\nfast\r\ntone 440\r\n",
+            # name, files, the kit's line
+            ("no card", {"TEST.CFG": tone},
              "No Sound Blaster set in BLASTER: the show runs without music"),
-            ("no player", "INVTEST.COM", b"frames 2\r\nfast\r\n",
+            ("SETUP's card does not answer",
+             {"TEST.CFG": tone, "INVTRO.SET": b"A240 I7 D1 R22000\r\n"},
+             "No Sound Blaster answers at its port: the show runs without music"),
+            ("no player", {"TEST.CFG": b"frames 2\r\nfast\r\n"},
              "No music player in this build: the show runs without music"),
         ]
-        for name, program, config, line in cases:
+        for name, extra, line in cases:
             with self.subTest(case=name):
-                run = dosbox.run_dos(DOS_BUILD / program, "", files=[TITLE],
-                                     extra={"TEST.CFG": config})
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], extra=extra)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
+                finally:
+                    dosbox.cleanup(run)
+
+
+class Setup(DosTestCase):
+    """SETUP's text screen, typed on Xvfb: Up and Down choose a line, Left and
+    Right change it, Enter saves INVTRO.SET, Esc leaves without; then the
+    show goes on."""
+
+    CASES = [
+        # name, keys, INVTRO.SET afterwards
+        ("Enter saves the choice", ["Down", "Right", "Down", "Right", "Down", "Left", "Return"],
+         "A220 I10 D3 R16000\r\n"),
+        ("Up wraps to the rate, Right wraps it round", ["Up", "Right", "Return"],
+         "A220 I7 D1 R11025\r\n"),
+        ("Esc leaves it unsaved", ["Down", "Right", "Escape"], None),
+    ]
+
+    def test_setup_screen(self):
+        for name, keys, saved in self.CASES:
+            with self.subTest(case=name):
+                run, ended = dosbox.run_dos_typing(
+                    DOS_BUILD / "INVTEST.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
+                    files=[TITLE], extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
+                try:
+                    self.assertTrue(ended)
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("INVTRO.SET"), saved)
                 finally:
                     dosbox.cleanup(run)
 
