@@ -64,7 +64,7 @@ void BlasterKit::KitSetDefaults() {
   rate_ = settings.rate;
 }
 
-int BlasterKit::KitConfigure() {
+Task<int> BlasterKit::KitConfigure() {
   SoundSettings settings{{port_, irq_, dma_}, rate_};
   const int result = RunSoundSetup(settings);
   if (result != 0) {
@@ -74,7 +74,7 @@ int BlasterKit::KitConfigure() {
     dma_ = settings.card.dma;
     rate_ = settings.rate;
   }
-  return result;
+  co_return result;
 }
 
 bool BlasterKit::KitInit() {

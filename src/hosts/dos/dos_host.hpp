@@ -48,7 +48,8 @@ class BlasterKit final : public MusicKit {
  public:
   BlasterKit(StandardOutput& out, MusicSource* source) : out_(out), source_(source) {}
   void KitSetDefaults() override;
-  int KitConfigure() override;
+  // The setup screen reads the BIOS keyboard itself: it ends without a tick.
+  Task<int> KitConfigure() override;
   bool KitInit() override;
   ModuleHandle KitLoadModule(const char*) override { return 1; }
   bool KitPlayModule(ModuleHandle, int) override;

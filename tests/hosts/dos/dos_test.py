@@ -187,7 +187,7 @@ class DosTestCase(unittest.TestCase):
 TOUR_KEYS = ("70:Enter,240:Esc,350:Down,400:KP_Down,450:Enter,600:KP_Down,700:Backspace,"
              "780-830:Down,850:Up,900:KP_Up,1000:Esc,1100:Enter")
 TOUR_SHOTS = (0, 65, 100, 160, 300, 380, 420, 520, 650, 760, 800, 840, 880, 950, 1050, 1120,
-              1150, 1170)
+              1150)  # the show ends through EXIT between frames 1150 and 1170
 
 
 class ShowPictures(DosTestCase):
