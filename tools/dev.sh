@@ -8,9 +8,14 @@
 #                                 UndefinedBehaviorSanitizer build
 #   tools/dev.sh build            set up and build only
 #
-# The test command ends with the browser build and its test (tools/web/,
-# tests/web/): about 7 minutes from nothing, under 2 with the dependency cache.
-# INVTRO_WEB=0 leaves them out.
+# The build also makes the DOS program, build/dos/INVTRO.COM (tools/dos/), and
+# the test command runs it in DOSBox against the native program
+# (tests/hosts/dos/); INVTRO_DOS=0 leaves both out.
+#
+# The test command ends with the Debian package's test (tests/dist/, a few
+# seconds; INVTRO_RELEASE=0 leaves it out) and the browser build and its test
+# (tools/web/, tests/hosts/web/): about 7 minutes from nothing, under 2 with
+# the dependency cache. INVTRO_WEB=0 leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +29,7 @@ packages=(
   clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
   xfonts-terminus
+  g++-multilib dosbox python3
 )
 
 install_missing() {
@@ -41,6 +47,10 @@ install_missing() {
 }
 
 jobs=$(nproc)
+
+dos_build() {
+  [ "${INVTRO_DOS:-1}" = 0 ] || tools/dos/build.sh build build/dos
+}
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
@@ -64,6 +74,18 @@ web_test() {
   (cd tests/hosts/web && npm ci --no-audit --no-fund --loglevel=error &&
      INVTRO_NATIVE="$root/build/invtro" node --test)
 }
+
+# --- The Debian package and its test ---------------------------------------------
+# CPack's DEB (dpkg-shlibdeps from dpkg-dev), then the installed files checked
+# by desktop-file-validate, appstreamcli, man and lintian (tests/dist/).
+release_packages=(dpkg-dev lintian desktop-file-utils appstream man-db)
+
+package_test() {
+  packages=("${release_packages[@]}")
+  install_missing
+  echo "== Debian package"
+  tests/dist/package_test.sh build
+}
 # -------------------------------------------------------------------------------
 
 command=${1:-show}
@@ -72,6 +94,7 @@ install_missing
 case "$command" in
   build)
     build build -DCMAKE_BUILD_TYPE=Release
+    dos_build
     ;;
   show)
     build build -DCMAKE_BUILD_TYPE=Release
@@ -85,10 +108,15 @@ case "$command" in
     # The Release build also compiles the show as the DOS build will
     # (invtro_show_strict: no exceptions, RTTI, iostreams, filesystem, threads).
     build build -DCMAKE_BUILD_TYPE=Release
+    dos_build
     build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_SANITIZE=ON
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
     echo "== Release build"
     ctest --test-dir build --output-on-failure -j "$jobs"
+    if [ "${INVTRO_DOS:-1}" != 0 ]; then
+      echo "== DOS program in DOSBox"
+      python3 -B -m unittest -v tests/hosts/dos/dos_test.py
+    fi
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \
@@ -108,6 +136,7 @@ case "$command" in
     build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     echo "fuzzing: 3 passed, 0 failed"
+    [ "${INVTRO_RELEASE:-1}" = 0 ] || package_test
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test
     ;;
   *)

@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line->version) {
-    std::cout << "invtro " << INVTRO_VERSION << '\n';
+    std::cout << "invtro " << INVTRO_VERSION << '\n'
+              << "Licence: GPL-2.0-or-later (GNU General Public License, version 2 or later).\n"
+              << "This is free software: you may copy, share and change it. There is NO\n"
+              << "WARRANTY. The text screen's face is Terminus Font, under the SIL OFL 1.1.\n";
     return 0;
   }
   if (line->listAudioDevices) {

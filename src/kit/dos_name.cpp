@@ -46,4 +46,13 @@ DosNameLookup FindDosName(const fs::path& directory, std::string_view name) {
   return lookup;
 }
 
+DosNameLookup FindDosName(const std::vector<fs::path>& folders, std::string_view name) {
+  for (const fs::path& folder : folders) {
+    DosNameLookup lookup = FindDosName(folder, name);
+    std::error_code ec;
+    if (!lookup.error.empty() || fs::exists(fs::symlink_status(lookup.path, ec))) return lookup;
+  }
+  return FindDosName(folders.empty() ? fs::path(".") : folders.front(), name);
+}
+
 }  // namespace invtro

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace invtro {
 
@@ -21,6 +22,12 @@ struct DosNameLookup {
 };
 
 DosNameLookup FindDosName(const std::filesystem::path& directory, std::string_view name);
+
+// The same through folders in order (the current directory, then the
+// installed data folder): the name is looked up in the first folder where it
+// finds anything (the exact name, another spelling, or several); where none
+// does, in the first folder, whose lookup then says it is missing.
+DosNameLookup FindDosName(const std::vector<std::filesystem::path>& folders, std::string_view name);
 
 // ASCII case folding only: DOS names are ASCII, and no locale applies.
 bool SameDosName(std::string_view a, std::string_view b);

@@ -32,14 +32,14 @@ class AudioLock {
 }  // namespace
 
 OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err,
-                       SoundSetup setup, std::filesystem::path directory,
+                       SoundSetup setup, std::vector<std::filesystem::path> directories,
                        std::filesystem::path settingsPath, ModulePlayerKind player)
     : pc_(pc),
       audio_(&audio),
       door_(door),
       err_(err),
       setup_(std::move(setup)),
-      directory_(std::move(directory)),
+      directories_(std::move(directories)),
       settingsPath_(std::move(settingsPath)),
       playerKind_(player) {}
 
@@ -97,7 +97,7 @@ ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
     err_ << "invtro: " << (file.empty() ? "" : file + ": ") << reason << '\n';
     return 0;
   };
-  const DosNameLookup lookup = FindDosName(directory_, fileName);
+  const DosNameLookup lookup = FindDosName(directories_, fileName);
   if (!lookup.note.empty()) err_ << "invtro: " << lookup.note << '\n';
   if (!lookup.error.empty()) return fail("File does not exist", {}, lookup.error);
   const std::string name = lookup.path.filename().string();

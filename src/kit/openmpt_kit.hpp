@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/audio_output.hpp"
 #include "kit/kit_settings.hpp"
@@ -39,11 +40,12 @@ class OpenMptKit final : public MusicKit {
  public:
   // `door` receives the kit's failure lines (standard output) and gives the
   // setup its display ticks; `err` receives the kit's warnings; `setup` is
-  // the screen KitConfigure shows; `directory` is where module names are
-  // looked up (the current directory in the program); `settingsPath` is the
-  // kit's own settings file; `player` what plays the modules.
+  // the screen KitConfigure shows; `directories` are where module names are
+  // looked up, the first where the name is found winning (in the program the
+  // current directory, then the installed data folder); `settingsPath` is
+  // the kit's own settings file; `player` what plays the modules.
   OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
-             std::filesystem::path directory = ".",
+             std::vector<std::filesystem::path> directories = {"."},
              std::filesystem::path settingsPath = KitSettingsPath(),
              ModulePlayerKind player = ModulePlayerKind::OpenMpt);
   ~OpenMptKit() override;
@@ -72,7 +74,7 @@ class OpenMptKit final : public MusicKit {
   Door& door_;
   std::ostream& err_;
   SoundSetup setup_;
-  std::filesystem::path directory_;
+  std::vector<std::filesystem::path> directories_;
   std::filesystem::path settingsPath_;
   KitSettings settings_;
   bool deviceOpen_ = false;

@@ -46,10 +46,9 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
-}  // namespace
-
-ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string>& args, int signal,
-                        int signalAfterMs, const RunSetup& setup) {
+ProgramResult RunBinary(const fs::path& program, const fs::path& directory,
+                        const std::vector<std::string>& args, int signal, int signalAfterMs,
+                        const RunSetup& setup) {
   const fs::path outPath = directory / ".stdout";
   const fs::path errPath = directory / ".stderr";
   int gonePipe[2] = {-1, -1};
@@ -78,7 +77,7 @@ ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string
     dup2(err, 2);
     dup2(in, 0);
     std::vector<char*> argv;
-    std::string binary = INVTRO_BINARY;
+    std::string binary = program.string();
     argv.push_back(binary.data());
     std::vector<std::string> copies = args;
     for (auto& a : copies) argv.push_back(a.data());
@@ -98,6 +97,18 @@ ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string
   if (!setup.stdoutReaderGone) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunInvtro(const fs::path& directory, const std::vector<std::string>& args, int signal,
+                        int signalAfterMs, const RunSetup& setup) {
+  return RunBinary(INVTRO_BINARY, directory, args, signal, signalAfterMs, setup);
+}
+
+ProgramResult RunInvtroAt(const fs::path& binary, const fs::path& directory,
+                          const std::vector<std::string>& args) {
+  return RunBinary(binary, directory, args, 0, 0, {});
 }
 
 Picture ReadPng(const fs::path& path) {

@@ -44,6 +44,10 @@ struct RunSetup {
 ProgramResult RunInvtro(const std::filesystem::path& directory,
                         const std::vector<std::string>& args, int signal = 0, int signalAfterMs = 0,
                         const RunSetup& setup = {});
+// The same with another copy of the program, `binary` (an installed one).
+ProgramResult RunInvtroAt(const std::filesystem::path& binary,
+                          const std::filesystem::path& directory,
+                          const std::vector<std::string>& args);
 
 struct Picture {
   std::vector<std::uint8_t> indices;

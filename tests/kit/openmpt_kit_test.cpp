@@ -85,8 +85,8 @@ class KitTest : public ::testing::Test {
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{}, dir_,
-                                        dir_ / "sound.conf", player_);
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{},
+                                        std::vector<fs::path>{dir_}, dir_ / "sound.conf", player_);
   }
   void TearDown() override {
     kit_.reset();
@@ -122,6 +122,63 @@ TEST_F(KitTest, MissingFile) {
 TEST_F(KitTest, DirectoryOfThatName) {
   fs::create_directories(dir_ / "WUXINV.S3M");
   EXPECT_EQ(LoadExpectingEnd(), "MIDAS Error: File does not exist\n");
+}
+
+// Modules are looked up folder by folder, the first where the name is found
+// winning: the current directory, then the installed data folder.
+TEST_F(KitTest, TheFirstFolderHoldingTheModuleWins) {
+  enum class Entry { None, Module, Junk, Folder };
+  struct Case {
+    const char* name;
+    Entry here;
+    Entry installed;
+    const char* ending;  // the kit's line; empty when the module loads
+  };
+  const std::vector<Case> cases = {
+      {"only installed", Entry::None, Entry::Module, ""},
+      {"only here", Entry::Module, Entry::None, ""},
+      {"here wins over installed", Entry::Module, Entry::Junk, ""},
+      {"here wins even when broken", Entry::Junk, Entry::Module,
+       "MIDAS Error: Invalid module file\n"},
+      {"a folder of that name here is taken", Entry::Folder, Entry::Module,
+       "MIDAS Error: File does not exist\n"},
+      {"in neither", Entry::None, Entry::None, "MIDAS Error: File does not exist\n"},
+  };
+  const std::vector<char> module = ShippedModule();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path here = dir_ / "here";
+    const fs::path installed = dir_ / "share" / "invtro";
+    fs::remove_all(here);
+    fs::remove_all(installed);
+    for (const auto& [folder, entry] :
+         {std::pair{here, c.here}, std::pair{installed, c.installed}}) {
+      fs::create_directories(folder);
+      const fs::path file = folder / "WUXINV.S3M";
+      if (entry == Entry::Module) {
+        std::ofstream(file, std::ios::binary)
+            .write(module.data(), static_cast<long>(module.size()));
+      } else if (entry == Entry::Junk) {
+        std::ofstream(file, std::ios::binary) << std::string(3000, 'x');
+      } else if (entry == Entry::Folder) {
+        fs::create_directories(file);
+      }
+    }
+    pc_ = std::make_unique<VirtualPc>();
+    out_.str("");
+    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{},
+                                        std::vector<fs::path>{here, installed}, dir_ / "sound.conf",
+                                        player_);
+    kit_->KitSetDefaults();
+    ASSERT_TRUE(kit_->KitInit());
+    const ModuleHandle handle = kit_->KitLoadModule("WUXINV.S3M");
+    EXPECT_EQ(out_.str(), c.ending);
+    EXPECT_EQ(handle != 0, std::string(c.ending).empty());
+    if (handle != 0) {
+      EXPECT_TRUE(kit_->KitClose());
+    }
+    kit_.reset();
+  }
 }
 
 TEST_F(KitTest, NotAnS3mModule) {

@@ -5,12 +5,17 @@
 #include <ostream>
 #include <utility>
 
+#include "hosts/common/data_folder.hpp"
 #include "kit/dos_name.hpp"
 
 namespace invtro {
 
-NativeDosFiles::NativeDosFiles(std::filesystem::path directory)
-    : directory_(std::move(directory)) {}
+NativeDosFiles::NativeDosFiles() : NativeDosFiles(DataFolders()) {}
+
+NativeDosFiles::NativeDosFiles(std::filesystem::path directory) : folders_{std::move(directory)} {}
+
+NativeDosFiles::NativeDosFiles(std::vector<std::filesystem::path> folders)
+    : folders_(std::move(folders)) {}
 
 void NativeDosFiles::Inspect(std::string name, std::size_t headBytes, Inspection inspection) {
   watched_.push_back({std::move(name), headBytes, std::move(inspection)});
@@ -23,7 +28,7 @@ void NativeDosFiles::Note(const std::string& line) {
 }
 
 DosFiles::Handle NativeDosFiles::Open(std::string_view name) {
-  const DosNameLookup lookup = FindDosName(directory_, name);
+  const DosNameLookup lookup = FindDosName(folders_, name);
   if (!lookup.note.empty()) Note(lookup.note);
   const Watched* watched = nullptr;
   for (const Watched& w : watched_) {

@@ -1,7 +1,8 @@
 // The DOS file calls on this machine's own file system: names are looked up
-// in one folder (the current directory in the program), and only regular
-// files open. Used by every host that runs on a modern system (the browser's
-// virtual file system included).
+// in a list of folders, the first where the name is found winning (in the
+// program the current directory, then the installed data folder:
+// data_folder.hpp), and only regular files open. Used by every host that runs on a modern system
+// (the browser's virtual file system included).
 //
 // Names are found as DOS finds them, without regard to case (kit/dos_name.hpp),
 // and what the user should know about a file the show opens goes to the
@@ -29,7 +30,9 @@ namespace invtro {
 
 class NativeDosFiles final : public DosFiles {
  public:
-  explicit NativeDosFiles(std::filesystem::path directory = ".");
+  NativeDosFiles();  // in DataFolders()
+  explicit NativeDosFiles(std::filesystem::path directory);
+  explicit NativeDosFiles(std::vector<std::filesystem::path> folders);
 
   // Where the lines go; none until set.
   void SetNotes(std::ostream* notes) { notes_ = notes; }
@@ -62,7 +65,7 @@ class NativeDosFiles final : public DosFiles {
     Inspection inspection;
   };
 
-  std::filesystem::path directory_;
+  std::vector<std::filesystem::path> folders_;
   std::ostream* notes_ = nullptr;
   std::vector<Watched> watched_;
   std::map<Handle, OpenFile> files_;
