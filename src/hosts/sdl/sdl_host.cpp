@@ -157,6 +157,11 @@ bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
       }
       break;
     default:
+      // Game controllers press the show's keys too (sdl_gamepads.hpp).
+      for (const KeyEvent& key : gamepads_.Take(event)) {
+        if (pc != nullptr) SendKeyEvent(pc->keyboard, pc->KeyboardIrqMasked(), key);
+        pressed = pressed || key.action == KeyAction::Press;
+      }
       break;
   }
   return pressed;

@@ -29,6 +29,7 @@
 #include "hosts/display/picture.hpp"
 #include "hosts/display/window_options.hpp"
 #include "hosts/sdl/host_keys.hpp"
+#include "hosts/sdl/sdl_gamepads.hpp"
 #include "hosts/sdl/sdl_presenter.hpp"
 
 union SDL_Event;
@@ -74,6 +75,7 @@ class SdlHost final : public Host {
   NativeDosFiles files_;
   std::unique_ptr<SdlPresenter> presenter_;
   HostKeyFilter keyFilter_;
+  SdlGamepads gamepads_;
   TickClock clock_;
   PictureSnapshot newest_;  // the newest picture handed over: drawn, redrawn, screenshot
   std::uint64_t picturesHanded_ = 0;
