@@ -7,8 +7,12 @@
 //
 // main builds the run and hands it to the browser's animation frames; it
 // returns at once, and the run lives on until the show is over.
+#include <emscripten.h>
+
 #include <charconv>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +23,7 @@
 #include "flow/driver.hpp"
 #include "flow/navigator.hpp"
 #include "hosts/web/web_host.hpp"
+#include "kit/module_player.hpp"
 #include "kit/text_screen_setup.hpp"
 #include "text/page_text.hpp"
 
@@ -76,6 +81,18 @@ struct PageRun {
 };
 
 }  // namespace
+
+// While the page waits for its start key: libopenmpt builds its resampling
+// tables with the first module it reads, a good part of a second's work in
+// a browser. A module read now takes that off the start key, and the kit's
+// own reading of the file then takes a few milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE void invtro_prepare() {
+  std::ifstream in(std::string(invtro::kModuleFileName), std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  invtro::ModulePlayer::Refusal ignored;
+  invtro::MakeModulePlayer(invtro::ModulePlayerKind::OpenMpt)->Load(bytes, ignored);
+}
 
 int main(int argc, char** argv) {
   // The run outlives main: it lives as long as the page.

@@ -75,14 +75,13 @@ void WebHost::OnAnimationFrame(void* host) {
 
 void WebHost::AnimationFrame() {
   Task<int>& show = *show_;
-  if (!ShowWaiting() && !show.Done()) {
-    show.Start();  // up to the first wait
-  } else {
-    for (std::uint64_t due = TakeDueTicks(clock_, emscripten_get_now()); due > 0 && ShowWaiting();
-         --due) {
-      DeliverKeys();
-      ResumeShow();
-    }
+  // Up to the first wait, then its first tick in the same frame, as the
+  // window does: the title's first picture comes with the first frame.
+  if (!ShowWaiting() && !show.Done()) show.Start();
+  for (std::uint64_t due = TakeDueTicks(clock_, emscripten_get_now()); due > 0 && ShowWaiting();
+       --due) {
+    DeliverKeys();
+    ResumeShow();
   }
   Present();
   if (afterFrame_ && !show.Done()) afterFrame_();

@@ -1,5 +1,5 @@
 // The browser host: a canvas for the monitor, the page's key events for the
-// keyboard, WebAudio (through SDL) for the sound card, and the browser's
+// keyboard, an AudioWorklet for the sound card (web_audio.hpp), and the browser's
 // monotonic clock (performance.now) for the 70 Hz display tick.
 //
 // The page has one thread, and the browser owns its loop: at each animation
@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/audio/sdl_audio.hpp"
 #include "hosts/common/native_files.hpp"
 #include "hosts/common/tick_clock.hpp"
 #include "hosts/display/picture.hpp"
+#include "hosts/web/web_audio.hpp"
 #include "hosts/web/web_input.hpp"
 #include "platform/door.hpp"
 #include "platform/task.hpp"
@@ -72,10 +72,7 @@ class WebHost final : public Door {
   void Present();
 
   WebHostOptions options_;
-  // Without threads the render callback runs on the page's one thread,
-  // between animation frames; about 46 ms a callback at 44.1 kHz, as the
-  // page is busy in between, at the browser's own mixing rate.
-  SdlAudioOutput audio_{{2048, true}};
+  WebAudioOutput audio_;
   NativeDosFiles files_;
   TickClock clock_;
   PendingKeys keys_;
