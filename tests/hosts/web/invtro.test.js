@@ -202,20 +202,11 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.notDeepEqual(later.subarray(0, WIDTH * 3 * 100), menu.subarray(0, WIDTH * 3 * 100),
     'the landscape moves');
 
-  // The music plays: the browser's audio runs and the last block SDL handed
-  // it holds sound, not silence.
-  const audio = await page.evaluate(() => {
-    const sdl = Module.SDL2;
-    const block = sdl && sdl.audio && sdl.audio.currentOutputBuffer;
-    let peak = 0;
-    if (block) {
-      for (let c = 0; c < block.numberOfChannels; c++) {
-        for (const v of block.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
-      }
-    }
-    return { state: sdl && sdl.audioContext && sdl.audioContext.state, peak };
-  });
+  // The music plays: the worklet runs and what it played lately is sound,
+  // not silence.
+  const audio = await page.evaluate(() => ({ state: window.invtroSound.context.state, ...window.invtro.sound }));
   assert.equal(audio.state, 'running');
+  assert.equal(audio.path, 'worklet');
   assert.ok(audio.peak > 0.01, `the music is silent (peak ${audio.peak})`);
 
   // Down, Enter: the second page opens.
@@ -242,7 +233,7 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   // The canvas's own pixels, and what the visitor sees of them: at a size
   // where the page's 4:3 box (and the line under it) falls on whole pixels.
   const canvasRgb = await page.evaluate(() => {
-    const c = document.getElementById('screen');
+    const c = document.getElementById('picture');
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     return Array.from(data.filter((_, i) => i % 4 !== 3));
   });
@@ -265,10 +256,7 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   // What the show writes is kept by the page, as the native program prints it.
   const output = (await state(page)).output;
   assert.ok(output.length > 0 && nativeOut.startsWith(output), 'the page keeps the show\'s output');
-  // Chromium's own word on the ScriptProcessorNode stays until the sound moves
-  // to an AudioWorklet; nothing else may reach the console.
-  const ours = consoleLines.filter((line) => !/ScriptProcessorNode is deprecated/.test(line));
-  assert.deepEqual(ours, [], 'the console stays quiet');
+  assert.deepEqual(consoleLines, [], 'the console stays quiet');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -497,6 +485,8 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   const picture = await page.locator('#screen').boundingBox();
   assert.deepEqual([picture.x, picture.y, picture.width], [0, 0, 390]);
   assert.ok(Math.abs(picture.height - 292.5) < 1, `4:3 (${picture.height})`);
+  // A canvas pixel for each of the phone's.
+  assert.equal(await page.evaluate(() => document.getElementById('screen').width), 390 * 3);
   for (const name of ['Up', 'Down', 'Enter', 'Back']) {
     const box = await page.getByRole('button', { name, exact: true }).boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, `${name} is thumb-sized (${box.width}x${box.height})`);
@@ -537,13 +527,31 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   await swipe(50, 250);
   assert.equal(await selected(), `${menuTitles()[3]} (selected)`);
 
-  // Sideways: the controls beside the picture.
-  await page.setViewportSize({ width: 844, height: 390 });
+  // Down to EXIT, Enter: the show ends.
+  for (let n = 4; n < 10; n++) await tapAndWait('Down', 40);
+  assert.equal(await selected(), `${menuTitles()[9]} (selected)`);
+  await page.getByRole('button', { name: 'Enter', exact: true }).tap();
+  await waitFor(page, () => window.invtro.ended, undefined, 30000);
+  assert.equal(await page.locator('#exit').textContent().then((t) => t.length > 500), true, 'the exit screen');
+  const exitBox = await page.locator('#screen').boundingBox();
+  assert.ok(exitBox.x >= 0 && exitBox.width <= 390, 'the exit screen fits the phone');
+
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a phone held sideways: the controls beside the picture', { timeout: 60000 }, async () => {
+  const context = await browser.newContext({
+    viewport: { width: 844, height: 390 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+  });
+  const page = await context.newPage();
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.invtro.ready);
+  await page.locator('#start').tap();
   const wide = await page.locator('#screen').boundingBox();
   const up = await page.getByRole('button', { name: 'Up', exact: true }).boundingBox();
   assert.ok(up.x >= wide.x + wide.width, 'the controls are beside the picture');
   assert.ok(wide.height <= 390 && wide.x + wide.width <= 844, 'the picture fits');
-  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -619,4 +627,136 @@ test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot
   assert.deepEqual(await page.evaluate(() => window.keyLog), ['keydown ArrowUp', 'keyup ArrowUp']);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+test('sharp pixels: every row and column as high and wide as the next, none blurred, at two sizes', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage('?freeze=30');
+  await page.locator('#start').click();
+  await waitFor(page, () => window.invtro.frozen);
+  // Stripes a pixel wide through the page's own path: rows on the left half,
+  // columns on the right.
+  await page.evaluate(([w, h]) => {
+    const data = new Uint8ClampedArray(w * h * 4);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) {
+        const on = x < w / 2 ? y % 2 === 0 : x % 2 === 0;
+        data.fill(on ? 255 : 0, 4 * (y * w + x), 4 * (y * w + x) + 3);
+        data[4 * (y * w + x) + 3] = 255;
+      }
+    }
+    Module.invtroPage.present(new ImageData(data, w, h), window.invtro.startUpTicks, window.invtro.frame, window.invtro.tick);
+  }, [WIDTH, HEIGHT]);
+  // Along a line across the stripes: how much of each lit stripe's light
+  // falls from the middle of the dark stripe before it to the middle of the
+  // one after (its size in screen pixels), and whether its middle is pure.
+  const stripes = (light, count) => {
+    const size = light.length / count;
+    const out = [];
+    for (let n = 2; n < count - 2; n += 2) {
+      let sum = 0;
+      for (let i = Math.ceil((n - 0.5) * size); i < (n + 1.5) * size; i++) sum += light[i];
+      const middle = light[Math.floor((n + 0.5) * size)];
+      out.push({ n, size: sum, middle });
+    }
+    return { size, out };
+  };
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }]) {
+    await page.setViewportSize(viewport);
+    await page.waitForTimeout(200);
+    const shot = decodePng(await page.locator('#screen').screenshot());
+    const at = (x, y) => shot.pixels[(y * shot.width + x) * shot.channels] / 255;
+    const column = Array.from({ length: shot.height }, (_, y) => at(Math.floor(shot.width / 4), y));
+    const row = Array.from({ length: shot.width }, (_, x) => at(x, Math.floor(shot.height / 2))).slice(shot.width / 2);
+    for (const [what, line, count] of [['row', column, HEIGHT], ['column', row, WIDTH / 2]]) {
+      const { size, out } = stripes(line, count);
+      for (const stripe of out) {
+        assert.ok(Math.abs(stripe.size - size) < 0.25,
+          `${viewport.width}x${viewport.height}: ${what} ${stripe.n} is ${stripe.size.toFixed(2)} pixels, not ${size.toFixed(2)}`);
+        assert.ok(stripe.middle > 0.99, `${viewport.width}x${viewport.height}: ${what} ${stripe.n} is blurred`);
+      }
+    }
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A tap of the test's own on the sound's node: the longest run of output
+// frames that were silent on both sides since it was last read.
+async function tapSound(page) {
+  await page.evaluate(async () => {
+    const code = `registerProcessor('silence-tap', class extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.run = 0;
+        this.longest = 0;
+        this.port.onmessage = () => { this.port.postMessage(this.longest); this.longest = 0; };
+      }
+      process(inputs) {
+        const [left, right] = inputs[0].length ? inputs[0] : [new Float32Array(128), new Float32Array(128)];
+        for (let i = 0; i < left.length; i++) {
+          this.run = left[i] === 0 && right[i] === 0 ? this.run + 1 : 0;
+          this.longest = Math.max(this.longest, this.run);
+        }
+        return true;
+      }
+    });`;
+    const sdl = window.Module.SDL2;
+    const context = window.invtroSound ? window.invtroSound.context : sdl.audioContext;
+    const source = window.invtroSound ? window.invtroSound.node : sdl.audio.scriptProcessorNode;
+    await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const tap = new AudioWorkletNode(context, 'silence-tap');
+    const quiet = context.createGain();
+    quiet.gain.value = 0;
+    source.connect(tap);
+    tap.connect(quiet);
+    quiet.connect(context.destination);
+    window.longestSilenceMs = () => new Promise((resolve) => {
+      tap.port.onmessage = (event) => resolve((1000 * event.data) / context.sampleRate);
+      tap.port.postMessage('read');
+    });
+  });
+  return () => page.evaluate(() => window.longestSilenceMs());
+}
+
+test('sound off the page\'s thread: a 120 ms task leaves no gap; without AudioWorklet SDL\'s ScriptProcessor plays', { timeout: 120000 }, async (t) => {
+  const { page, errors, consoleLines } = await openPage();
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.frame >= 30, undefined, 60000);
+  const longestSilence = await tapSound(page);
+  await page.waitForTimeout(600);
+  const quietest = await longestSilence();  // the music's own, without a busy page
+  const before = await state(page);
+  await page.evaluate(() => {
+    const until = performance.now() + 120;
+    while (performance.now() < until) { /* the page is busy */ }
+  });
+  await page.waitForTimeout(600);
+  const busy = await longestSilence();
+  const after = await state(page);
+  t.diagnostic(`longest silence ${quietest.toFixed(1)} ms at rest, ${busy.toFixed(1)} ms with the task; ` +
+    `worklet gaps ${before.sound.gaps} -> ${after.sound.gaps}`);
+  assert.equal(after.sound.path, 'worklet');
+  assert.ok(after.sound.played > before.sound.played, 'the worklet plays on');
+  assert.equal(after.sound.gaps, before.sound.gaps, 'the worklet ran dry');
+  assert.ok(busy <= Math.max(quietest, 3), `a silence of ${busy.toFixed(1)} ms under the task`);
+  assert.deepEqual(consoleLines, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+
+  // No AudioWorklet: the music still plays, through SDL's ScriptProcessor.
+  const old = await openPage('', { init: () => { delete window.AudioWorkletNode; } });
+  await old.page.keyboard.press('Space');
+  await waitFor(old.page, () => window.invtro.frame >= 30, undefined, 60000);
+  const fallback = await old.page.evaluate(() => {
+    const block = Module.SDL2.audio.currentOutputBuffer;
+    let peak = 0;
+    for (let c = 0; c < block.numberOfChannels; c++) {
+      for (const v of block.getChannelData(c)) peak = Math.max(peak, Math.abs(v));
+    }
+    return { path: window.invtro.sound && window.invtro.sound.path, peak, volume: window.invtro.volume };
+  });
+  assert.deepEqual([fallback.path, fallback.volume], ['script-processor', 1]);
+  assert.ok(fallback.peak > 0.01, `the music is silent (peak ${fallback.peak})`);
+  assert.deepEqual(old.errors, []);
+  await old.page.close();
 });
