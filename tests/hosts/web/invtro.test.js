@@ -486,7 +486,7 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   assert.deepEqual([picture.x, picture.y, picture.width], [0, 0, 390]);
   assert.ok(Math.abs(picture.height - 292.5) < 1, `4:3 (${picture.height})`);
   // A canvas pixel for each of the phone's.
-  assert.equal(await page.evaluate(() => document.getElementById('screen').width), 390 * 3);
+  assert.deepEqual(await page.evaluate(() => [window.invtro.screenWidth, window.invtro.screenHeight]), [390 * 3, Math.round((390 * 3 * 3) / 4)]);
   for (const name of ['Up', 'Down', 'Enter', 'Back']) {
     const box = await page.getByRole('button', { name, exact: true }).boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, `${name} is thumb-sized (${box.width}x${box.height})`);
@@ -629,8 +629,12 @@ test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot
   await page.close();
 });
 
-test('sharp pixels: every row and column as high and wide as the next, none blurred, at two sizes', { timeout: 120000 }, async () => {
-  const { page, errors } = await openPage('?freeze=30');
+const painters = [
+  { name: 'a worker paints', init: undefined },
+  { name: 'the page paints (no OffscreenCanvas)', init: () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; } },
+];
+for (const painter of painters) test(`sharp pixels, ${painter.name}: every row and column as high and wide as the next, none blurred, at two sizes`, { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage('?freeze=30', { init: painter.init });
   await page.locator('#start').click();
   await waitFor(page, () => window.invtro.frozen);
   // Stripes a pixel wide through the page's own path: rows on the left half,
