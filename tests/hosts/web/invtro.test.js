@@ -685,21 +685,31 @@ for (const painter of painters) test(`sharp pixels, ${painter.name}: every row a
 });
 
 // A tap of the test's own on the sound's node: the longest run of output
-// frames that were silent on both sides since it was last read.
+// frames since it was last read that were silent on both sides, or (as a
+// ScriptProcessor plays when its page is late) the same as a block before.
 async function tapSound(page) {
   await page.evaluate(async () => {
     const code = `registerProcessor('silence-tap', class extends AudioWorkletProcessor {
       constructor() {
         super();
-        this.run = 0;
+        this.silent = 0;
+        this.again = 0;
         this.longest = 0;
+        this.past = new Float32Array(2 * 8192);
+        this.frames = 0;
         this.port.onmessage = () => { this.port.postMessage(this.longest); this.longest = 0; };
       }
       process(inputs) {
         const [left, right] = inputs[0].length ? inputs[0] : [new Float32Array(128), new Float32Array(128)];
-        for (let i = 0; i < left.length; i++) {
-          this.run = left[i] === 0 && right[i] === 0 ? this.run + 1 : 0;
-          this.longest = Math.max(this.longest, this.run);
+        for (let i = 0; i < left.length; i++, this.frames++) {
+          const [l, r] = [left[i], right[i]];
+          this.silent = l === 0 && r === 0 ? this.silent + 1 : 0;
+          const seen = [1024, 2048, 4096].some((back) => this.frames >= back && l !== 0 &&
+            this.past[2 * ((this.frames - back) & 8191)] === l && this.past[2 * ((this.frames - back) & 8191) + 1] === r);
+          this.again = seen ? this.again + 1 : 0;
+          this.longest = Math.max(this.longest, this.silent, this.again);
+          this.past[2 * (this.frames & 8191)] = l;
+          this.past[2 * (this.frames & 8191) + 1] = r;
         }
         return true;
       }
@@ -737,12 +747,12 @@ test('sound off the page\'s thread: a 120 ms task leaves no gap; without AudioWo
   await page.waitForTimeout(600);
   const busy = await longestSilence();
   const after = await state(page);
-  t.diagnostic(`longest silence ${quietest.toFixed(1)} ms at rest, ${busy.toFixed(1)} ms with the task; ` +
+  t.diagnostic(`longest silence or repeat ${quietest.toFixed(1)} ms at rest, ${busy.toFixed(1)} ms with the task; ` +
     `worklet gaps ${before.sound.gaps} -> ${after.sound.gaps}`);
   assert.equal(after.sound.path, 'worklet');
   assert.ok(after.sound.played > before.sound.played, 'the worklet plays on');
   assert.equal(after.sound.gaps, before.sound.gaps, 'the worklet ran dry');
-  assert.ok(busy <= Math.max(quietest, 3), `a silence of ${busy.toFixed(1)} ms under the task`);
+  assert.ok(busy <= Math.max(quietest, 3), `a gap of ${busy.toFixed(1)} ms under the task`);
   assert.deepEqual(consoleLines, []);
   assert.deepEqual(errors, []);
   await page.close();
