@@ -24,6 +24,10 @@ class Player {
   void SetMasterVolume(std::uint32_t volume) { masterVolume_ = volume > 256 ? 256 : volume; }
   // Fills `frames` stereo frames; silence before Start.
   void Render(std::int16_t* stereo, std::uint32_t frames);
+  // Fills `frames` mono frames, both sides mixed to one (close to the mean
+  // of Render's two: each voice's gain is rounded once), at about half the
+  // work: for an 8-bit mono card.
+  void RenderMono(std::int16_t* mono, std::uint32_t frames);
 
   // Where the last tick that was started lies.
   Position CurrentPosition() const { return {order_, row_, tick_}; }
@@ -114,7 +118,8 @@ class Player {
   std::int32_t PeriodOf(std::uint32_t note, std::uint32_t c2spd) const;
   std::int32_t ClampPeriod(std::int32_t period) const;
   std::uint32_t Random();
-  void Mix(std::int16_t* stereo, std::uint32_t frames);
+  void RenderInto(std::int16_t* out, std::uint32_t frames, bool mono);
+  void Mix(std::int16_t* out, std::uint32_t frames, bool mono);
 
   const Module* module_ = nullptr;
   std::uint32_t mixRate_ = 22000;
