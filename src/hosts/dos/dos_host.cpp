@@ -78,10 +78,6 @@ Task<int> BlasterKit::KitConfigure() {
 }
 
 bool BlasterKit::KitInit() {
-  if (source_ == nullptr) {
-    out_.WriteStandardOutput("No music player in this build: the show runs without music\n");
-    return true;
-  }
   std::string_view blaster;
   BlasterSettings settings;
   if (!saved_ && (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings))) {
@@ -92,12 +88,42 @@ bool BlasterKit::KitInit() {
   return true;
 }
 
+// Without a card there is nothing to play the module on: it is not read.
+ModuleHandle BlasterKit::KitLoadModule(const char* fileName) {
+  if (!haveCard_ || source_ != &music_) return 1;
+  switch (music_.Load(fileName)) {
+    case S3mMusic::Result::kLoaded:
+      return 1;
+    case S3mMusic::Result::kNoFile:
+      return Fail("File does not exist");
+    case S3mMusic::Result::kReadFailed:
+      return Fail("File read error");
+    case S3mMusic::Result::kInvalid:
+      return Fail("Invalid module file");
+    case S3mMusic::Result::kNotEnoughMemory:
+      break;
+  }
+  // The kit's line, but the show goes on: it needs no music.
+  out_.WriteStandardOutput("MIDAS Error: Not enough memory\n");
+  haveCard_ = false;
+  return 1;
+}
+
+ModuleHandle BlasterKit::Fail(std::string_view message) {
+  SetTextMode(pc_);
+  out_.WriteStandardOutput("MIDAS Error: ");
+  out_.WriteStandardOutput(message);
+  out_.WriteStandardOutput("\n");
+  return 0;
+}
+
 void BlasterKit::FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes) {
   static_cast<BlasterKit*>(kit)->source_->Fill(into, bytes, PlayingRate());
 }
 
 bool BlasterKit::KitPlayModule(ModuleHandle, int) {
   if (!haveCard_ || playing_) return true;
+  music_.Restart();
   const BlasterSettings settings{port_, irq_, dma_};
   if (!OpenSoundBlaster(settings, rate_, &FillFromSource, this)) {
     out_.WriteStandardOutput(
@@ -112,6 +138,11 @@ bool BlasterKit::KitPlayModule(ModuleHandle, int) {
 bool BlasterKit::KitStopModule(ModuleHandle) {
   if (playing_) CloseSoundBlaster();
   playing_ = false;
+  return true;
+}
+
+bool BlasterKit::KitFreeModule(ModuleHandle) {
+  music_.Free();
   return true;
 }
 
@@ -136,7 +167,7 @@ int RunOnDos(std::optional<std::string_view> keyword) {
   auto* pc = new VirtualPc;
   ProbeStart(*pc);
   auto* door = new DosDoor(*pc);
-  auto* kit = new BlasterKit(*door, ProbeMusicSource());
+  auto* kit = new BlasterKit(*pc, *door, ProbeMusicSource());
   auto* show = new Show(*pc, *door, *kit, keyword);
   Task<int> task = RunShow(*show);
   task.Start();

@@ -9,6 +9,10 @@ namespace invtro::dos {
 namespace {
 
 constexpr std::uint32_t kHalfBytes = 512;  // 23 ms at 22 kHz
+// What MixAhead adds at a time: at 22 kHz 1.4 ms of sound, mixed in well
+// under the 12 lines (0.4 ms) from the picture's last line to the retrace
+// on a 486.
+constexpr std::uint32_t kPieceBytes = 64;
 constexpr std::uint16_t kDmaMask = 0x0A;
 constexpr std::uint16_t kDmaMode = 0x0B;
 constexpr std::uint16_t kDmaFlipFlop = 0x0C;
@@ -24,8 +28,10 @@ struct Card {
   std::uint8_t* buffer = nullptr;  // two halves, inside one 64 KB DMA page
   std::uint16_t bufferSegment = 0;
   std::uint32_t rate = 0;
-  std::uint8_t nextHalf = 0;
+  std::uint8_t playing = 0;          // the half the card reads now
+  std::uint32_t filled[2] = {0, 0};  // bytes of each half ready to play
   std::uint32_t interrupts = 0;
+  std::uint32_t lateFills = 0;
   std::uint8_t vector = 0;
   std::uint16_t oldOffset = 0;
   std::uint16_t oldSegment = 0;
@@ -186,6 +192,7 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
   const std::uint32_t constant = 256 - (1000000 + rate / 2) / rate;
   gCard.rate = 1000000 / (256 - constant);
   fill(context, gCard.buffer, 2 * kHalfBytes);
+  gCard.filled[0] = gCard.filled[1] = kHalfBytes;
 
   gCard.vector =
       static_cast<std::uint8_t>(settings.irq < 8 ? 8 + settings.irq : 0x70 + settings.irq - 8);
@@ -221,6 +228,26 @@ std::uint32_t SoundInterrupts() {
   return gCard.interrupts;
 }
 
+std::uint32_t SoundLateFills() {
+  return gCard.lateFills;
+}
+
+bool MixAhead() {
+  if (!gCard.open) return false;
+  // With the IRQ held off, which would otherwise find the half half-done.
+  asm volatile("cli" ::: "memory");
+  const std::uint8_t next = gCard.playing ^ 1;
+  const std::uint32_t at = gCard.filled[next];
+  const bool work = at < kHalfBytes;
+  if (work) {
+    const std::uint32_t n = kHalfBytes - at < kPieceBytes ? kHalfBytes - at : kPieceBytes;
+    gCard.fill(gCard.context, gCard.buffer + next * kHalfBytes + at, n);
+    gCard.filled[next] = at + n;
+  }
+  asm volatile("sti" ::: "memory");
+  return work;
+}
+
 void CloseSoundBlaster() {
   if (!gCard.open) return;
   WriteDsp(0xD0);  // pause
@@ -241,14 +268,22 @@ void CloseSoundBlaster() {
 
 }  // namespace invtro::dos
 
-// From irq.S, on a stack of its own: the half the card has just played is
-// refilled while it plays the other.
+// From irq.S, on a stack of its own, as the card moves on to the other half:
+// the one it has just played is free for MixAhead to fill, and the one it
+// now plays must be whole; if the frames left MixAhead no time for it, it
+// is finished here, ahead of the card's reading.
 extern "C" void SoundIrq() {
   using namespace invtro::dos;
   InPort(gCard.settings.port + 0xE);  // acknowledge the card
   ++gCard.interrupts;
-  gCard.fill(gCard.context, gCard.buffer + gCard.nextHalf * kHalfBytes, kHalfBytes);
-  gCard.nextHalf ^= 1;
+  gCard.filled[gCard.playing] = 0;
+  gCard.playing ^= 1;
+  const std::uint32_t at = gCard.filled[gCard.playing];
+  if (at < kHalfBytes) {
+    ++gCard.lateFills;
+    gCard.fill(gCard.context, gCard.buffer + gCard.playing * kHalfBytes + at, kHalfBytes - at);
+    gCard.filled[gCard.playing] = kHalfBytes;
+  }
   if (gCard.settings.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);
 }

@@ -8,7 +8,12 @@
 //   IRQ      its vector (int 21h, AH=35h/25h), its bit at the PIC's mask
 //            (21h or A1h), end of interrupt at 20h (and A0h)
 // The card is named by the BLASTER variable ("A220 I7 D1 ..."). The buffer
-// has two halves; as the card finishes one, its IRQ has the other refilled.
+// has two halves. The frame loop mixes the half the card does not play in
+// small pieces while it waits for the retrace (MixAhead); as the card
+// finishes a half, its IRQ finishes the other if the loop had no time to.
+// Mixing whole halves from the IRQ would cost the same, but at moments the
+// show cannot choose: inside a frame's work, or across the two lines of a
+// retrace that the show's wait would then miss.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +41,12 @@ using SoundFill = void (*)(void* context, std::uint8_t* into, std::uint32_t byte
 bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, SoundFill fill,
                       void* context);
 std::uint32_t PlayingRate();
-// The IRQs served so far.
+// The IRQs served so far, and how many of them had to finish a half.
 std::uint32_t SoundInterrupts();
+std::uint32_t SoundLateFills();
+// Mixes one small piece of the half the card plays next; false when it is
+// whole already (or no card plays).
+bool MixAhead();
 void CloseSoundBlaster();
 
 }  // namespace invtro::dos
