@@ -38,10 +38,6 @@ bool ReadFromFile(void* context, std::uint32_t offset, void* into, std::uint32_t
   return got == bytes;
 }
 
-// The player renders in pieces this long.
-constexpr std::uint32_t kPieceFrames = 128;
-std::int16_t gPiece[kPieceFrames];
-
 }  // namespace
 
 S3mMusic::Result S3mMusic::Load(const char* fileName) {
@@ -89,18 +85,10 @@ void S3mMusic::Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate)
     rate_ = rate;
     player_->Start(module_, rate);
   }
-  while (bytes > 0) {
-    const std::uint32_t n = bytes < kPieceFrames ? bytes : kPieceFrames;
-    if (player_ != nullptr) {
-      player_->RenderMono(gPiece, n);
-    } else {
-      for (std::uint32_t i = 0; i < n; ++i) gPiece[i] = 0;
-    }
-    for (std::uint32_t i = 0; i < n; ++i) {
-      into[i] = static_cast<std::uint8_t>((gPiece[i] >> 8) + 128);
-    }
-    into += n;
-    bytes -= n;
+  if (player_ != nullptr) {
+    player_->RenderMonoUnsigned8(into, bytes);
+  } else {
+    for (std::uint32_t i = 0; i < bytes; ++i) into[i] = 128;
   }
 }
 

@@ -13,7 +13,7 @@
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
 // RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
 // HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row,
-// SOUND.BIN the card's IRQs, playing rate and the IRQs that had to finish a half (32-bit numbers),
+// SOUND.BIN the card's IRQs, playing rate and the IRQs that had to finish a block (32-bit numbers),
 // LOOP.TXT appears as frame 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a
 // second): the start-up's ticks, and of the frames after the first the longest and shortest time
 // from one retrace to the next, and the longest and total time the show worked on a frame.

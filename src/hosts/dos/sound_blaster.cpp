@@ -8,10 +8,16 @@ extern "C" void SoundIrq();
 namespace invtro::dos {
 namespace {
 
-constexpr std::uint32_t kHalfBytes = 512;  // 23 ms at 22 kHz
-// What MixAhead adds at a time: at 22 kHz 1.4 ms of sound, mixed in well
-// under the 12 lines (0.4 ms) from the picture's last line to the retrace
-// on a 486.
+// The ring of blocks the card plays round: an IRQ after each block. Small
+// blocks keep what an IRQ may have to mix small; eight of them let the frame
+// loop mix 40 ms ahead.
+constexpr std::uint32_t kBlockBytes = 128;  // 5.8 ms at 22 kHz
+constexpr std::uint32_t kBlocks = 8;
+constexpr std::uint32_t kRingBytes = kBlocks * kBlockBytes;
+// What MixAhead adds at a time: 2.9 ms of sound at 22 kHz, mixed in about
+// 0.2 ms at DOSBox's 25000 cycles, inside the 12 lines (0.4 ms) from the
+// picture's last line to the retrace (pieces of 128 bytes were seen to miss
+// a retrace there).
 constexpr std::uint32_t kPieceBytes = 64;
 constexpr std::uint16_t kDmaMask = 0x0A;
 constexpr std::uint16_t kDmaMode = 0x0B;
@@ -28,8 +34,10 @@ struct Card {
   std::uint8_t* buffer = nullptr;  // two halves, inside one 64 KB DMA page
   std::uint16_t bufferSegment = 0;
   std::uint32_t rate = 0;
-  std::uint8_t playing = 0;          // the half the card reads now
-  std::uint32_t filled[2] = {0, 0};  // bytes of each half ready to play
+  std::uint32_t playing = 0;  // the block the card reads now
+  // Bytes mixed from the start of that block on, the block included:
+  // at most the whole ring.
+  std::uint32_t ready = 0;
   std::uint32_t interrupts = 0;
   std::uint32_t lateFills = 0;
   std::uint8_t vector = 0;
@@ -86,7 +94,7 @@ void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset)
 void StartDma() {
   const std::uint8_t d = gCard.settings.dma;
   const std::uint32_t linear = LinearOf(gCard.buffer);
-  const std::uint32_t last = 2 * kHalfBytes - 1;
+  const std::uint32_t last = kRingBytes - 1;
   OutPort(kDmaMask, static_cast<std::uint8_t>(4 | d));
   OutPort(kDmaFlipFlop, 0);
   OutPort(kDmaMode, static_cast<std::uint8_t>(kDmaAutoInitRead | d));
@@ -184,15 +192,15 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
   // Twice the buffer: one of its halves lies inside a 64 KB page, which a
   // DMA transfer cannot cross.
   std::uint16_t largest = 0;
-  if (!AllocateParagraphs(4 * kHalfBytes / 16, gCard.bufferSegment, largest)) return false;
+  if (!AllocateParagraphs(2 * kRingBytes / 16, gCard.bufferSegment, largest)) return false;
   std::uint32_t linear = static_cast<std::uint32_t>(gCard.bufferSegment) << 4;
-  if ((linear & 0xFFFF) + 2 * kHalfBytes > 0x10000) linear += 2 * kHalfBytes;
+  if ((linear & 0xFFFF) + kRingBytes > 0x10000) linear += kRingBytes;
   gCard.buffer = Flat<std::uint8_t>(linear);
 
   const std::uint32_t constant = 256 - (1000000 + rate / 2) / rate;
   gCard.rate = 1000000 / (256 - constant);
-  fill(context, gCard.buffer, 2 * kHalfBytes);
-  gCard.filled[0] = gCard.filled[1] = kHalfBytes;
+  fill(context, gCard.buffer, kRingBytes);
+  gCard.ready = kRingBytes;
 
   gCard.vector =
       static_cast<std::uint8_t>(settings.irq < 8 ? 8 + settings.irq : 0x70 + settings.irq - 8);
@@ -213,9 +221,9 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
   WriteDsp(0xD1);  // speaker on
   WriteDsp(0x40);  // time constant
   WriteDsp(static_cast<std::uint8_t>(constant));
-  WriteDsp(0x48);  // block size: one half
-  WriteDsp(static_cast<std::uint8_t>(kHalfBytes - 1));
-  WriteDsp(static_cast<std::uint8_t>((kHalfBytes - 1) >> 8));
+  WriteDsp(0x48);  // block size: an IRQ after each
+  WriteDsp(static_cast<std::uint8_t>(kBlockBytes - 1));
+  WriteDsp(static_cast<std::uint8_t>((kBlockBytes - 1) >> 8));
   WriteDsp(0x1C);  // auto-init 8-bit output
   return true;
 }
@@ -232,17 +240,21 @@ std::uint32_t SoundLateFills() {
   return gCard.lateFills;
 }
 
+// Mixes `bytes` at the ring's write position (never past its end).
+void MixAt(std::uint32_t bytes) {
+  const std::uint32_t at = (gCard.playing * kBlockBytes + gCard.ready) % kRingBytes;
+  gCard.fill(gCard.context, gCard.buffer + at, bytes);
+  gCard.ready += bytes;
+}
+
 bool MixAhead() {
   if (!gCard.open) return false;
-  // With the IRQ held off, which would otherwise find the half half-done.
+  // With the IRQ held off, which would otherwise find a piece half-done.
   asm volatile("cli" ::: "memory");
-  const std::uint8_t next = gCard.playing ^ 1;
-  const std::uint32_t at = gCard.filled[next];
-  const bool work = at < kHalfBytes;
+  const bool work = gCard.ready < kRingBytes;
   if (work) {
-    const std::uint32_t n = kHalfBytes - at < kPieceBytes ? kHalfBytes - at : kPieceBytes;
-    gCard.fill(gCard.context, gCard.buffer + next * kHalfBytes + at, n);
-    gCard.filled[next] = at + n;
+    const std::uint32_t room = kRingBytes - gCard.ready;
+    MixAt(room < kPieceBytes ? room : kPieceBytes);
   }
   asm volatile("sti" ::: "memory");
   return work;
@@ -268,21 +280,21 @@ void CloseSoundBlaster() {
 
 }  // namespace invtro::dos
 
-// From irq.S, on a stack of its own, as the card moves on to the other half:
-// the one it has just played is free for MixAhead to fill, and the one it
-// now plays must be whole; if the frames left MixAhead no time for it, it
-// is finished here, ahead of the card's reading.
+// From irq.S, on a stack of its own, as the card moves on to the next
+// block: the one it has just played is free for MixAhead to fill again, and
+// the one it now plays must be whole; if the frames left MixAhead no time for
+// it, it is finished here.
 extern "C" void SoundIrq() {
   using namespace invtro::dos;
   InPort(gCard.settings.port + 0xE);  // acknowledge the card
   ++gCard.interrupts;
-  gCard.filled[gCard.playing] = 0;
-  gCard.playing ^= 1;
-  const std::uint32_t at = gCard.filled[gCard.playing];
-  if (at < kHalfBytes) {
+  gCard.playing = (gCard.playing + 1) % kBlocks;
+  gCard.ready = gCard.ready > kBlockBytes ? gCard.ready - kBlockBytes : 0;
+  // The card may read on before this ends (DOSBox's does): the block after
+  // is made whole too.
+  if (gCard.ready < 2 * kBlockBytes) {
     ++gCard.lateFills;
-    gCard.fill(gCard.context, gCard.buffer + gCard.playing * kHalfBytes + at, kHalfBytes - at);
-    gCard.filled[gCard.playing] = kHalfBytes;
+    MixAt(2 * kBlockBytes - gCard.ready);
   }
   if (gCard.settings.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);

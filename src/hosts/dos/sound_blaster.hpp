@@ -8,12 +8,12 @@
 //   IRQ      its vector (int 21h, AH=35h/25h), its bit at the PIC's mask
 //            (21h or A1h), end of interrupt at 20h (and A0h)
 // The card is named by the BLASTER variable ("A220 I7 D1 ..."). The buffer
-// has two halves. The frame loop mixes the half the card does not play in
-// small pieces while it waits for the retrace (MixAhead); as the card
-// finishes a half, its IRQ finishes the other if the loop had no time to.
-// Mixing whole halves from the IRQ would cost the same, but at moments the
-// show cannot choose: inside a frame's work, or across the two lines of a
-// retrace that the show's wait would then miss.
+// is a ring of small blocks. The frame loop mixes ahead into the blocks the
+// card has played, in small pieces while it waits for the retrace
+// (MixAhead); as the card finishes a block, its IRQ finishes the next if
+// the loop had no time to. Mixing everything from the IRQ would cost the
+// same, but at moments the show cannot choose: inside a frame's work, or
+// across the two lines of a retrace that the show's wait would then miss.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +41,12 @@ using SoundFill = void (*)(void* context, std::uint8_t* into, std::uint32_t byte
 bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, SoundFill fill,
                       void* context);
 std::uint32_t PlayingRate();
-// The IRQs served so far, and how many of them had to finish a half.
+// The IRQs served so far (one a block of 128 bytes), and how many of them
+// had to finish the block the card went on to.
 std::uint32_t SoundInterrupts();
 std::uint32_t SoundLateFills();
-// Mixes one small piece of the half the card plays next; false when it is
-// whole already (or no card plays).
+// Mixes one small piece ahead of the card; false when the whole ring is
+// mixed already (or no card plays).
 bool MixAhead();
 void CloseSoundBlaster();
 

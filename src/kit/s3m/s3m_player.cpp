@@ -119,18 +119,25 @@ bool Player::SeekOrder(std::uint32_t order) {
 }
 
 void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
-  RenderInto(stereo, frames, false);
+  RenderInto(stereo, frames, Output::kStereo16);
 }
 
 void Player::RenderMono(std::int16_t* mono, std::uint32_t frames) {
-  RenderInto(mono, frames, true);
+  RenderInto(mono, frames, Output::kMono16);
 }
 
-void Player::RenderInto(std::int16_t* out, std::uint32_t frames, bool mono) {
-  const std::uint32_t width = mono ? 1 : 2;
+void Player::RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames) {
+  RenderInto(mono, frames, Output::kMonoUnsigned8);
+}
+
+void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
+  // Bytes a frame takes.
+  const std::uint32_t size = output == Output::kStereo16 ? 4 : (output == Output::kMono16 ? 2 : 1);
+  auto* at = static_cast<std::uint8_t*>(out);
   while (frames > 0) {
     if (module_ == nullptr || ended_) {
-      for (std::uint32_t i = 0; i < width * frames; ++i) out[i] = 0;
+      const std::uint8_t silence = output == Output::kMonoUnsigned8 ? 128 : 0;
+      for (std::uint32_t i = 0; i < size * frames; ++i) at[i] = silence;
       return;
     }
     if (tickFramesLeft_ == 0) {
@@ -139,8 +146,8 @@ void Player::RenderInto(std::int16_t* out, std::uint32_t frames, bool mono) {
     }
     std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
     if (n > kChunkFrames) n = kChunkFrames;
-    Mix(out, n, mono);
-    out += width * n;
+    Mix(at, n, output);
+    at += size * n;
     frames -= n;
     tickFramesLeft_ -= n;
   }
@@ -906,7 +913,8 @@ void MixVoiceMono(const Sample& sample, std::uint32_t step, std::int32_t leftSte
 
 }  // namespace
 
-void Player::Mix(std::int16_t* out, std::uint32_t frames, bool mono) {
+void Player::Mix(void* out, std::uint32_t frames, Output output) {
+  const bool mono = output != Output::kStereo16;
   const std::uint32_t values = mono ? frames : 2 * frames;
   for (std::uint32_t i = 0; i < values; ++i) mix_[i] = 0;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
@@ -930,9 +938,20 @@ void Player::Mix(std::int16_t* out, std::uint32_t frames, bool mono) {
     channel.playing = voice.playing;
   }
   // The sum is in 1/2048 steps of the output.
+  if (output == Output::kMonoUnsigned8) {
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    for (std::uint32_t i = 0; i < values; ++i) {
+      const std::int32_t value = mix_[i] >> 19;
+      bytes[i] =
+          static_cast<std::uint8_t>((value > 127 ? 127 : (value < -128 ? -128 : value)) + 128);
+    }
+    return;
+  }
+  auto* samples = static_cast<std::int16_t*>(out);
   for (std::uint32_t i = 0; i < values; ++i) {
     const std::int32_t value = mix_[i] >> 11;
-    out[i] = static_cast<std::int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
+    samples[i] =
+        static_cast<std::int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
   }
 }
 
