@@ -434,7 +434,7 @@ class Music(DosTestCase):
             print(f"\n  cycles 27000 with music: frame work {times['work_total'] / 420:.2f} ms "
                   f"on average, {times['work_max']:.2f} ms at most, longest gap "
                   f"{times['interval_max']:.2f} ms; {free * 16} bytes free at the frame loop; "
-                  f"{late} of {interrupts} IRQs finished a half", file=sys.stderr)
+                  f"{late} of {interrupts} IRQs finished a block", file=sys.stderr)
             self.assertLess(times["interval_max"], RETRACE_MS * 1.5, "a frame missed its retrace")
             self.assertEqual(rate, 22222)
 
