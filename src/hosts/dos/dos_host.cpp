@@ -51,27 +51,28 @@ bool DosDoor::QuitRequested() const {
 }
 
 // The card and rate SETUP saved, else BLASTER's card at the default rate.
+// SETUP has no line for a 16's 16-bit channel: BLASTER's is taken when it
+// names the same card.
 void BlasterKit::KitSetDefaults() {
   SoundSettings settings;
   saved_ = LoadSoundSettings(settings);
   std::string_view blaster;
-  if (!saved_ && EnvironmentVariable("BLASTER", blaster) && !ParseBlaster(blaster, settings.card)) {
-    settings = SoundSettings{};
+  BlasterSettings named;
+  const bool haveBlaster = EnvironmentVariable("BLASTER", blaster) && ParseBlaster(blaster, named);
+  if (!saved_) settings.card = haveBlaster ? named : SoundSettings{}.card;
+  if (saved_ && haveBlaster && named.port == settings.card.port) {
+    settings.card.highDma = named.highDma;
   }
-  port_ = settings.card.port;
-  irq_ = settings.card.irq;
-  dma_ = settings.card.dma;
+  card_ = settings.card;
   rate_ = settings.rate;
 }
 
 Task<int> BlasterKit::KitConfigure() {
-  SoundSettings settings{{port_, irq_, dma_}, rate_};
+  SoundSettings settings{card_, rate_};
   const int result = RunSoundSetup(settings);
   if (result != 0) {
     saved_ = true;
-    port_ = settings.card.port;
-    irq_ = settings.card.irq;
-    dma_ = settings.card.dma;
+    card_ = settings.card;
     rate_ = settings.rate;
   }
   co_return result;
@@ -117,15 +118,14 @@ ModuleHandle BlasterKit::Fail(std::string_view message) {
   return 0;
 }
 
-void BlasterKit::FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes) {
-  static_cast<BlasterKit*>(kit)->source_->Fill(into, bytes, PlayingRate());
+void BlasterKit::FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit) {
+  static_cast<BlasterKit*>(kit)->source_->Fill(into, frames, PlayingRate(), sixteenBit);
 }
 
 bool BlasterKit::KitPlayModule(ModuleHandle, int) {
   if (!haveCard_ || playing_) return true;
   music_.Restart();
-  const BlasterSettings settings{port_, irq_, dma_};
-  if (!OpenSoundBlaster(settings, rate_, &FillFromSource, this)) {
+  if (!OpenSoundBlaster(card_, rate_, &FillFromSource, this)) {
     out_.WriteStandardOutput(
         "No Sound Blaster answers at its port: the show runs "
         "without music\n");

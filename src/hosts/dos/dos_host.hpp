@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "hosts/dos/dos_music.hpp"
+#include "hosts/dos/sound_blaster.hpp"
 #include "platform/door.hpp"
 #include "platform/music_kit.hpp"
 
@@ -53,7 +54,7 @@ class BlasterKit final : public MusicKit {
   bool KitClose() override { return KitStopModule(1); }
 
  private:
-  static void FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes);
+  static void FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit);
   ModuleHandle Fail(std::string_view message);
   VirtualPc& pc_;
   StandardOutput& out_;
@@ -62,9 +63,7 @@ class BlasterKit final : public MusicKit {
   bool haveCard_ = false;
   bool playing_ = false;
   bool saved_ = false;  // INVTRO.SET named the card
-  std::uint16_t port_ = 0;
-  std::uint8_t irq_ = 0;
-  std::uint8_t dma_ = 0;
+  BlasterSettings card_;
   std::uint32_t rate_ = 0;
 };
 

@@ -23,7 +23,7 @@ class S3mMusic final : public MusicSource {
   // From the first order again, at the rate of the first Fill.
   void Restart() { rate_ = 0; }
   void Free();
-  void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) override;
+  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) override;
 
  private:
   s3m::Module module_;

@@ -1,6 +1,6 @@
-// What the DOS kit plays: unsigned 8-bit mono samples, asked for from the
-// card's IRQ. The S3M player is one (dos_music.hpp); the test build has a
-// tone.
+// What the DOS kit plays: mono samples, unsigned 8-bit or signed 16-bit as
+// the card takes them, asked for by the frame loop and the card's IRQ. The
+// S3M player is one (dos_music.hpp); the test build has a tone.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace invtro::dos {
 class MusicSource {
  public:
   virtual ~MusicSource() = default;
-  virtual void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) = 0;
+  virtual void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) = 0;
 };
 
 }  // namespace invtro::dos

@@ -13,7 +13,8 @@
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
 // RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
 // HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row,
-// SOUND.BIN the card's IRQs, playing rate and the IRQs that had to finish a block (32-bit numbers),
+// SOUND.BIN the card's IRQs, playing rate, the IRQs that had to finish a block, the sample bits and
+// the IRQs that found the card's block unmixed (32-bit numbers),
 // LOOP.TXT appears as frame 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a
 // second): the start-up's ticks, and of the frames after the first the longest and shortest time
 // from one retrace to the next, and the longest and total time the show worked on a frame.
@@ -76,10 +77,15 @@ struct Script {
 class Tone final : public MusicSource {
  public:
   std::uint32_t hz = 0;
-  void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) override {
+  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) override {
     const std::uint32_t step = (hz << 16) / rate;
-    for (std::uint32_t i = 0; i < bytes; ++i) {
-      into[i] = (phase_ & 0x8000) != 0 ? 128 + 48 : 128 - 48;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const bool high = (phase_ & 0x8000) != 0;
+      if (sixteenBit) {
+        static_cast<std::int16_t*>(into)[i] = static_cast<std::int16_t>(high ? 12288 : -12288);
+      } else {
+        static_cast<std::uint8_t*>(into)[i] = high ? 128 + 48 : 128 - 48;
+      }
       phase_ += step;
     }
   }
@@ -409,7 +415,8 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
   WriteNumberFile("MEM.TXT", gScript->freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
-  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate(), SoundLateFills()};
+  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate(), SoundLateFills(),
+                                 PlayingSixteenBit() ? 16u : 8u, SoundUnderruns()};
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));

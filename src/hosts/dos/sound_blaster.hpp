@@ -25,26 +25,34 @@ struct BlasterSettings {
   std::uint16_t port = 0;
   std::uint8_t irq = 0;
   std::uint8_t dma = 0;
+  std::uint8_t highDma = 0;  // a 16's 16-bit channel (H5..H7), 0 for none
 };
 
-// False when a setting the card needs (A, I, D) is missing or out of range.
+// False when a setting the card needs (A, I, D) is missing or out of range;
+// H is optional.
 bool ParseBlaster(std::string_view value, BlasterSettings& settings);
 // The value of a variable in the program's environment (PSP:2Ch), if set.
 bool EnvironmentVariable(std::string_view name, std::string_view& value);
 
-// Fills `bytes` unsigned 8-bit samples; called from the card's IRQ.
-using SoundFill = void (*)(void* context, std::uint8_t* into, std::uint32_t bytes);
+// Fills `frames` mono samples, unsigned 8-bit or signed 16-bit; called from
+// the frame loop's wait and the card's IRQ.
+using SoundFill = void (*)(void* context, void* into, std::uint32_t frames, bool sixteenBit);
 
 // False, with nothing started, when no DSP answers or DOS has no memory for
-// the buffer. The rate the card plays is the nearest its time constant
-// gives (PlayingRate).
+// the buffer. A Sound Blaster 16 (DSP 4) named with its high DMA channel
+// plays 16-bit samples at `rate`; the others 8-bit ones at the nearest rate
+// their time constant gives (PlayingRate).
 bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, SoundFill fill,
                       void* context);
 std::uint32_t PlayingRate();
-// The IRQs served so far (one a block of 128 bytes), and how many of them
+bool PlayingSixteenBit();
+// The IRQs served so far (one a block of 128 frames), and how many of them
 // had to finish the block the card went on to.
 std::uint32_t SoundInterrupts();
 std::uint32_t SoundLateFills();
+// The IRQs that found the block the card went on to not mixed whole: the
+// card played some of it before its sound was there.
+std::uint32_t SoundUnderruns();
 // Mixes one small piece ahead of the card; false when the whole ring is
 // mixed already (or no card plays).
 bool MixAhead();

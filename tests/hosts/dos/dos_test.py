@@ -311,29 +311,34 @@ class Sound(DosTestCase):
     the module through our S3M player."""
 
     CARDS = [
-        # name, INVTRO.SET (SETUP's file) or none for BLASTER's card, playing rate
-        ("BLASTER's card at 22 kHz", None, 22222),
-        ("SETUP's card at 11 kHz", b"A220 I7 D1 R11025\r\n", 10989),
+        # name, DOSBox's card, INVTRO.SET (SETUP's file) or none for BLASTER's
+        # card, playing rate, sample bits
+        ("BLASTER's 16 at 22 kHz", "sb16", None, 22000, 16),
+        ("BLASTER's Pro at 22 kHz", "sbpro2", None, 22222, 8),
+        # SETUP names no 16-bit channel: BLASTER's, for the same card.
+        ("SETUP's card at 11 kHz", "sb16", b"A220 I7 D1 R11025\r\n", 11025, 16),
+        ("SETUP's Pro at 11 kHz", "sbpro2", b"A220 I7 D1 R11025\r\n", 10989, 8),
     ]
 
     def test_card_plays_the_tone_in_step_with_its_interrupts(self):
-        for name, saved, expected_rate in self.CARDS:
+        for name, card, saved, expected_rate, bits in self.CARDS:
             with self.subTest(case=name):
                 extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
                 if saved is not None:
                     extra["INVTRO.SET"] = saved
                 run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
-                                     extra=extra)
+                                     card=card, extra=extra)
                 try:
-                    self.assertPlaysTone(run, expected_rate)
+                    self.assertPlaysTone(run, expected_rate, bits)
                 finally:
                     dosbox.cleanup(run)
 
-    def assertPlaysTone(self, run, expected_rate):
+    def assertPlaysTone(self, run, expected_rate, bits):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
         self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
-        interrupts, rate, _ = struct.unpack("<III", run.file("SOUND.BIN"))
-        self.assertEqual(rate, expected_rate, "the card's time constant")
+        interrupts, rate, _, played_bits = struct.unpack("<IIII", run.file("SOUND.BIN"))
+        self.assertEqual(rate, expected_rate, "the card's rate")
+        self.assertEqual(played_bits, bits)
         data = run.file(dosbox.AUDIO) or b""
         left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
         loud = [i for i, v in enumerate(left) if abs(v) > 1000]
@@ -415,46 +420,73 @@ class Music(DosTestCase):
 
     SEGMENT = 100  # envelope windows: 2 s
 
-    def test_plays_the_module_in_its_tempo_and_holds_the_frames(self):
-        # The menu, a page and back at about a fast 486 (the slowest cycles
-        # found to hold one frame per retrace with music: 26000).
-        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
-                             sound=True, cycles="fixed 27000",
-                             extra={"TEST.CFG": b"faststart\r\nframes 420\r\n"
-                                                b"keys 70:Enter,300:Esc\r\n"})
+    CARDS = [
+        # DOSBox's card, the rate and sample bits it plays
+        ("sb16", 22000, 16),
+        ("sbpro2", 22222, 8),
+    ]
+    KEYS = b"faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n"  # menu, a page, back
+
+    def run_music(self, card, cycles):
+        return dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
+                              sound=True, card=card, cycles=cycles, extra={"TEST.CFG": self.KEYS})
+
+    def sound_counts(self, run):
+        """IRQs, rate, IRQs that finished a block, bits, underruns."""
+        return struct.unpack("<IIIII", run.file("SOUND.BIN"))
+
+    def test_plays_the_module_in_its_tempo(self):
+        # At DOSBox's full speed its recording follows the card closely;
+        # at fixed cycles its mixer's own timing blurs the recording a little.
+        native = native_music(1)
+        for card, expected_rate, bits in self.CARDS:
+            with self.subTest(card=card):
+                run = self.run_music(card, "max")
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+                    _, rate, _, played_bits, underruns = self.sound_counts(run)
+                    self.assertEqual((rate, played_bits), (expected_rate, bits))
+                    self.assertEqual(underruns, 0, "the card played blocks before their mix")
+                    self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+                finally:
+                    dosbox.cleanup(run)
+
+    def assertKeepsTempo(self, data, native):
+        dos = loudness(data, dosbox.MIX_RATE)
+        loud = [i for i, v in enumerate(dos) if v > 2.0]
+        self.assertTrue(loud, "silence")
+        dos = dos[loud[0]:]
+        self.assertGreater(len(dos), 3 * self.SEGMENT, "played through the frames")
+        # Each 2 s of the recording is found in the native render where the
+        # time since the first note puts it: a tempo off by 1% would move the
+        # last one by two windows.
+        for start in range(0, len(dos) - self.SEGMENT + 1, self.SEGMENT):
+            with self.subTest(second=start * ENVELOPE_S):
+                piece = dos[start:start + self.SEGMENT]
+                score, at = max((correlation(piece, native[at:at + self.SEGMENT]), at)
+                                for at in range(len(native) - self.SEGMENT))
+                self.assertGreater(score, 0.9, "not the module's music")
+                self.assertLessEqual(abs(at - start), 1, "off the module's tempo")
+
+    def test_486_holds_one_frame_per_retrace_with_music(self):
+        # About a fast 486: the slowest fixed cycles found to hold one frame
+        # per retrace with music were 25500 (23500 without).
+        run = self.run_music("sb16", "fixed 27000")
         try:
             self.assertEqual(run.text("RC.TXT"), "0\r\n")
-            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
             times = {}
             for line in run.text("TIME.TXT").splitlines():
                 name, value = line.split()
                 times[name] = int(value) * 1000 / PIT_HZ
             free = int(run.text("MEM.TXT"))
-            interrupts, rate, late = struct.unpack("<III", run.file("SOUND.BIN"))
+            interrupts, _, late, _, underruns = self.sound_counts(run)
             print(f"\n  cycles 27000 with music: frame work {times['work_total'] / 420:.2f} ms "
                   f"on average, {times['work_max']:.2f} ms at most, longest gap "
                   f"{times['interval_max']:.2f} ms; {free * 16} bytes free at the frame loop; "
                   f"{late} of {interrupts} IRQs finished a block", file=sys.stderr)
             self.assertLess(times["interval_max"], RETRACE_MS * 1.5, "a frame missed its retrace")
-            self.assertEqual(rate, 22222)
-
-            data = run.file(dosbox.AUDIO) or b""
-            dos = loudness(data, dosbox.MIX_RATE)
-            loud = [i for i, v in enumerate(dos) if v > 2.0]
-            self.assertTrue(loud, "silence")
-            dos = dos[loud[0]:]
-            self.assertGreater(len(dos), 3 * self.SEGMENT, "played through the frames")
-            native = native_music(1)
-            # Each 2 s of the recording is found in the native render where
-            # the time since the first note puts it: a tempo off by 1% would
-            # move the last one by two windows.
-            for start in range(0, len(dos) - self.SEGMENT + 1, self.SEGMENT):
-                with self.subTest(second=start * ENVELOPE_S):
-                    piece = dos[start:start + self.SEGMENT]
-                    score, at = max((correlation(piece, native[at:at + self.SEGMENT]), at)
-                                    for at in range(len(native) - self.SEGMENT))
-                    self.assertGreater(score, 0.8, "not the module's music")
-                    self.assertLessEqual(abs(at - start), 1, "off the module's tempo")
+            self.assertEqual(underruns, 0, "the card played blocks before their mix")
         finally:
             dosbox.cleanup(run)
 
