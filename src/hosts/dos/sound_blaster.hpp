@@ -1,13 +1,16 @@
-// Sound Blaster output, 8-bit mono through auto-init DMA (every card from
-// the DSP 2.0 on, the Pro and the 16 included):
+// Sound Blaster output, mono through auto-init DMA: 8-bit on every card from
+// the DSP 2.0 on (time constant 40h, block size 48h, output 1Ch), 16-bit on
+// a 16 (DSP 4: rate 41h, output B6h):
 //   base+6   DSP reset (1, wait, 0; the DSP answers AAh at base+A)
 //   base+A   DSP read data; base+C DSP command/data (bit 7: busy);
-//   base+E   read-buffer status (bit 7), reading it acknowledges the IRQ
+//   base+E   read-buffer status (bit 7), reading it acknowledges an 8-bit
+//            IRQ; base+F acknowledges a 16-bit one
 //   DMA      8-bit controller: 0Ah mask, 0Bh mode, 0Ch flip-flop, the
-//            channel's address, count and page ports
+//            channel's address, count and page ports; the 16-bit one at
+//            D4h, D6h, D8h and C0h..CEh, counting words
 //   IRQ      its vector (int 21h, AH=35h/25h), its bit at the PIC's mask
 //            (21h or A1h), end of interrupt at 20h (and A0h)
-// The card is named by the BLASTER variable ("A220 I7 D1 ..."). The buffer
+// The card is named by the BLASTER variable ("A220 I7 D1 H5 ..."). The buffer
 // is a ring of small blocks. The frame loop mixes ahead into the blocks the
 // card has played, in small pieces while it waits for the retrace
 // (MixAhead); as the card finishes a block, its IRQ finishes the next if
