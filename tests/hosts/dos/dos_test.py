@@ -336,9 +336,11 @@ class Sound(DosTestCase):
     def assertPlaysTone(self, run, expected_rate, bits):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
         self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
-        interrupts, rate, _, played_bits = struct.unpack("<IIII", run.file("SOUND.BIN"))
+        interrupts, rate, _, played_bits, underruns = struct.unpack("<IIIII",
+                                                                     run.file("SOUND.BIN"))
         self.assertEqual(rate, expected_rate, "the card's rate")
         self.assertEqual(played_bits, bits)
+        self.assertEqual(underruns, 0, "the card played blocks before their mix")
         data = run.file(dosbox.AUDIO) or b""
         left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
         loud = [i for i, v in enumerate(left) if abs(v) > 1000]
