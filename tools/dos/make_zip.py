@@ -26,9 +26,10 @@ mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.
 
-The music, WUXINV.S3M, plays on a Sound Blaster, Pro or 16 (8-bit mono at
-the chosen rate, 22000 Hz unless SETUP says otherwise). Without a card, or
-without the memory for the module, the intro says so and runs silently.
+The music, WUXINV.S3M, plays in mono on a Sound Blaster or Pro (8-bit) or a
+Sound Blaster 16 (16-bit, when BLASTER names its H channel) at the chosen
+rate, 22000 Hz unless SETUP says otherwise. Without a card, or without the
+memory for the module, the intro says so and runs silently.
 
 Files: INVTRO.COM  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)

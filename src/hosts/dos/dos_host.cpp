@@ -85,6 +85,11 @@ bool BlasterKit::KitInit() {
     out_.WriteStandardOutput("No Sound Blaster set in BLASTER: the show runs without music\n");
     return true;
   }
+  // Asked before the module is read: without an answer it would not play.
+  if (!SoundBlasterAnswers(card_.port)) {
+    out_.WriteStandardOutput("No Sound Blaster answers at its port: the show runs without music\n");
+    return true;
+  }
   haveCard_ = true;
   return true;
 }

@@ -220,6 +220,10 @@ bool EnvironmentVariable(std::string_view name, std::string_view& value) {
   return false;
 }
 
+bool SoundBlasterAnswers(std::uint16_t port) {
+  return ResetDsp(port);
+}
+
 bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, SoundFill fill,
                       void* context) {
   if (gCard.open || !ResetDsp(settings.port)) return false;

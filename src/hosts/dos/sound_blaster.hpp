@@ -41,6 +41,8 @@ bool EnvironmentVariable(std::string_view name, std::string_view& value);
 // the frame loop's wait and the card's IRQ.
 using SoundFill = void (*)(void* context, void* into, std::uint32_t frames, bool sixteenBit);
 
+// Whether a DSP answers its reset at `port`.
+bool SoundBlasterAnswers(std::uint16_t port);
 // False, with nothing started, when no DSP answers or DOS has no memory for
 // the buffer. A Sound Blaster 16 (DSP 4) named with its high DMA channel
 // plays 16-bit samples at `rate`; the others 8-bit ones at the nearest rate
