@@ -55,9 +55,10 @@ class BuiltinPlayer final : public ModulePlayer {
     const s3m::LoadResult result =
         s3m::LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), heap, module_);
     if (result.ok()) return true;
-    refusal = {result.error == s3m::LoadError::kNotEnoughMemory ? "Not enough memory"
-                                                                : "Invalid module file",
-               result.reason};
+    const char* message = "Invalid module file";
+    if (result.error == s3m::LoadError::kNotEnoughMemory) message = "Not enough memory";
+    if (result.error == s3m::LoadError::kReadFailed) message = "File read error";
+    refusal = {message, result.reason};
     return false;
   }
 
