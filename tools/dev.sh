@@ -8,12 +8,17 @@
 #                                 UndefinedBehaviorSanitizer build
 #   tools/dev.sh build            set up and build only
 #
+# The build also makes the DOS program, build/dos/INVTRO.COM (tools/dos/), and
+# the test command runs it in DOSBox against the native program
+# (tests/hosts/dos/); INVTRO_DOS=0 leaves both out.
+#
 # The test command ends with the Windows program and its smoke suite under
-# wine (tools/windows/; about 7 minutes from nothing on 2 cores, under 2 with the
-# dependency cache; INVTRO_WINDOWS=0 leaves it out), the Debian package's test (tests/dist/, a few
-# seconds; INVTRO_RELEASE=0 leaves it out) and the browser build and its test
-# (tools/web/, tests/web/): about 7 minutes from nothing, under 2 with the
-# dependency cache. INVTRO_WEB=0 leaves them out.
+# wine (tools/windows/: about 7 minutes from nothing on 2 cores, under a
+# minute with the dependency cache; INVTRO_WINDOWS=0 leaves it out), the
+# Debian package's test (tests/dist/, a few seconds; INVTRO_RELEASE=0 leaves
+# it out) and the browser build and its test (tools/web/, tests/hosts/web/):
+# about 7 minutes from nothing, under 2 with the dependency cache.
+# INVTRO_WEB=0 leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +32,7 @@ packages=(
   clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
   xfonts-terminus
+  g++-multilib dosbox python3
 )
 
 install_missing() {
@@ -44,6 +50,10 @@ install_missing() {
 }
 
 jobs=$(nproc)
+
+dos_build() {
+  [ "${INVTRO_DOS:-1}" = 0 ] || tools/dos/build.sh build build/dos
+}
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
@@ -102,6 +112,7 @@ install_missing
 case "$command" in
   build)
     build build -DCMAKE_BUILD_TYPE=Release
+    dos_build
     ;;
   show)
     build build -DCMAKE_BUILD_TYPE=Release
@@ -115,10 +126,15 @@ case "$command" in
     # The Release build also compiles the show as the DOS build will
     # (invtro_show_strict: no exceptions, RTTI, iostreams, filesystem, threads).
     build build -DCMAKE_BUILD_TYPE=Release
+    dos_build
     build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_SANITIZE=ON
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
     echo "== Release build"
     ctest --test-dir build --output-on-failure -j "$jobs"
+    if [ "${INVTRO_DOS:-1}" != 0 ]; then
+      echo "== DOS program in DOSBox"
+      python3 -B -m unittest -v tests/hosts/dos/dos_test.py
+    fi
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0" \

@@ -17,12 +17,13 @@
 #                                    (scale 6), H.264 + AAC, for video sites
 #   invtro-V-source.tar.gz           the source of this commit (git archive):
 #                                    the corresponding source the GPL asks for
+#   invtro-V-dos.zip                 INVTRO.COM, the data and README.TXT
+#                                    (tools/dos/build.sh)
 #   invtro-V-windows.zip             when tools/windows/build.sh exists
-#   invtro-V-dos.zip                 when tools/dos/build.sh exists
 #   SHA256SUMS                       of all of the above, verified at the end
-# Each of the last two build steps is called as `STEP OUTPUT_ZIP` and must
-# write that zip; until it exists the script says which are missing and
-# leaves them out. INVTRO_WEB=0 leaves out the browser site.
+# The Windows step is called as `STEP OUTPUT_ZIP` and must write that zip;
+# until it exists the script says it is missing and leaves it out.
+# INVTRO_WEB=0 leaves out the browser site.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -125,17 +126,22 @@ echo "== Source"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name-source.tar.gz"
 artefacts+=("$name-source.tar.gz")
 
-for platform in windows dos; do
-  step=tools/$platform/build.sh
-  if [ -x "$step" ]; then
-    echo "== $platform zip"
-    "$step" "$out/$name-$platform.zip"
-    [ -f "$out/$name-$platform.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
-    artefacts+=("$name-$platform.zip")
-  else
-    missing+=("$name-$platform.zip (no $step yet)")
-  fi
-done
+echo "== DOS zip"
+# tools/dos/build.sh builds INVTRO.COM with the native build's data tools and
+# packs its zip into the folder it is given.
+tools/dos/build.sh "$build" "$work/dos" >/dev/null
+cp "$work/dos/$name-dos.zip" "$out/"
+artefacts+=("$name-dos.zip")
+
+step=tools/windows/build.sh
+if [ -x "$step" ]; then
+  echo "== Windows zip"
+  "$step" "$out/$name-windows.zip"
+  [ -f "$out/$name-windows.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
+  artefacts+=("$name-windows.zip")
+else
+  missing+=("$name-windows.zip (no $step yet)")
+fi
 
 echo "== Checksums"
 (cd "$out" && sha256sum "${artefacts[@]}" >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)

@@ -1,0 +1,138 @@
+// The show's PC services done on the hardware:
+//   VGA modes    int 10h AX=0013h and AX=0003h (the BIOS clears the memory)
+//   DAC          3C8h write index, 3C9h data (6 bits, red green blue),
+//                3C7h read index for reading back
+//   memory       A000h (mode 13h), B800h (text), DOS blocks from int 21h
+//                AH=48h/49h, all through flat pointers
+//   keyboard     the controller's data byte at 60h; IRQ1 is bit 1 of the
+//                primary PIC's mask at 21h
+//   retrace      3DAh bit 3, set during the vertical retrace
+#include "hosts/dos/dos_pc.hpp"
+
+#include <cstring>
+
+#include "hosts/dos/dos_calls.hpp"
+#include "platform/door.hpp"
+
+namespace invtro {
+
+namespace {
+
+constexpr std::uint16_t kDacReadIndex = 0x3C7;
+constexpr std::uint16_t kDacWriteIndex = 0x3C8;
+constexpr std::uint16_t kDacData = 0x3C9;
+constexpr std::uint16_t kInputStatus1 = 0x3DA;
+constexpr std::uint8_t kVerticalRetrace = 0x08;
+constexpr std::uint16_t kKeyboardData = 0x60;
+constexpr std::uint16_t kPicMask = 0x21;
+constexpr std::uint8_t kIrq1 = 0x02;
+constexpr std::uint32_t kTextScreenLinear = 0xB8000;
+
+std::uint32_t LinearOfSegment(SegmentHandle segment) {
+  return static_cast<std::uint32_t>(segment) << 4;
+}
+
+}  // namespace
+
+namespace dos {
+
+void ReadDac(VirtualPc& pc) {
+  OutPort(kDacReadIndex, 0);
+  for (DacColour& entry : pc.dac) {
+    entry.red = InPort(kDacData);
+    entry.green = InPort(kDacData);
+    entry.blue = InPort(kDacData);
+  }
+}
+
+void WaitForRetraceStart() {
+  while ((InPort(kInputStatus1) & kVerticalRetrace) != 0) {
+  }
+  while ((InPort(kInputStatus1) & kVerticalRetrace) == 0) {
+  }
+}
+
+bool KeyboardIrqMasked() {
+  return (InPort(kPicMask) & kIrq1) != 0;
+}
+
+}  // namespace dos
+
+void SetDacEntry(VirtualPc&, std::uint8_t index, std::uint8_t red, std::uint8_t green,
+                 std::uint8_t blue) {
+  dos::OutPort(kDacWriteIndex, index);
+  dos::OutPort(kDacData, red);
+  dos::OutPort(kDacData, green);
+  dos::OutPort(kDacData, blue);
+}
+
+void SetGraphicsMode(VirtualPc& pc) {
+  pc.videoMode = VideoMode::Graphics;
+  dos::SetVideoMode(0x13);
+}
+
+void SetTextMode(VirtualPc& pc) {
+  pc.videoMode = VideoMode::Text;
+  dos::SetVideoMode(0x03);
+}
+
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value) {
+  std::memset(SegmentAt(pc, segment).data(), value, kFillBytes);
+}
+
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination) {
+  std::memcpy(SegmentAt(pc, destination).data(), SegmentAt(pc, source).data(), kPresentBytes);
+}
+
+void WriteDacIndexPort(VirtualPc&, std::uint8_t index) {
+  dos::OutPort(kDacWriteIndex, index);
+}
+
+void WriteDacDataPort(VirtualPc&, std::uint8_t value) {
+  dos::OutPort(kDacData, value);
+}
+
+Segment& SegmentAt(VirtualPc&, SegmentHandle handle) {
+  return *dos::Flat<Segment>(LinearOfSegment(handle));
+}
+
+TextScreen& TextScreenMemory(VirtualPc&) {
+  return *dos::Flat<TextScreen>(kTextScreenLinear);
+}
+
+SegmentHandle AcquireBuffer(VirtualPc& pc, std::uint32_t paragraphs) {
+  SegmentHandle handle = kScreenSegment;  // the failure mark
+  std::uint16_t segment = 0;
+  std::uint16_t largest = 0;
+  if (paragraphs <= 0xFFFF &&
+      dos::AllocateParagraphs(static_cast<std::uint16_t>(paragraphs), segment, largest)) {
+    handle = segment;
+  }
+  if (handle == kScreenSegment) SetTextMode(pc);
+  return handle;
+}
+
+void ReleaseBuffer(VirtualPc&, SegmentHandle handle) {
+  dos::FreeParagraphs(handle);
+}
+
+std::uint8_t ReadScanCode(VirtualPc& pc) {
+  if (pc.scriptedKeyboard != nullptr) return pc.scriptedKeyboard->ReadPort();
+  return dos::InPort(kKeyboardData);
+}
+
+void MaskKeyboardIrq(VirtualPc&) {
+  dos::OutPort(kPicMask, static_cast<std::uint8_t>(dos::InPort(kPicMask) | kIrq1));
+}
+
+void UnmaskKeyboardIrq(VirtualPc&) {
+  dos::OutPort(kPicMask, static_cast<std::uint8_t>(dos::InPort(kPicMask) & ~kIrq1));
+}
+
+Picture PictureOf(const VirtualPc& pc) {
+  const auto* screen = dos::Flat<const std::uint8_t>(LinearOfSegment(kScreenSegment));
+  return {pc.videoMode, std::span<const std::uint8_t, kPictureBytes>(screen, kPictureBytes), pc.dac,
+          dos::Flat<const TextScreen>(kTextScreenLinear)->bytes};
+}
+
+}  // namespace invtro

@@ -1,0 +1,470 @@
+"""The DOS program under DOSBox, held against the native headless program.
+
+The test build (INVTEST.COM) reads its keys, frame count and the pictures to
+write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
+exit screen it writes must equal the native program's --shot, --shot-tick
+and text screen of the same run, byte for byte.
+
+  INVTRO_DOS_BUILD  the DOS build folder (tools/dos/build.sh's OUT_DIR)
+  INVTRO_NATIVE     the native program
+Run: python3 -m unittest tests/hosts/dos/dos_test.py"""
+
+import os
+import pathlib
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(__file__))
+import dosbox  # noqa: E402
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+DOS_BUILD = pathlib.Path(os.environ.get("INVTRO_DOS_BUILD", ROOT / "build" / "dos"))
+NATIVE = pathlib.Path(os.environ.get("INVTRO_NATIVE", ROOT / "build" / "invtro"))
+ASSETS = ROOT / "assets"
+TITLE = ASSETS / "vesk!low.pcx"
+NOTICE = "Attention! This InvTro will not work properly under MS-Windows"
+PICTURE_BYTES = 64000
+
+
+def read_indexed_png(path):
+    """(indices, palette) of an 8-bit indexed PNG."""
+    data = path.read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, palette = 8, b"", b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour) == (8, 3), path
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(width)
+    for y in range(height):
+        kind = raw[y * (width + 1)]
+        line = bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            a = line[x - 1] if x else 0
+            b = prev[x]
+            c = prev[x - 1] if x else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return b"".join(rows), palette
+
+
+def widen(dac):
+    """The 6-bit DAC as the PNG palette holds it (WidenPalette)."""
+    return bytes(((v << 2) | (v >> 4)) & 255 for v in dac)
+
+
+def cp437_table():
+    """Code page 437 as the program maps it (src/platform/cp437.cpp)."""
+    source = (ROOT / "src" / "platform" / "cp437.cpp").read_text()
+    body = source[source.index("kCp437"):]
+    body = body[body.index("{") + 1:body.index("};")]
+    table = [int(v, 16) for v in re.findall(r"0x[0-9A-Fa-f]+", body)]
+    assert len(table) == 256
+    return table
+
+
+def text_screen_to_utf8(screen, table):
+    """The native TextScreenToUtf8: each row to its last non-blank cell."""
+    rows, last_row = [], -1
+    for r in range(25):
+        cells = screen[r * 160:(r + 1) * 160:2]
+        last = max((c for c in range(80) if cells[c] not in (0x20, 0, 0xFF)), default=-1)
+        rows.append("".join(chr(table[b]) for b in cells[:last + 1]))
+        if last >= 0:
+            last_row = r
+    return "".join(row + "\n" for row in rows[:last_row + 1])
+
+
+def run_native(folder, args):
+    return subprocess.run([str(NATIVE), "--headless", *args], cwd=folder, capture_output=True,
+                          timeout=120, check=False)
+
+
+class ShowRun:
+    """One scripted run on both machines: the native headless program and
+    INVTEST.COM in DOSBox."""
+
+    def __init__(self, keys="", frames=None, shots=(), ticks=(), title=True, keyword="OFF",
+                 fast=True, free=None):
+        self.shots, self.ticks = list(shots), list(ticks)
+        self.native_dir = tempfile.TemporaryDirectory(prefix="invtro-native-")
+        native = pathlib.Path(self.native_dir.name)
+        if title:
+            (native / TITLE.name).write_bytes(TITLE.read_bytes())
+        args = [keyword]
+        config = ["fast"] if fast else []
+        if frames is not None:
+            args += ["--frames", str(frames)]
+            config.append(f"frames {frames}")
+        if keys:
+            args += ["--keys", keys]
+            config.append(f"keys {keys}")
+        if free is not None:
+            args += ["--free-paragraphs", str(free)]
+            config.append(f"free {free}")
+        for f in self.shots:
+            args += ["--shot", f"{f}:f{f}.png"]
+            config.append(f"shot {f}")
+        for t in self.ticks:
+            args += ["--shot-tick", f"{t}:t{t}.png"]
+            config.append(f"tick {t}")
+        self.native = run_native(native, args)
+        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", keyword,
+                                  files=[TITLE] if title else [],
+                                  extra={"TEST.CFG": ("\r\n".join(config) + "\r\n").encode()})
+
+    def close(self):
+        self.native_dir.cleanup()
+        dosbox.cleanup(self.dos)
+
+    def native_picture(self, name):
+        path = pathlib.Path(self.native_dir.name) / name
+        return read_indexed_png(path) if path.exists() else None
+
+    def dos_picture(self, name):
+        data = self.dos.file(name)
+        return None if data is None else (data[:PICTURE_BYTES], widen(data[PICTURE_BYTES:]))
+
+
+class DosTestCase(unittest.TestCase):
+    def assertSamePictures(self, run):
+        pairs = [(f"f{f}.png", f"F{f}.PIC") for f in run.shots]
+        pairs += [(f"t{t}.png", f"T{t}.PIC") for t in run.ticks]
+        for native_name, dos_name in pairs:
+            with self.subTest(picture=dos_name):
+                native = run.native_picture(native_name)
+                dos = run.dos_picture(dos_name)
+                self.assertEqual(native is None, dos is None,
+                                 f"{dos_name}: written by one program only")
+                if native is None:
+                    continue
+                differing = sum(a != b for a, b in zip(native[0], dos[0]))
+                self.assertEqual(differing, 0, f"{dos_name}: {differing} pixels differ")
+                self.assertEqual(native[1], dos[1][:len(native[1])], f"{dos_name}: DAC differs")
+
+    def assertSameEnd(self, run):
+        self.assertEqual(run.native.returncode, 0, run.native.stderr)
+        self.assertEqual(run.dos.text("RC.TXT"), "0\r\n")
+        out = run.native.stdout.decode()
+        self.assertTrue(out.startswith(NOTICE + "\n"), out)
+        self.assertEqual(run.dos.text("OUT.TXT"), NOTICE + "\r\n")
+        screen = run.dos.file("EXIT.SCR")
+        self.assertEqual(len(screen), 4000)
+        self.assertEqual(text_screen_to_utf8(screen, cp437_table()), out[len(NOTICE) + 1:])
+        self.assertEqual(set(screen[1::2]), {0x07}, "attributes as mode 03h leaves them")
+        # The DOS prompt comes below the exit screen.
+        rows = out[len(NOTICE) + 1:].count("\n")
+        self.assertEqual(run.dos.text("CURSOR.TXT"), f"{rows}\r\n")
+
+
+# The menu toured with both key blocks: cursor-block Down and Up (E0h
+# prefixed), the keypad's Down and Up, Enter, Backspace and Esc, a held key,
+# and EXIT at the end. Frames are chosen in fades, slides and at rest.
+TOUR_KEYS = ("70:Enter,240:Esc,350:Down,400:KP_Down,450:Enter,600:KP_Down,700:Backspace,"
+             "780-830:Down,850:Up,900:KP_Up,1000:Esc,1100:Enter")
+TOUR_SHOTS = (0, 65, 100, 160, 300, 380, 420, 520, 650, 760, 800, 840, 880, 950, 1050, 1120,
+              1150)  # the show ends through EXIT between frames 1150 and 1170
+
+
+class ShowPictures(DosTestCase):
+    CASES = [
+        # name, run options
+        ("start-up ticks and the first frames",
+         dict(frames=3, shots=(0, 1, 2),
+              ticks=(1, 2, 128, 255, 256, 400, 555, 556, 700, 810, 811, 840, 874, 875, 914))),
+        ("menu tour ending with EXIT", dict(keys=TOUR_KEYS, frames=3000, shots=TOUR_SHOTS)),
+        ("no title picture", dict(frames=2, shots=(0, 1), ticks=(1, 255, 556, 811), title=False)),
+        ("no memory for the buffer: text mode, exit code 0",
+         dict(frames=2, shots=(0,), ticks=(1,), free=4095)),
+        ("just the memory for the buffer", dict(frames=2, shots=(0, 1), ticks=(1,), free=4096)),
+    ]
+
+    def test_same_pictures_as_native(self):
+        for name, options in self.CASES:
+            with self.subTest(case=name):
+                run = ShowRun(**options)
+                try:
+                    self.assertSamePictures(run)
+                    self.assertSameEnd(run)
+                finally:
+                    run.close()
+
+
+PIT_HZ = 1193182
+RETRACE_MS = 1000 / 70.086  # the VGA's 320x200 mode (DOSBox's timing too)
+
+
+def run_times(config, cycles, core="normal"):
+    """TIME.TXT of an OFF run of INVTEST.COM, in milliseconds, and the run."""
+    run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "OFF", files=[TITLE],
+                         extra={"TEST.CFG": config.encode()}, cycles=cycles, core=core)
+    times = {}
+    for line in (run.text("TIME.TXT") or "").splitlines():
+        name, value = line.split()
+        times[name] = int(value) if name == "frames" else int(value) * 1000 / PIT_HZ
+    return times, run
+
+
+class Pacing(DosTestCase):
+    """One show frame per vertical retrace, timed by the PIT inside DOSBox."""
+
+    def test_start_up_and_frames_follow_the_retrace(self):
+        times, run = run_times("frames 70\r\n", "max")
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            period = times["interval_min"]
+            self.assertAlmostEqual(period, RETRACE_MS, delta=0.1, msg="the VGA's 70 Hz")
+            self.assertLess(times["interval_max"], period * 1.5, "a frame missed its retrace")
+            # 914 ticks of start-up: title fades and hold, flash, pause.
+            self.assertAlmostEqual(times["startup"] / period, 914, delta=2)
+        finally:
+            dosbox.cleanup(run)
+
+    def test_486_holds_one_frame_per_retrace(self):
+        # About a 486DX2-66 in DOSBox's fixed cycles, on the menu and on a
+        # page with its text.
+        times, run = run_times("faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n",
+                               "fixed 25000")
+        try:
+            self.assertEqual(times["frames"], 420)
+            period = times["interval_min"]
+            self.assertAlmostEqual(period, RETRACE_MS, delta=0.1, msg="every frame was late")
+            print(f"\n  cycles 25000: frame work {times['work_total'] / times['frames']:.2f} ms "
+                  f"on average, {times['work_max']:.2f} ms at most, retrace every "
+                  f"{period:.2f} ms, longest gap {times['interval_max']:.2f} ms",
+                  file=sys.stderr)
+            self.assertLess(times["interval_max"], period * 1.5, "a frame missed its retrace")
+        finally:
+            dosbox.cleanup(run)
+
+
+class Keyboard(DosTestCase):
+    """Keys typed into a DOSBox window on a virtual display: DOSBox's keyboard
+    controller, port 60h with IRQ1 masked, E0h prefixes and all. Down, Up and
+    the keypad's Up, Down move to EXIT, Enter takes it."""
+
+    KEYS = ["KP_Down", "Down", "Up", "KP_Up", "KP_Up", "Return"]
+
+    def test_test_build_reads_the_keyboard_and_ends_through_exit(self):
+        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.COM", self.KEYS, "LOOP.TXT",
+                                           args="OFF", files=[TITLE],
+                                           extra={"TEST.CFG": b"faststart\r\n"})
+        try:
+            self.assertTrue(ended, "the show did not end through EXIT")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            native = run_native(ASSETS, ["OFF", "--frames", "1"]).stdout.decode()
+            screen = run.file("EXIT.SCR")
+            self.assertEqual(text_screen_to_utf8(screen, cp437_table()), native[len(NOTICE) + 1:])
+        finally:
+            dosbox.cleanup(run)
+
+    def test_released_program_reads_the_keyboard_and_ends_through_exit(self):
+        # The zip's INVTRO.COM and files, unpacked. It writes no files of its
+        # own: its exit code goes through ERRORLEVEL, and the keys come after
+        # the start-up's 914 ticks and a margin for a busy host.
+        commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
+                    "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
+                    "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
+        with tempfile.TemporaryDirectory(prefix="invtro-zip-") as unpacked:
+            release_zip(unpacked)
+            files = [os.path.join(unpacked, n) for n in ("VESK!LOW.PCX", "WUXINV.S3M")]
+            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.COM", self.KEYS,
+                                               "OUT.TXT", settle=914 / 70 + 3, files=files,
+                                               commands=commands)
+        try:
+            self.assertTrue(ended, "the show did not end through EXIT")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+
+class Sound(DosTestCase):
+    """The kit's Sound Blaster output: auto-init DMA refilled from the card's
+    IRQ, here playing the test build's tone (the S3M player is to come)."""
+
+    CARDS = [
+        # name, INVTRO.SET (SETUP's file) or none for BLASTER's card, playing rate
+        ("BLASTER's card at 22 kHz", None, 22222),
+        ("SETUP's card at 11 kHz", b"A220 I7 D1 R11025\r\n", 10989),
+    ]
+
+    def test_card_plays_the_tone_in_step_with_its_interrupts(self):
+        for name, saved, expected_rate in self.CARDS:
+            with self.subTest(case=name):
+                extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
+                if saved is not None:
+                    extra["INVTRO.SET"] = saved
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                                     extra=extra)
+                try:
+                    self.assertPlaysTone(run, expected_rate)
+                finally:
+                    dosbox.cleanup(run)
+
+    def assertPlaysTone(self, run, expected_rate):
+        self.assertEqual(run.text("RC.TXT"), "0\r\n")
+        self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
+        interrupts, rate = struct.unpack("<II", run.file("SOUND.BIN"))
+        self.assertEqual(rate, expected_rate, "the card's time constant")
+        data = run.file(dosbox.AUDIO) or b""
+        left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
+        loud = [i for i, v in enumerate(left) if abs(v) > 1000]
+        self.assertTrue(loud, "silence")
+        sound = left[loud[0]:loud[-1] + 1]
+        seconds = len(sound) / dosbox.MIX_RATE
+        rises = sum(1 for a, b in zip(sound, sound[1:]) if a < 0 <= b)
+        self.assertAlmostEqual(rises / seconds, 440, delta=440 * 0.02, msg="the tone's pitch")
+        # Every IRQ asked for one half-buffer of 512 samples.
+        self.assertAlmostEqual(seconds, interrupts * 512 / rate, delta=0.15)
+        self.assertGreater(seconds, 2.0, "played through the frames")
+
+    def test_without_a_card_the_show_runs_silent_and_says_so(self):
+        tone = b"frames 2\r\nfast\r\ntone 440\r\n"
+        cases = [
+            # name, files, the kit's line
+            ("no card", {"TEST.CFG": tone},
+             "No Sound Blaster set in BLASTER: the show runs without music"),
+            ("SETUP's card does not answer",
+             {"TEST.CFG": tone, "INVTRO.SET": b"A240 I7 D1 R22000\r\n"},
+             "No Sound Blaster answers at its port: the show runs without music"),
+            ("no player", {"TEST.CFG": b"frames 2\r\nfast\r\n"},
+             "No music player in this build: the show runs without music"),
+        ]
+        for name, extra, line in cases:
+            with self.subTest(case=name):
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], extra=extra)
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
+                finally:
+                    dosbox.cleanup(run)
+
+
+class Setup(DosTestCase):
+    """SETUP's text screen, typed on Xvfb: Up and Down choose a line, Left and
+    Right change it, Enter saves INVTRO.SET, Esc leaves without; then the
+    show goes on."""
+
+    CASES = [
+        # name, keys, INVTRO.SET afterwards
+        ("Enter saves the choice", ["Down", "Right", "Down", "Right", "Down", "Left", "Return"],
+         "A220 I10 D3 R16000\r\n"),
+        ("Up wraps to the rate, Right wraps it round", ["Up", "Right", "Return"],
+         "A220 I7 D1 R11025\r\n"),
+        ("Esc leaves it unsaved", ["Down", "Right", "Escape"], None),
+    ]
+
+    def test_setup_screen(self):
+        for name, keys, saved in self.CASES:
+            with self.subTest(case=name):
+                run, ended = dosbox.run_dos_typing(
+                    DOS_BUILD / "INVTEST.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
+                    files=[TITLE], extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
+                try:
+                    self.assertTrue(ended)
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("INVTRO.SET"), saved)
+                finally:
+                    dosbox.cleanup(run)
+
+
+def release_zip(into=None):
+    """The release zip's ZipFile (unpacked INTO a folder if given)."""
+    zips = sorted(DOS_BUILD.glob("invtro-*-dos.zip"))
+    assert len(zips) == 1, zips
+    archive = zipfile.ZipFile(zips[0])
+    if into is not None:
+        archive.extractall(into)
+    return archive
+
+
+class Release(DosTestCase):
+    def test_zip_holds_the_program_and_its_files_in_8_3_names(self):
+        archive = release_zip()
+        names = archive.namelist()
+        self.assertEqual(sorted(names), ["INVTRO.COM", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
+        for name in names:
+            self.assertRegex(name, r"^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$")
+        self.assertEqual(archive.read("INVTRO.COM"), (DOS_BUILD / "INVTRO.COM").read_bytes())
+        self.assertEqual(archive.read("VESK!LOW.PCX"), TITLE.read_bytes())
+        self.assertEqual(archive.read("WUXINV.S3M"), (ASSETS / "WUXINV.S3M").read_bytes())
+        readme = archive.read("README.TXT")
+        self.assertNotIn(b"\n", readme.replace(b"\r\n", b""), "lines end with CR LF")
+        text = readme.decode("cp437")
+        self.assertIn("INVTRO OFF", text)
+        self.assertTrue(all(len(line) <= 79 for line in text.split("\r\n")))
+
+
+class Program(DosTestCase):
+    def test_fits_its_segment(self):
+        # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
+        for name in ("INVTRO", "INVTEST"):
+            with self.subTest(program=name):
+                size = (DOS_BUILD / f"{name}.COM").stat().st_size
+                self.assertLess(size + 0x100, 0x10000)
+
+    def test_memory_operands_use_32_bit_addresses(self):
+        """On a real 386 the show's buffers are reached through 32-bit offsets
+        from DS, ES and SS, whose limits flat real mode raised to 4 GB; DOSBox
+        checks no limits, so this is checked on the code instead. Compiled
+        code must not use 16-bit addressing ((%bx,%si) and the like, which
+        would wrap inside 64 KB) nor string instructions without the 67h
+        prefix, and no segment override to CS, FS or GS, whose limits stay
+        64 KB. start.S is exempt: it runs before the switch, on .bss below
+        64 KB."""
+        exempt = {"_start", "EnterFlatRealMode"}
+        sixteen = re.compile(r"\(%(bx|bp|si|di)(,%(si|di))?\)")
+        # The assembler's alignment padding: lea of a register onto itself.
+        padding = re.compile(r"^lea\s+0x0\(%(\w+)(,%eiz,1)?\),%\1$")
+        string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
+        for name in ("INVTRO", "INVTEST"):
+            listing = subprocess.run(
+                ["objdump", "-d", "-m", "i8086", str(DOS_BUILD / "obj" / f"{name}.elf")],
+                capture_output=True, text=True, check=True).stdout
+            function, bad = None, []
+            for line in listing.splitlines():
+                header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
+                if header:
+                    function = header.group(1)
+                    continue
+                if function in exempt or "\t" not in line:
+                    continue
+                code = line.split("\t")[-1].strip()
+                if padding.match(code):
+                    continue
+                if sixteen.search(code) or re.search(r"%(cs|fs|gs):", code):
+                    bad.append(f"{function}: {code}")
+                elif string.search(code) and "%esi" not in code and "%edi" not in code \
+                        and "addr32" not in code:
+                    bad.append(f"{function}: {code}")
+            with self.subTest(program=name):
+                self.assertEqual(bad, [])
+
+
+if __name__ == "__main__":
+    unittest.main()
