@@ -113,6 +113,54 @@ for entry in "${cases[@]}"; do
   else fail "headless $name" "exit $wcode (Linux $lcode), differ:$different $(head -c 300 "$win/err")"; fi
 done
 
+# 2b. Files as the Linux build treats them, its exit code, messages and
+#     folder afterwards (no temporary file left): an old file replaced whole,
+#     a shot the run never reaches, a folder that is not there, an output over
+#     the module, a folder in the module's place.
+file_cases=(
+  # name | made in the folder first | arguments
+  "replace|printf old >a.png|--headless --frames 100 --shot 65:a.png"
+  "unreached||--headless --frames 100 --shot 65:a.png --shot 500:b.png"
+  "nofolder||--headless --frames 100 --shot 65:no/a.png"
+  "over-module||--headless --frames 100 --wav WUXINV.S3M"
+  "module-folder|rm WUXINV.S3M; mkdir WUXINV.S3M|--headless --frames 100"
+)
+for entry in "${file_cases[@]}"; do
+  IFS='|' read -r name setup rest <<<"$entry"
+  read -r -a args <<<"$rest"
+  win=$(folder "win-file-$name" "${both_assets[@]}")
+  lin=$(folder "linux-file-$name" "${both_assets[@]}")
+  (cd "$win" && eval "$setup")
+  (cd "$lin" && eval "$setup")
+  wcode=$(run_exe "$win" "${args[@]}")
+  lcode=$(run_linux "$lin" "${args[@]}")
+  different=""
+  [ "$(cd "$win" && ls -A)" = "$(cd "$lin" && ls -A)" ] || different+=" the listing"
+  for file in $(cd "$lin" && find . -type f | sort); do
+    cmp -s "$win/$file" "$lin/$file" || different+=" $file"
+  done
+  if [ "$wcode" = "$lcode" ] && [ -z "$different" ]; then pass "files $name: as on Linux (exit $wcode)"
+  else fail "files $name" "exit $wcode (Linux $lcode), differ:$different $(head -c 300 "$win/err")"; fi
+done
+# Windows' own: names that differ only in case are one file; the data files
+# beside invtro.exe serve a run from a folder without them.
+d=$(folder case "${both_assets[@]}")
+code=$(run_exe "$d" --headless --frames 100 --shot 65:a.png --shot 70:A.PNG)
+if [ "$code" = 2 ] && grep -q 'name the same file' "$d/err" && [ ! -e "$d/a.png" ]; then
+  pass "files: a.png and A.PNG are one file"
+else fail "files: case" "exit $code, $(head -c 300 "$d/err")"; fi
+program=$(folder program "${both_assets[@]}")
+cp "$exe" "$program/"
+d=$(folder elsewhere)
+lin=$(folder linux-elsewhere "${both_assets[@]}")
+code=0
+(cd "$d" && timeout 120 wine "$program/invtro.exe" --headless --frames 100 --shot 65:a.png \
+   --wav m.wav >out 2>err) || code=$?
+run_linux "$lin" --headless --frames 100 --shot 65:a.png --wav m.wav >/dev/null
+if [ "$code" = 0 ] && cmp -s "$d/a.png" "$lin/a.png" && cmp -s "$d/m.wav" "$lin/m.wav"; then
+  pass "files: the title picture and the module from invtro.exe's folder"
+else fail "files: beside invtro.exe" "exit $code, $(head -c 300 "$d/err")"; fi
+
 # 3. A missing module: the kit's line, and the show goes on (exit code 0).
 win=$(folder win-nomodule "vesk!low.pcx")
 lin=$(folder linux-nomodule "vesk!low.pcx")
