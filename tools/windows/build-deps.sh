@@ -98,7 +98,7 @@ cross_env=(CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-ar RANLIB=$trip
 
 # begin NAME VERSION: announces one library and makes its work folder
 begin() {
-  echo "== $1 $2 for Windows x64 (once)" >&2
+  printf '== %s %s for Windows x64 (once) ...' "$1" "$2" >&2
   work=$(mktemp -d "$cache/$1-work.XXXXXX")
   started=$SECONDS
 }
@@ -110,11 +110,11 @@ licence() {  # licence NAME FILES...: what the zip ships for one library
 finish() {  # finish NAME
   rm -rf "$work"
   touch "$prefix/.$1-done"
-  echo "   $1: $((SECONDS - started)) s" >&2
+  echo " $((SECONDS - started)) s" >&2
 }
 quiet() {  # quiet LOG COMMAND...: the log only when the command fails
   local log=$1; shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
+  "$@" >"$log" 2>&1 || { echo " failed:" >&2; tail -n 40 "$log" >&2; exit 1; }
 }
 
 # --- zlib: its static library only (the Debian tarball has no win32/ folder)
