@@ -10,6 +10,9 @@
 # (-displayfd, never a fixed display number). The libraries come from
 # tools/windows/build-deps.sh's cache. Its last line counts its cases.
 set -euo pipefail
+# The caller's SDL drivers (tools/dev.sh sets dummy ones for its own tests)
+# would change what the Windows program opens.
+unset SDL_AUDIODRIVER SDL_VIDEODRIVER
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
