@@ -13,7 +13,7 @@
 #include "kit/dos_name.hpp"
 // The Windows build's FFmpeg is its LGPL part, without libx264.
 #ifdef _WIN32
-#define INVTRO_MP4_CODECS "MPEG-4 part 2 + AAC; H.264 is the Linux build's"
+#define INVTRO_MP4_CODECS "MPEG-4 part 2 + AAC (H.264 is the Linux build's)"
 #else
 #define INVTRO_MP4_CODECS "H.264 + AAC"
 #endif
