@@ -206,6 +206,18 @@ for entry in "${settings_cases[@]}"; do
     pass "settings in %APPDATA%: $name"
   else fail "settings: $name" "exit $wcode (Linux $lcode), $(head -c 300 "$win/err")"; fi
 done
+# SETUP on the text screen saves its choices there, whole (nothing else left
+# in the folder): 32000 Hz and mono, then Enter.
+d=$(folder setup-saved "${both_assets[@]}")
+rm -rf "$appdata_unix/invtro"
+code=$(run_exe "$d" SETUP --setup-keys 5:Right,10:Down,15:Right,20:Down,25:Right,30:Enter \
+  --frames 5)
+saved=$(cat "$appdata_unix/invtro/sound.conf" 2>/dev/null || true)
+if [ "$code" = 0 ] && [ "$(ls -A "$appdata_unix/invtro")" = sound.conf ] &&
+   grep -qx 'mixing_rate = 32000' <<<"$saved" && grep -qx 'mode = mono' <<<"$saved"; then
+  pass "SETUP on the text screen: saved in %APPDATA%"
+else fail "SETUP saved" "exit $code, $(ls -A "$appdata_unix/invtro" 2>&1) $(head -c 300 "$d/err")"; fi
+rm -rf "$appdata_unix/invtro"
 defaults=$(folder "linux-defaults" "${both_assets[@]}")
 run_linux "$defaults" --headless --frames 200 --wav m.wav >/dev/null
 if ! cmp -s "$defaults/m.wav" "$work/linux-settings-mono/m.wav"; then pass "settings: mono is heard"
