@@ -224,17 +224,19 @@ if ! cmp -s "$defaults/m.wav" "$work/linux-settings-mono/m.wav"; then pass "sett
 else fail "settings: mono" "the same music as the defaults"; fi
 
 # 5b. Started from a console (cmd in a terminal): the windowed program borrows
-#     it, and the exit screen's UTF-8 arrives whole through WriteConsoleW.
+#     it, the exit screen's UTF-8 arrives whole through WriteConsoleW, and a
+#     recording draws its progress bar there, which it leaves out for a file.
 d=$(folder console "${both_assets[@]}")
 socket="invtro-win-$$"
 tmux -L "$socket" new-session -d -x 100 -y 40 "cd '$d' && wine cmd /c start /wait '$(winepath -w "$exe")' \
-  --headless --frames 300 --keys 70:Esc,100:Enter; echo \$? >code; sleep 60"
+  --headless --frames 300 --keys 70:Esc,100:Enter --record v.mkv; echo \$? >code; sleep 60"
 for _ in $(seq 150); do [ -s "$d/code" ] && break; sleep 0.2; done
 screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
 tmux -L "$socket" kill-server 2>/dev/null || true
 if [ "$(cat "$d/code" 2>/dev/null)" = 0 ] && grep -q '^Attention! This InvTro' <<<"$screen" &&
-   grep -qF '║       20 to 22 August 2027  ·  The Old Tram Depot' <<<"$screen"; then
-  pass "console: the notice and the exit screen in the parent's console"
+   grep -qF '║       20 to 22 August 2027  ·  The Old Tram Depot' <<<"$screen" &&
+   grep -qE '^\[#+-*\] +[0-9]+%  frame [0-9]+/1424' <<<"$screen"; then
+  pass "console: the notice, the exit screen and the progress bar in the parent's console"
 else fail "console" "$(head -c 400 <<<"$screen")"; fi
 
 # 6. --record: a video ffprobe reads, with the streams each container promises
@@ -249,7 +251,8 @@ for entry in "mkv|ffv1,flac" "mp4|mpeg4,aac"; do
              -of csv=p=0 "$d/vidéo.$ext" 2>/dev/null || true)
   want=$(tr , '\n' <<<"${entry#*|}" | sort | paste -sd,)
   # 140 show frames after the start-up ticks; a repeated picture is still a packet.
-  if [ "$code" = 0 ] && [ "$streams" = "$want" ] && [ "${frames:-0}" -gt 140 ]; then
+  if [ "$code" = 0 ] && [ "$streams" = "$want" ] && [ "${frames:-0}" -gt 140 ] &&
+     ! grep -qF '####' "$d/err"; then
     pass "--record .$ext: $streams, $frames video packets"
   else fail "--record .$ext" "exit $code, streams '$streams', packets '$frames', $(head -c 300 "$d/err")"; fi
 done

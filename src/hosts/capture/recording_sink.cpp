@@ -1,31 +1,15 @@
 #include "hosts/capture/recording_sink.hpp"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#include <cstdio>
-
 #include <iostream>
 
 #include "hosts/capture/progress.hpp"
+#include "hosts/common/standard_output.hpp"
 
 namespace invtro {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
-
-// The progress line redraws itself, which only a terminal shows as one line.
-bool StderrIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(STDERR_FILENO) != 0;
-#endif
-}
 
 }  // namespace
 
@@ -40,7 +24,8 @@ std::unique_ptr<RecordingSink> RecordingSink::Open(const RecordOptions& options,
 RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks)
     : recorder_(std::move(recorder)),
       expectedTicks_(expectedTicks),
-      showProgress_(StderrIsTerminal()),
+      // The progress line redraws itself, which only a terminal shows as one line.
+      showProgress_(StandardErrorIsTerminal()),
       start_(Clock::now()),
       lastDrawn_(start_) {}
 
