@@ -33,6 +33,9 @@ class OpenMptPlayer final : public ModulePlayer {
                               InterpolationFilterLength(settings.interpolation));
     module_->set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                               settings.stereo ? 100 : 0);
+    // No dither: its noise is random, and a run must sound the same byte for
+    // byte on every build and every time (--wav). The DOS player had none.
+    module_->ctl_set_integer("dither", 0);
   }
 
   std::size_t Render(int rate, std::size_t frames, std::int16_t* stereo) override {
