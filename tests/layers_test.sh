@@ -20,7 +20,7 @@ allowed() {  # allowed ROOM: the rooms its files may include
     hosts/headless) echo "hosts/headless hosts/capture hosts/display hosts/common kit platform" ;;
     hosts/sdl) echo "hosts/sdl hosts/audio hosts/capture hosts/display hosts/common kit platform" ;;
     hosts/web) echo "hosts/web hosts/audio hosts/display hosts/common kit platform" ;;
-    hosts/dos) echo "hosts/dos flow landscape text platform data" ;;
+    hosts/dos) echo "hosts/dos kit flow landscape text platform data" ;;
     app) echo "app hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit flow landscape text platform data" ;;
     *) echo "" ;;
   esac

@@ -12,10 +12,13 @@
 # the test command runs it in DOSBox against the native program
 # (tests/hosts/dos/); INVTRO_DOS=0 leaves both out.
 #
-# The test command ends with the Debian package's test (tests/dist/, a few
-# seconds; INVTRO_RELEASE=0 leaves it out) and the browser build and its test
-# (tools/web/, tests/hosts/web/): about 7 minutes from nothing, under 2 with
-# the dependency cache. INVTRO_WEB=0 leaves them out.
+# The test command ends with the Windows program and its smoke suite under
+# wine (tools/windows/: about 7 minutes from nothing on 2 cores, under a
+# minute with the dependency cache; INVTRO_WINDOWS=0 leaves it out), the
+# Debian package's test (tests/dist/, a few seconds; INVTRO_RELEASE=0 leaves
+# it out) and the browser build and its test (tools/web/, tests/hosts/web/):
+# about 7 minutes from nothing, under 2 with the dependency cache.
+# INVTRO_WEB=0 leaves them out.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -88,6 +91,21 @@ package_test() {
 }
 # -------------------------------------------------------------------------------
 
+# --- The Windows program and its smoke suite under wine -------------------------
+# mingw-w64 with posix threads, wine, and what the suite reads its results with.
+# The first run also builds the libraries for Windows into a cache outside the
+# tree (tools/windows/build-deps.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+                  python3 zip)
+
+windows_test() {
+  packages=("${windows_packages[@]}")
+  install_missing
+  echo "== Windows program under wine"
+  tools/windows/test.sh "$root/build/invtro"
+}
+# -------------------------------------------------------------------------------
+
 command=${1:-show}
 [ $# -gt 0 ] && shift
 install_missing
@@ -136,6 +154,7 @@ case "$command" in
     build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     echo "fuzzing: 3 passed, 0 failed"
+    [ "${INVTRO_WINDOWS:-1}" = 0 ] || windows_test
     [ "${INVTRO_RELEASE:-1}" = 0 ] || package_test
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test
     ;;

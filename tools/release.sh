@@ -19,7 +19,8 @@
 #                                    the corresponding source the GPL asks for
 #   invtro-V-dos.zip                 INVTRO.COM, the data and README.TXT
 #                                    (tools/dos/build.sh)
-#   invtro-V-windows.zip             when tools/windows/build.sh exists
+#   invtro-V-windows-x64.zip         invtro.exe, the data, README.txt and the
+#                                    licences (tools/windows/build.sh)
 #   SHA256SUMS                       of all of the above, verified at the end
 # The Windows step is called as `STEP OUTPUT_ZIP` and must write that zip;
 # until it exists the script says it is missing and leaves it out.
@@ -136,11 +137,13 @@ artefacts+=("$name-dos.zip")
 step=tools/windows/build.sh
 if [ -x "$step" ]; then
   echo "== Windows zip"
-  "$step" "$out/$name-windows.zip"
-  [ -f "$out/$name-windows.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
-  artefacts+=("$name-windows.zip")
+  # In a build folder of its own, from nothing too (the libraries' cache stays).
+  rm -rf "$build-windows"
+  INVTRO_WIN_BUILD=$build-windows "$step" "$out/$name-windows-x64.zip" >/dev/null
+  [ -f "$out/$name-windows-x64.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
+  artefacts+=("$name-windows-x64.zip")
 else
-  missing+=("$name-windows.zip (no $step yet)")
+  missing+=("$name-windows-x64.zip (no $step yet)")
 fi
 
 echo "== Checksums"

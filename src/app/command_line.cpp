@@ -11,6 +11,20 @@
 #include "app/same_file.hpp"
 #include "flow/driver.hpp"
 #include "kit/dos_name.hpp"
+// The Windows build's FFmpeg is its LGPL part, without libx264.
+#ifdef _WIN32
+#define INVTRO_MP4_CODECS "MPEG-4 part 2 + AAC (H.264 is the Linux build's)"
+#else
+#define INVTRO_MP4_CODECS "H.264 + AAC"
+#endif
+// Windows' C runtime has only SIGINT and SIGTERM of the quit signals.
+#ifdef _WIN32
+#define INVTRO_SIGNALS "SIGINT or SIGTERM (INT, TERM)"
+#define INVTRO_SIGNAL_NAMES "INT or TERM"
+#else
+#define INVTRO_SIGNALS "SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (INT, TERM, HUP, QUIT, PIPE)"
+#define INVTRO_SIGNAL_NAMES "INT, TERM, HUP, QUIT or PIPE"
+#endif
 
 namespace invtro {
 namespace {
@@ -32,6 +46,13 @@ std::optional<std::uint32_t> ParseInRange(std::string_view text, std::uint32_t l
   return n;
 }
 
+// A file name from the command line, which is UTF-8 (on Windows through the
+// program's manifest); a path made from a plain string would read it in the
+// C library's narrow encoding there.
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 // A picture's file name: the shots are PNG files, and say so.
 bool NamesAPng(const std::filesystem::path& path) {
   std::string extension = path.extension().string();
@@ -46,7 +67,7 @@ std::optional<std::pair<std::uint32_t, std::filesystem::path>> ParseShot(std::st
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
   const auto number = ParseInRange(text.substr(0, colon), low, high);
-  const std::filesystem::path path(text.substr(colon + 1));
+  const std::filesystem::path path = PathFromUtf8(text.substr(colon + 1));
   if (!number || !NamesAPng(path)) return std::nullopt;
   return std::make_pair(*number, path);
 }
@@ -140,15 +161,15 @@ const std::vector<Option>& Options() {
        "music is always there unless OFF); needs --frames",
        true, "a file name", false,
        [](CommandLine& c, std::string_view v) {
-         c.headlessOptions.wavPath = std::filesystem::path(v);
+         c.headlessOptions.wavPath = PathFromUtf8(v);
          return !v.empty();
        }},
       {"--record", "FILE",
-       "record the show headless as a video with its music (.mp4: H.264 + AAC, .mkv: "
-       "lossless FFV1 + FLAC); needs --frames",
+       "record the show headless as a video with its music (.mp4: " INVTRO_MP4_CODECS
+       ", .mkv: lossless FFV1 + FLAC); needs --frames",
        true, "a file name", false,
        [](CommandLine& c, std::string_view v) {
-         c.recordPath = std::filesystem::path(v);
+         c.recordPath = PathFromUtf8(v);
          return !v.empty();
        }},
       {"--record-scale", "N", "recorded picture size 320N x 240N (4:3), N from 1 to 16", true,
@@ -159,18 +180,21 @@ const std::vector<Option>& Options() {
          return n.has_value();
        }},
       {"--signal-at", "T:SIGNAL",
-       "raise SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (INT, TERM, HUP, QUIT, PIPE) as "
-       "display tick T starts (to test shutdown)",
-       true, "T:INT, TERM, HUP, QUIT or PIPE, T from 0 to 4294967295", false,
+       "raise " INVTRO_SIGNALS " as display tick T starts (to test shutdown)", true,
+       "T:" INVTRO_SIGNAL_NAMES ", T from 0 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
          const auto tick = ParseNumber(v.substr(0, colon));
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
+#ifdef _WIN32
+         const auto signal = ParseChoice<int>(name, {{"INT", SIGINT}, {"TERM", SIGTERM}});
+#else
          const auto signal = ParseChoice<int>(name, {{"INT", SIGINT},
                                                      {"TERM", SIGTERM},
                                                      {"HUP", SIGHUP},
                                                      {"QUIT", SIGQUIT},
                                                      {"PIPE", SIGPIPE}});
+#endif
          if (!tick || !signal) return false;
          c.headlessOptions.signalAt = std::make_pair(std::uint64_t{*tick}, *signal);
          return true;

@@ -12,8 +12,12 @@
 #include "hosts/common/quit_signals.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "kit/sound_setup.hpp"
 #include "kit/text_screen_setup.hpp"
+#ifdef _WIN32
+#include "app/windows_console.hpp"
+#else
+#include "kit/sound_setup.hpp"
+#endif
 
 namespace {
 
@@ -82,6 +86,9 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  invtro::UseParentConsole();
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const auto line = invtro::ParseCommandLine(args, error);
@@ -111,12 +118,18 @@ int main(int argc, char** argv) {
   for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
   invtro::InstallQuitSignals();
   // SETUP's screen: on the virtual PC's text screen with a window (or a
-  // headless run given keys for it), else in the terminal.
+  // headless run given keys for it), else in the terminal (which Windows
+  // has none of).
+#ifdef _WIN32
+  const invtro::SoundSetup terminalSetup = invtro::NoTerminalSoundSetup;
+#else
+  const invtro::SoundSetup terminalSetup = invtro::TerminalSoundSetup;
+#endif
   const bool onTextScreen = line->setup
                                 ? *line->setup == invtro::SetupPlace::Window
                                 : !line->headless || !line->headlessOptions.setupKeys.empty();
-  const invtro::SoundSetup setup = onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup)
-                                                : invtro::SoundSetup(invtro::TerminalSoundSetup);
+  const invtro::SoundSetup setup =
+      onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup) : terminalSetup;
 
   if (line->headless) return RunHeadless(*line, setup);
 

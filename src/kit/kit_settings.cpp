@@ -1,9 +1,14 @@
 #include "kit/kit_settings.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <shlobj.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -228,6 +233,7 @@ std::string FormatKitSettings(const KitSettings& settings) {
   return text;
 }
 
+#ifndef _WIN32
 std::string ErrnoText(int error) {
   return std::generic_category().message(error);
 }
@@ -257,6 +263,8 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+#endif
+
 }  // namespace
 
 int InterpolationFilterLength(Interpolation interpolation) {
@@ -277,6 +285,10 @@ KitSettings DefaultKitSettings() {
   return KitSettings{};
 }
 
+#ifdef _WIN32
+// The settings file's place and its reading and writing on Windows.
+#include "kit/kit_settings_windows.inl"
+#else
 fs::path KitSettingsPath() {
   const fs::path leaf = fs::path("invtro") / "sound.conf";
   // Relative values are ignored, as the XDG base directory rules ask.
@@ -377,5 +389,7 @@ bool SaveKitSettings(const fs::path& path, const KitSettings& settings, std::str
   if (directory.fd >= 0) ::fsync(directory.fd);
   return true;
 }
+
+#endif
 
 }  // namespace invtro

@@ -33,6 +33,9 @@ class OpenMptPlayer final : public ModulePlayer {
                               InterpolationFilterLength(settings.interpolation));
     module_->set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT,
                               settings.stereo ? 100 : 0);
+    // No dither: its noise is random, and a run must sound the same byte for
+    // byte on every build and every time (--wav). The DOS player had none.
+    module_->ctl_set_integer("dither", 0);
   }
 
   std::size_t Render(int rate, std::size_t frames, std::int16_t* stereo) override {
@@ -55,9 +58,10 @@ class BuiltinPlayer final : public ModulePlayer {
     const s3m::LoadResult result =
         s3m::LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), heap, module_);
     if (result.ok()) return true;
-    refusal = {result.error == s3m::LoadError::kNotEnoughMemory ? "Not enough memory"
-                                                                : "Invalid module file",
-               result.reason};
+    const char* message = "Invalid module file";
+    if (result.error == s3m::LoadError::kNotEnoughMemory) message = "Not enough memory";
+    if (result.error == s3m::LoadError::kReadFailed) message = "File read error";
+    refusal = {message, result.reason};
     return false;
   }
 

@@ -214,5 +214,29 @@ TEST(Show, SetupWithoutATerminal) {
   EXPECT_NE(run.out.find(kArtLine), std::string::npos);
 }
 
+// The music on the virtual clock is the same bytes on every run, so a
+// recording can be checked against another build's (no random dither).
+TEST(Show, TheMusicIsTheSameOnEveryRun) {
+  std::vector<std::string> wavs;
+  for (const char* name : {"music1", "music2"}) {
+    TempDir dir(name);
+    dir.AddAssets();
+    const ProgramResult run =
+        RunInvtro(dir.path(), {"--headless", "--frames", "200", "--wav", "music.wav"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::FILE* file = std::fopen((dir.path() / "music.wav").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, got);
+    }
+    std::fclose(file);
+    ASSERT_GT(bytes.size(), 44u + 44100u) << "more than the header";
+    wavs.push_back(std::move(bytes));
+  }
+  EXPECT_TRUE(wavs[0] == wavs[1]) << "the two runs' music differs";
+}
+
 }  // namespace
 }  // namespace invtro::e2e

@@ -39,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   player.Start(module, 22000);
   static std::int16_t frames[2 * 4096];
   for (int i = 0; i < 16; ++i) player.Render(frames, 4096);
+  // The DOS program's 8-bit mono mix, in the pieces its frame loop asks for.
+  player.Start(module, 22222);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(frames);
+  for (int i = 0; i < 16; ++i) player.RenderMonoUnsigned8(bytes, 4096);
+  for (int i = 0; i < 64; ++i) player.RenderMonoUnsigned8(bytes, 64);
   FreeModule(module);
   if (live != 0) std::abort();
   return 0;

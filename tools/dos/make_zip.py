@@ -14,9 +14,9 @@ INVTRO {version} for DOS
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
 
-Needs a 386 or better, a VGA, MS-DOS 3.3 or later and about 200 KB of free
-conventional memory. The processor must be in real mode: the intro refuses
-to start under EMM386, QEMM or an MS-Windows DOS box.
+Needs a 386 or better, a VGA, MS-DOS 3.3 or later and about 490 KB of free
+conventional memory (200 KB without music). The processor must be in real
+mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music
@@ -26,8 +26,10 @@ to start under EMM386, QEMM or an MS-Windows DOS box.
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.
 
-This build plays without music: its Sound Blaster driver is there, the
-player for WUXINV.S3M, the intro's module, is still to come.
+The music, WUXINV.S3M, plays in mono on a Sound Blaster or Pro (8-bit) or a
+Sound Blaster 16 (16-bit, when BLASTER names its H channel) at the chosen
+rate, 22000 Hz unless SETUP says otherwise. Without a card, or without the
+memory for the module, the intro says so and runs silently.
 
 Files: INVTRO.COM  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)

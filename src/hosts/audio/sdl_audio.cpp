@@ -3,6 +3,18 @@
 #include <iostream>
 
 namespace invtro {
+namespace {
+
+// SDL's first Windows driver (WASAPI) can fail to open a device without
+// trying the others, so the program tries them in turn unless
+// SDL_AUDIODRIVER names one.
+#ifdef _WIN32
+constexpr const char* kFallbackDrivers[] = {"directsound", "winmm"};
+#else
+constexpr const char* kFallbackDrivers[] = {nullptr};
+#endif
+
+}  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
   std::string ignored;
@@ -39,6 +51,13 @@ bool SdlAudioOutput::Open(int sampleRate, Render render, std::string& error) {
     }
   }
   if (device_ == 0) device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, changes);
+  const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+  for (const char* driver : kFallbackDrivers) {
+    if (device_ != 0 || !driver || (chosen && *chosen)) break;
+    if (SDL_AudioInit(driver) == 0) {
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, changes);
+    }
+  }
   if (device_ == 0) {
     error = SDL_GetError();
     render_ = nullptr;

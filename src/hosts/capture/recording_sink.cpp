@@ -1,10 +1,9 @@
 #include "hosts/capture/recording_sink.hpp"
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "hosts/capture/progress.hpp"
+#include "hosts/common/standard_output.hpp"
 
 namespace invtro {
 namespace {
@@ -25,7 +24,8 @@ std::unique_ptr<RecordingSink> RecordingSink::Open(const RecordOptions& options,
 RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks)
     : recorder_(std::move(recorder)),
       expectedTicks_(expectedTicks),
-      showProgress_(isatty(STDERR_FILENO) != 0),
+      // The progress line redraws itself, which only a terminal shows as one line.
+      showProgress_(StandardErrorIsTerminal()),
       start_(Clock::now()),
       lastDrawn_(start_) {}
 

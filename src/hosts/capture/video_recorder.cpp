@@ -42,6 +42,12 @@ std::string AvError(int code) {
   return text;
 }
 
+// FFmpeg takes file names in UTF-8 everywhere (it widens them on Windows).
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string Quoted(const std::filesystem::path& path) {
   std::string quoted(1, '"');
   quoted += path.string();
@@ -344,9 +350,15 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample covers 2x2
     video->gop_size = 5 * kTicksPerSecond;
     video->thread_count = 0;  // x264 picks its frame threads from the usable CPUs
-    av_dict_set(&options, "preset", "veryfast", 0);
-    av_dict_set(&options, "tune", "animation", 0);
-    av_dict_set(&options, "crf", "18", 0);
+    if (codec->id == AV_CODEC_ID_MPEG4) {
+      // Constant quality, fine enough for the show's flat colours.
+      video->flags |= AV_CODEC_FLAG_QSCALE;
+      video->global_quality = FF_QP2LAMBDA * 3;
+    } else {
+      av_dict_set(&options, "preset", "veryfast", 0);
+      av_dict_set(&options, "tune", "animation", 0);
+      av_dict_set(&options, "crf", "18", 0);
+    }
   } else {
     video->pix_fmt = AV_PIX_FMT_BGR0;
     // Every frame a key frame, its coder contexts fresh: each packet stands
@@ -465,9 +477,15 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
 
   const AVCodec* videoCodec = container == Container::Mp4 ? avcodec_find_encoder_by_name("libx264")
                                                           : avcodec_find_encoder(AV_CODEC_ID_FFV1);
+  // An FFmpeg without libx264 (the LGPL one the Windows build links) still
+  // makes an .mp4 that plays everywhere: MPEG-4 part 2.
+  const bool mpeg4 = container == Container::Mp4 && videoCodec == nullptr;
+  if (mpeg4) videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   const AVCodec* audioCodec = container == Container::Mp4 ? avcodec_find_encoder_by_name("aac")
                                                           : avcodec_find_encoder(AV_CODEC_ID_FLAC);
-  const char* videoName = container == Container::Mp4 ? "H.264 (libx264)" : "FFV1";
+  const char* videoName = mpeg4                         ? "MPEG-4 part 2"
+                          : container == Container::Mp4 ? "H.264 (libx264)"
+                                                        : "FFV1";
   const char* audioName = container == Container::Mp4 ? "AAC" : "FLAC";
   if (videoCodec == nullptr || audioCodec == nullptr) {
     error = std::string("cannot record to ") + target + ": this FFmpeg has no " +
@@ -509,7 +527,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
             (reserveError.starts_with(prefix) ? reserveError.substr(prefix.size()) : reserveError);
     return nullptr;
   }
-  const std::string writePath = s.output.WritePath().string();
+  const std::string writePath = Utf8(s.output.WritePath());
   const int allocated = avformat_alloc_output_context2(
       &s.format, nullptr, container == Container::Mp4 ? "mp4" : "matroska", writePath.c_str());
   s.packet = av_packet_alloc();

@@ -51,55 +51,86 @@ bool DosDoor::QuitRequested() const {
 }
 
 // The card and rate SETUP saved, else BLASTER's card at the default rate.
+// SETUP has no line for a 16's 16-bit channel: BLASTER's is taken when it
+// names the same card.
 void BlasterKit::KitSetDefaults() {
   SoundSettings settings;
   saved_ = LoadSoundSettings(settings);
   std::string_view blaster;
-  if (!saved_ && EnvironmentVariable("BLASTER", blaster) && !ParseBlaster(blaster, settings.card)) {
-    settings = SoundSettings{};
+  BlasterSettings named;
+  const bool haveBlaster = EnvironmentVariable("BLASTER", blaster) && ParseBlaster(blaster, named);
+  if (!saved_) settings.card = haveBlaster ? named : SoundSettings{}.card;
+  if (saved_ && haveBlaster && named.port == settings.card.port) {
+    settings.card.highDma = named.highDma;
   }
-  port_ = settings.card.port;
-  irq_ = settings.card.irq;
-  dma_ = settings.card.dma;
+  card_ = settings.card;
   rate_ = settings.rate;
 }
 
 Task<int> BlasterKit::KitConfigure() {
-  SoundSettings settings{{port_, irq_, dma_}, rate_};
+  SoundSettings settings{card_, rate_};
   const int result = RunSoundSetup(settings);
   if (result != 0) {
     saved_ = true;
-    port_ = settings.card.port;
-    irq_ = settings.card.irq;
-    dma_ = settings.card.dma;
+    card_ = settings.card;
     rate_ = settings.rate;
   }
   co_return result;
 }
 
 bool BlasterKit::KitInit() {
-  if (source_ == nullptr) {
-    out_.WriteStandardOutput("No music player in this build: the show runs without music\n");
-    return true;
-  }
   std::string_view blaster;
   BlasterSettings settings;
   if (!saved_ && (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings))) {
     out_.WriteStandardOutput("No Sound Blaster set in BLASTER: the show runs without music\n");
     return true;
   }
+  // Asked before the module is read: without an answer it would not play.
+  if (!SoundBlasterAnswers(card_.port)) {
+    out_.WriteStandardOutput("No Sound Blaster answers at its port: the show runs without music\n");
+    return true;
+  }
   haveCard_ = true;
   return true;
 }
 
-void BlasterKit::FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes) {
-  static_cast<BlasterKit*>(kit)->source_->Fill(into, bytes, PlayingRate());
+// Without a card there is nothing to play the module on: it is not read.
+ModuleHandle BlasterKit::KitLoadModule(const char* fileName) {
+  if (!haveCard_ || source_ != &music_) return 1;
+  switch (music_.Load(fileName)) {
+    case S3mMusic::Result::kLoaded:
+      return 1;
+    case S3mMusic::Result::kNoFile:
+      return Fail("File does not exist");
+    case S3mMusic::Result::kReadFailed:
+      return Fail("File read error");
+    case S3mMusic::Result::kInvalid:
+      return Fail("Invalid module file");
+    case S3mMusic::Result::kNotEnoughMemory:
+      break;
+  }
+  // The kit's line, but the show goes on: it needs no music.
+  out_.WriteStandardOutput("MIDAS Error: Not enough memory\n");
+  haveCard_ = false;
+  return 1;
+}
+
+ModuleHandle BlasterKit::Fail(std::string_view message) {
+  SetTextMode(pc_);
+  out_.WriteStandardOutput("MIDAS Error: ");
+  out_.WriteStandardOutput(message);
+  out_.WriteStandardOutput("\n");
+  return 0;
+}
+
+void BlasterKit::FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit) {
+  static_cast<BlasterKit*>(kit)->source_->Fill(into, frames, PlayingRate(), sixteenBit);
 }
 
 bool BlasterKit::KitPlayModule(ModuleHandle, int) {
   if (!haveCard_ || playing_) return true;
-  const BlasterSettings settings{port_, irq_, dma_};
-  if (!OpenSoundBlaster(settings, rate_, &FillFromSource, this)) {
+  music_.Restart();
+  if (!OpenSoundBlaster(card_, rate_, &FillFromSource, this)) {
     out_.WriteStandardOutput(
         "No Sound Blaster answers at its port: the show runs "
         "without music\n");
@@ -112,6 +143,11 @@ bool BlasterKit::KitPlayModule(ModuleHandle, int) {
 bool BlasterKit::KitStopModule(ModuleHandle) {
   if (playing_) CloseSoundBlaster();
   playing_ = false;
+  return true;
+}
+
+bool BlasterKit::KitFreeModule(ModuleHandle) {
+  music_.Free();
   return true;
 }
 
@@ -136,7 +172,7 @@ int RunOnDos(std::optional<std::string_view> keyword) {
   auto* pc = new VirtualPc;
   ProbeStart(*pc);
   auto* door = new DosDoor(*pc);
-  auto* kit = new BlasterKit(*door, ProbeMusicSource());
+  auto* kit = new BlasterKit(*pc, *door, ProbeMusicSource());
   auto* show = new Show(*pc, *door, *kit, keyword);
   Task<int> task = RunShow(*show);
   task.Start();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/dos/dos_music.hpp"
+#include "hosts/dos/sound_blaster.hpp"
 #include "platform/door.hpp"
 #include "platform/music_kit.hpp"
 
@@ -33,40 +35,35 @@ class DosDoor final : public Door {
   DosFilesOnDos files_;
 };
 
-// What the kit plays: unsigned 8-bit mono samples, asked for from the
-// card's IRQ. The S3M player will be one; the test build has a tone.
-class MusicSource {
- public:
-  virtual ~MusicSource() = default;
-  virtual void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) = 0;
-};
-
-// The kit on DOS: the Sound Blaster named by BLASTER, fed by a source. Any
-// part missing (the source, the variable, the card) leaves the show silent,
-// said in one line; the show goes on.
+// The kit on DOS: the Sound Blaster named by BLASTER (or SETUP), playing the
+// module with our S3M player, or the test build's tone instead. No card, or
+// no room for the module, leaves the show silent, said in one line; a module
+// missing or damaged ends the run with the kit's line, as on every host.
 class BlasterKit final : public MusicKit {
  public:
-  BlasterKit(StandardOutput& out, MusicSource* source) : out_(out), source_(source) {}
+  BlasterKit(VirtualPc& pc, StandardOutput& out, MusicSource* tone)
+      : pc_(pc), out_(out), source_(tone != nullptr ? tone : &music_) {}
   void KitSetDefaults() override;
   // The setup screen reads the BIOS keyboard itself: it ends without a tick.
   Task<int> KitConfigure() override;
   bool KitInit() override;
-  ModuleHandle KitLoadModule(const char*) override { return 1; }
+  ModuleHandle KitLoadModule(const char* fileName) override;
   bool KitPlayModule(ModuleHandle, int) override;
   bool KitStopModule(ModuleHandle) override;
-  bool KitFreeModule(ModuleHandle) override { return true; }
+  bool KitFreeModule(ModuleHandle) override;
   bool KitClose() override { return KitStopModule(1); }
 
  private:
-  static void FillFromSource(void* kit, std::uint8_t* into, std::uint32_t bytes);
+  static void FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit);
+  ModuleHandle Fail(std::string_view message);
+  VirtualPc& pc_;
   StandardOutput& out_;
+  S3mMusic music_;
   MusicSource* source_;
   bool haveCard_ = false;
   bool playing_ = false;
   bool saved_ = false;  // INVTRO.SET named the card
-  std::uint16_t port_ = 0;
-  std::uint8_t irq_ = 0;
-  std::uint8_t dma_ = 0;
+  BlasterSettings card_;
   std::uint32_t rate_ = 0;
 };
 

@@ -6,12 +6,14 @@
 //                AH=48h/49h, all through flat pointers
 //   keyboard     the controller's data byte at 60h; IRQ1 is bit 1 of the
 //                primary PIC's mask at 21h
-//   retrace      3DAh bit 3, set during the vertical retrace
+//   retrace      3DAh bit 3, set during the vertical retrace; bit 0, set
+//                while the picture is blanked
 #include "hosts/dos/dos_pc.hpp"
 
 #include <cstring>
 
 #include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/sound_blaster.hpp"
 #include "platform/door.hpp"
 
 namespace invtro {
@@ -23,6 +25,7 @@ constexpr std::uint16_t kDacWriteIndex = 0x3C8;
 constexpr std::uint16_t kDacData = 0x3C9;
 constexpr std::uint16_t kInputStatus1 = 0x3DA;
 constexpr std::uint8_t kVerticalRetrace = 0x08;
+constexpr std::uint8_t kDisplayDisabled = 0x01;  // blanking, lines or frame
 constexpr std::uint16_t kKeyboardData = 0x60;
 constexpr std::uint16_t kPicMask = 0x21;
 constexpr std::uint8_t kIrq1 = 0x02;
@@ -45,10 +48,16 @@ void ReadDac(VirtualPc& pc) {
   }
 }
 
+// The wait is the sound card's time to mix ahead, but only while the
+// picture's lines are drawn (bit 0 clear): the retrace is then at least 12
+// lines away, longer than a piece of mixing takes, so it is never missed.
 void WaitForRetraceStart() {
   while ((InPort(kInputStatus1) & kVerticalRetrace) != 0) {
   }
-  while ((InPort(kInputStatus1) & kVerticalRetrace) == 0) {
+  for (;;) {
+    const std::uint8_t status = InPort(kInputStatus1);
+    if ((status & kVerticalRetrace) != 0) return;
+    if ((status & kDisplayDisabled) == 0) MixAhead();
   }
 }
 

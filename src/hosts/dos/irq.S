@@ -31,7 +31,9 @@ SoundIrqEntry:
 saved_esp:  .long 0
 saved_ss:   .word 0
         .balign 16
-irq_stack:  .space 2048
+        # The player's deepest path from here (a late block mixed as a row
+        # starts) was measured at 234 bytes.
+irq_stack:  .space 1024
 irq_stack_top:
 
         .section .note.GNU-stack, "", @progbits

@@ -13,10 +13,11 @@
 // the ports (768 bytes). At the end EXIT.SCR gets the 4,000 bytes of B800h,
 // RC.TXT the exit code, MEM.TXT the paragraphs DOS had free at frame 0,
 // HEAP.TXT the free store's high-water mark, CURSOR.TXT the cursor's row,
-// SOUND.BIN the card's IRQs and playing rate (two 32-bit numbers), LOOP.TXT appears as frame
-// 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a second): the start-up's
-// ticks, and of the frames after the first the longest and shortest time from one retrace to the
-// next, and the longest and total time the show worked on a frame.
+// SOUND.BIN the card's IRQs, playing rate, the IRQs that had to finish a block, the sample bits and
+// the IRQs that found the card's block unmixed (32-bit numbers),
+// LOOP.TXT appears as frame 0 begins, and TIME.TXT the run's times in steps of the PIT (1,193,182 a
+// second): the start-up's ticks, and of the frames after the first the longest and shortest time
+// from one retrace to the next, and the longest and total time the show worked on a frame.
 #include <array>
 #include <string_view>
 
@@ -39,7 +40,7 @@ struct Event {
   KeyAction action;
 };
 
-constexpr int kMaxEvents = 512;
+constexpr int kMaxEvents = 256;
 constexpr int kMaxShots = 32;
 
 struct Times {
@@ -76,10 +77,15 @@ struct Script {
 class Tone final : public MusicSource {
  public:
   std::uint32_t hz = 0;
-  void Fill(std::uint8_t* into, std::uint32_t bytes, std::uint32_t rate) override {
+  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) override {
     const std::uint32_t step = (hz << 16) / rate;
-    for (std::uint32_t i = 0; i < bytes; ++i) {
-      into[i] = (phase_ & 0x8000) != 0 ? 128 + 48 : 128 - 48;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const bool high = (phase_ & 0x8000) != 0;
+      if (sixteenBit) {
+        static_cast<std::int16_t*>(into)[i] = static_cast<std::int16_t>(high ? 12288 : -12288);
+      } else {
+        static_cast<std::uint8_t*>(into)[i] = high ? 128 + 48 : 128 - 48;
+      }
       phase_ += step;
     }
   }
@@ -89,11 +95,14 @@ class Tone final : public MusicSource {
 };
 
 Tone gTone;
-Script gScript;
+// On the free store, made in ProbeStart: the program's segment has no room.
+Script* gScript = nullptr;
 Times gTimes;
 std::uint32_t gFirstBiosTick = 0;
 Keyboard gKeyboard;
-std::array<char, 8192> gConfig{};
+// TEST.CFG is read into a DOS block of this size while it is parsed: the
+// program's one segment has no room to spare for it.
+constexpr std::uint16_t kConfigParagraphs = 8192 / 16;
 
 bool ParseNumber(std::string_view text, std::uint32_t& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -115,14 +124,15 @@ void Fail(std::string_view what, std::string_view item) {
 }
 
 void AddEvent(std::uint32_t frame, Key key, KeyAction action, std::string_view item) {
-  if (gScript.eventCount == kMaxEvents) Fail("too many key events at", item);
+  if (gScript->eventCount == kMaxEvents) Fail("too many key events at", item);
   // Kept in frame order, events of one frame in the order they came.
-  int at = gScript.eventCount++;
-  while (at > 0 && gScript.events[static_cast<std::size_t>(at - 1)].frame > frame) {
-    gScript.events[static_cast<std::size_t>(at)] = gScript.events[static_cast<std::size_t>(at - 1)];
+  int at = gScript->eventCount++;
+  while (at > 0 && gScript->events[static_cast<std::size_t>(at - 1)].frame > frame) {
+    gScript->events[static_cast<std::size_t>(at)] =
+        gScript->events[static_cast<std::size_t>(at - 1)];
     --at;
   }
-  gScript.events[static_cast<std::size_t>(at)] = {frame, key, action};
+  gScript->events[static_cast<std::size_t>(at)] = {frame, key, action};
 }
 
 void ParseKeyItem(std::string_view item) {
@@ -174,24 +184,24 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   const std::string_view value =
       space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
   if (name == "fast") {
-    gScript.pacedStartUp = false;
-    gScript.pacedFrames = false;
+    gScript->pacedStartUp = false;
+    gScript->pacedFrames = false;
   } else if (name == "faststart") {
-    gScript.pacedStartUp = false;
+    gScript->pacedStartUp = false;
   } else if (name == "frames") {
-    if (!ParseNumber(value, gScript.frames) || gScript.frames == 0) Fail("bad frames", line);
+    if (!ParseNumber(value, gScript->frames) || gScript->frames == 0) Fail("bad frames", line);
   } else if (name == "keys") {
     ParseKeys(value);
     pc.scriptedKeyboard = &gKeyboard;
   } else if (name == "tone") {
     if (!ParseNumber(value, gTone.hz) || gTone.hz == 0 || gTone.hz > 5000) Fail("bad tone", line);
   } else if (name == "free") {
-    gScript.limitFree = true;
-    if (!ParseNumber(value, gScript.freeParagraphs)) Fail("bad free", line);
+    gScript->limitFree = true;
+    if (!ParseNumber(value, gScript->freeParagraphs)) Fail("bad free", line);
   } else if (name == "shot") {
-    AddShot(gScript.frameShots, gScript.frameShotCount, value, line);
+    AddShot(gScript->frameShots, gScript->frameShotCount, value, line);
   } else if (name == "tick") {
-    AddShot(gScript.tickShots, gScript.tickShotCount, value, line);
+    AddShot(gScript->tickShots, gScript->tickShotCount, value, line);
   } else {
     Fail("unknown setting", line);
   }
@@ -314,24 +324,31 @@ void WriteTimes() {
 }  // namespace
 
 void ProbeStart(VirtualPc& pc) {
+  gScript = new Script;
   gFirstBiosTick = *Flat<volatile std::uint32_t>(kBiosTicks);
   SetPitMode(0x34);
   const int file = OpenFile("TEST.CFG");
   if (file == kNoHandle) return;
-  const std::size_t size = ReadFile(file, gConfig.data(), gConfig.size());
+  std::uint16_t segment = 0;
+  std::uint16_t largest = 0;
+  if (!AllocateParagraphs(kConfigParagraphs, segment, largest)) Fail("no memory for", "TEST.CFG");
+  char* config = Flat<char>(static_cast<std::uint32_t>(segment) << 4);
+  const std::size_t capacity = std::size_t{kConfigParagraphs} * 16;
+  const std::size_t size = ReadFile(file, config, capacity);
   CloseFile(file);
-  if (size == gConfig.size()) Fail("too long", "TEST.CFG");
-  std::string_view text(gConfig.data(), size);
+  if (size == capacity) Fail("too long", "TEST.CFG");
+  std::string_view text(config, size);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     ParseLine(pc, text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
   }
-  if (gScript.limitFree) LimitFreeMemory(gScript.freeParagraphs);
+  FreeParagraphs(segment);
+  if (gScript->limitFree) LimitFreeMemory(gScript->freeParagraphs);
 }
 
 bool ProbePaced(TickKind kind) {
-  return kind == TickKind::Frame ? gScript.pacedFrames : gScript.pacedStartUp;
+  return kind == TickKind::Frame ? gScript->pacedFrames : gScript->pacedStartUp;
 }
 
 void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
@@ -344,7 +361,7 @@ void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
   if (kind == TickKind::Frame) {
     if (frame == 0) {
       t.startUp = t.tickBegan - t.startUpBegan;
-      gScript.freeAtFrameLoop = LargestFreeParagraphs();
+      gScript->freeAtFrameLoop = LargestFreeParagraphs();
       // For a test that types on the keyboard: the frames have begun.
       WriteWholeFile("LOOP.TXT", "frames\r\n", 8);
     } else {
@@ -355,9 +372,9 @@ void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
     t.lastFrameBegan = t.tickBegan;
   }
   if (kind != TickKind::Frame || pc.scriptedKeyboard == nullptr) return;
-  while (gScript.nextEvent < gScript.eventCount &&
-         gScript.events[static_cast<std::size_t>(gScript.nextEvent)].frame <= frame) {
-    const Event& event = gScript.events[static_cast<std::size_t>(gScript.nextEvent++)];
+  while (gScript->nextEvent < gScript->eventCount &&
+         gScript->events[static_cast<std::size_t>(gScript->nextEvent)].frame <= frame) {
+    const Event& event = gScript->events[static_cast<std::size_t>(gScript->nextEvent++)];
     SendKeyEvent(*pc.scriptedKeyboard, KeyboardIrqMasked(), event.key, event.action);
   }
 }
@@ -374,14 +391,14 @@ void ProbeTickEnds(TickKind kind) {
 void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
                   std::uint32_t number) {
   const bool tick = moment == PictureMoment::StartUpTick;
-  const auto& shots = tick ? gScript.tickShots : gScript.frameShots;
-  const int count = tick ? gScript.tickShotCount : gScript.frameShotCount;
+  const auto& shots = tick ? gScript->tickShots : gScript->frameShots;
+  const int count = tick ? gScript->tickShotCount : gScript->frameShotCount;
   for (int i = 0; i < count; ++i) {
     if (shots[static_cast<std::size_t>(i)] == number) {
       WritePicture(pc, picture, tick ? 'T' : 'F', number);
     }
   }
-  if (!tick && gScript.frames != 0 && number + 1 >= gScript.frames) gScript.lastFrameDone = true;
+  if (!tick && gScript->frames != 0 && number + 1 >= gScript->frames) gScript->lastFrameDone = true;
 }
 
 MusicSource* ProbeMusicSource() {
@@ -389,16 +406,17 @@ MusicSource* ProbeMusicSource() {
 }
 
 bool ProbeQuitRequested() {
-  return gScript.lastFrameDone;
+  return gScript->lastFrameDone;
 }
 
 void ProbeEnd(VirtualPc& pc, int exitCode) {
   SetPitMode(0x36);  // back to the BIOS's square wave
   WriteTimes();
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
-  WriteNumberFile("MEM.TXT", gScript.freeAtFrameLoop);
+  WriteNumberFile("MEM.TXT", gScript->freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
-  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate()};
+  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate(), SoundLateFills(),
+                                 PlayingSixteenBit() ? 16u : 8u, SoundUnderruns()};
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));

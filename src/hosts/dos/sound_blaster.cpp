@@ -8,7 +8,18 @@ extern "C" void SoundIrq();
 namespace invtro::dos {
 namespace {
 
-constexpr std::uint32_t kHalfBytes = 512;  // 23 ms at 22 kHz
+// The ring of blocks the card plays round: an IRQ after each block. Small
+// blocks keep what an IRQ may have to mix small; eight of them let the frame
+// loop mix 40 ms ahead.
+constexpr std::uint32_t kBlockFrames = 128;  // 5.8 ms at 22 kHz
+constexpr std::uint32_t kBlocks = 8;
+constexpr std::uint32_t kRingFrames = kBlocks * kBlockFrames;
+constexpr std::uint32_t kRingMaxBytes = 2 * kRingFrames;  // 16-bit
+// What MixAhead adds at a time: 2.9 ms of sound at 22 kHz, mixed in about
+// 0.2 ms at DOSBox's 25000 cycles, inside the 12 lines (0.4 ms) from the
+// picture's last line to the retrace (pieces of 128 bytes were seen to miss
+// a retrace there).
+constexpr std::uint32_t kPieceFrames = 64;
 constexpr std::uint16_t kDmaMask = 0x0A;
 constexpr std::uint16_t kDmaMode = 0x0B;
 constexpr std::uint16_t kDmaFlipFlop = 0x0C;
@@ -16,6 +27,13 @@ constexpr std::uint8_t kDmaAutoInitRead = 0x58;  // single, auto-init, memory to
 constexpr std::uint16_t kDmaAddress[4] = {0x00, 0x02, 0x04, 0x06};
 constexpr std::uint16_t kDmaCount[4] = {0x01, 0x03, 0x05, 0x07};
 constexpr std::uint16_t kDmaPage[4] = {0x87, 0x83, 0x81, 0x82};
+// The 16-bit controller (channels 4..7), counting in words.
+constexpr std::uint16_t kDma16Mask = 0xD4;
+constexpr std::uint16_t kDma16Mode = 0xD6;
+constexpr std::uint16_t kDma16FlipFlop = 0xD8;
+constexpr std::uint16_t kDma16Address[4] = {0xC0, 0xC4, 0xC8, 0xCC};
+constexpr std::uint16_t kDma16Count[4] = {0xC2, 0xC6, 0xCA, 0xCE};
+constexpr std::uint16_t kDma16Page[4] = {0x8F, 0x8B, 0x89, 0x8A};
 
 struct Card {
   BlasterSettings settings;
@@ -24,8 +42,14 @@ struct Card {
   std::uint8_t* buffer = nullptr;  // two halves, inside one 64 KB DMA page
   std::uint16_t bufferSegment = 0;
   std::uint32_t rate = 0;
-  std::uint8_t nextHalf = 0;
+  bool sixteenBit = false;    // a Sound Blaster 16 with its high DMA channel
+  std::uint32_t playing = 0;  // the block the card reads now
+  // Frames mixed from the start of that block on, the block included:
+  // at most the whole ring.
+  std::uint32_t ready = 0;
   std::uint32_t interrupts = 0;
+  std::uint32_t lateFills = 0;
+  std::uint32_t underruns = 0;  // IRQs that found the card's block unmixed
   std::uint8_t vector = 0;
   std::uint16_t oldOffset = 0;
   std::uint16_t oldSegment = 0;
@@ -78,9 +102,25 @@ void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset)
 }
 
 void StartDma() {
-  const std::uint8_t d = gCard.settings.dma;
   const std::uint32_t linear = LinearOf(gCard.buffer);
-  const std::uint32_t last = 2 * kHalfBytes - 1;
+  if (gCard.sixteenBit) {
+    // Words: the address register holds bits 1..16, the page bits 17..23.
+    const auto d = static_cast<std::uint8_t>(gCard.settings.highDma - 4);
+    const std::uint32_t address = linear >> 1;
+    const std::uint32_t last = kRingFrames - 1;
+    OutPort(kDma16Mask, static_cast<std::uint8_t>(4 | d));
+    OutPort(kDma16FlipFlop, 0);
+    OutPort(kDma16Mode, static_cast<std::uint8_t>(kDmaAutoInitRead | d));
+    OutPort(kDma16Address[d], static_cast<std::uint8_t>(address));
+    OutPort(kDma16Address[d], static_cast<std::uint8_t>(address >> 8));
+    OutPort(kDma16Page[d], static_cast<std::uint8_t>((linear >> 16) & 0xFE));
+    OutPort(kDma16Count[d], static_cast<std::uint8_t>(last));
+    OutPort(kDma16Count[d], static_cast<std::uint8_t>(last >> 8));
+    OutPort(kDma16Mask, d);
+    return;
+  }
+  const std::uint8_t d = gCard.settings.dma;
+  const std::uint32_t last = kRingFrames - 1;
   OutPort(kDmaMask, static_cast<std::uint8_t>(4 | d));
   OutPort(kDmaFlipFlop, 0);
   OutPort(kDmaMode, static_cast<std::uint8_t>(kDmaAutoInitRead | d));
@@ -90,6 +130,14 @@ void StartDma() {
   OutPort(kDmaCount[d], static_cast<std::uint8_t>(last));
   OutPort(kDmaCount[d], static_cast<std::uint8_t>(last >> 8));
   OutPort(kDmaMask, d);
+}
+
+// The DSP's major version (command E1h), 0 when it does not answer.
+std::uint8_t DspVersion(std::uint16_t port) {
+  if (!WriteDsp(0xE1) || !WaitDsp(port + 0xE, 0x80, 0x80)) return 0;
+  const std::uint8_t major = InPort(port + 0xA);
+  if (WaitDsp(port + 0xE, 0x80, 0x80)) InPort(port + 0xA);  // the minor
+  return major;
 }
 
 std::uint16_t OurCodeSegment() {
@@ -142,6 +190,10 @@ bool ParseBlaster(std::string_view value, BlasterSettings& settings) {
         settings.dma = static_cast<std::uint8_t>(n);
         dma = n <= 3;
         break;
+      case 'H':
+      case 'h':
+        settings.highDma = n >= 5 && n <= 7 ? static_cast<std::uint8_t>(n) : 0;
+        break;
       default:
         break;
     }
@@ -168,6 +220,10 @@ bool EnvironmentVariable(std::string_view name, std::string_view& value) {
   return false;
 }
 
+bool SoundBlasterAnswers(std::uint16_t port) {
+  return ResetDsp(port);
+}
+
 bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, SoundFill fill,
                       void* context) {
   if (gCard.open || !ResetDsp(settings.port)) return false;
@@ -175,17 +231,21 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
   gCard.settings = settings;
   gCard.fill = fill;
   gCard.context = context;
+  // A DSP 4 (the 16) with a high DMA channel plays 16-bit samples at the
+  // rate itself; the others take 8-bit ones at a time constant's rate.
+  gCard.sixteenBit = settings.highDma != 0 && DspVersion(settings.port) >= 4;
   // Twice the buffer: one of its halves lies inside a 64 KB page, which a
   // DMA transfer cannot cross.
   std::uint16_t largest = 0;
-  if (!AllocateParagraphs(4 * kHalfBytes / 16, gCard.bufferSegment, largest)) return false;
+  if (!AllocateParagraphs(2 * kRingMaxBytes / 16, gCard.bufferSegment, largest)) return false;
   std::uint32_t linear = static_cast<std::uint32_t>(gCard.bufferSegment) << 4;
-  if ((linear & 0xFFFF) + 2 * kHalfBytes > 0x10000) linear += 2 * kHalfBytes;
+  if ((linear & 0xFFFF) + kRingMaxBytes > 0x10000) linear += kRingMaxBytes;
   gCard.buffer = Flat<std::uint8_t>(linear);
 
   const std::uint32_t constant = 256 - (1000000 + rate / 2) / rate;
-  gCard.rate = 1000000 / (256 - constant);
-  fill(context, gCard.buffer, 2 * kHalfBytes);
+  gCard.rate = gCard.sixteenBit ? rate : 1000000 / (256 - constant);
+  fill(context, gCard.buffer, kRingFrames, gCard.sixteenBit);
+  gCard.ready = kRingFrames;
 
   gCard.vector =
       static_cast<std::uint8_t>(settings.irq < 8 ? 8 + settings.irq : 0x70 + settings.irq - 8);
@@ -204,12 +264,21 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
 
   StartDma();
   WriteDsp(0xD1);  // speaker on
-  WriteDsp(0x40);  // time constant
-  WriteDsp(static_cast<std::uint8_t>(constant));
-  WriteDsp(0x48);  // block size: one half
-  WriteDsp(static_cast<std::uint8_t>(kHalfBytes - 1));
-  WriteDsp(static_cast<std::uint8_t>((kHalfBytes - 1) >> 8));
-  WriteDsp(0x1C);  // auto-init 8-bit output
+  if (gCard.sixteenBit) {
+    WriteDsp(0x41);  // output rate, high byte first
+    WriteDsp(static_cast<std::uint8_t>(rate >> 8));
+    WriteDsp(static_cast<std::uint8_t>(rate));
+    WriteDsp(0xB6);  // 16-bit output, auto-init, FIFO
+    WriteDsp(0x10);  // mono, signed
+  } else {
+    WriteDsp(0x40);  // time constant
+    WriteDsp(static_cast<std::uint8_t>(constant));
+    WriteDsp(0x48);  // block size, then auto-init 8-bit output below
+  }
+  // An IRQ after each block.
+  WriteDsp(static_cast<std::uint8_t>(kBlockFrames - 1));
+  WriteDsp(static_cast<std::uint8_t>((kBlockFrames - 1) >> 8));
+  if (!gCard.sixteenBit) WriteDsp(0x1C);
   return true;
 }
 
@@ -221,12 +290,49 @@ std::uint32_t SoundInterrupts() {
   return gCard.interrupts;
 }
 
+std::uint32_t SoundLateFills() {
+  return gCard.lateFills;
+}
+
+std::uint32_t SoundUnderruns() {
+  return gCard.underruns;
+}
+
+bool PlayingSixteenBit() {
+  return gCard.sixteenBit;
+}
+
+// Mixes `frames` at the ring's write position (never past its end).
+void MixAt(std::uint32_t frames) {
+  const std::uint32_t at = (gCard.playing * kBlockFrames + gCard.ready) % kRingFrames;
+  gCard.fill(gCard.context, gCard.buffer + (gCard.sixteenBit ? 2 * at : at), frames,
+             gCard.sixteenBit);
+  gCard.ready += frames;
+}
+
+bool MixAhead() {
+  if (!gCard.open) return false;
+  // With the IRQ held off, which would otherwise find a piece half-done.
+  asm volatile("cli" ::: "memory");
+  const bool work = gCard.ready < kRingFrames;
+  if (work) {
+    const std::uint32_t room = kRingFrames - gCard.ready;
+    MixAt(room < kPieceFrames ? room : kPieceFrames);
+  }
+  asm volatile("sti" ::: "memory");
+  return work;
+}
+
 void CloseSoundBlaster() {
   if (!gCard.open) return;
-  WriteDsp(0xD0);  // pause
-  WriteDsp(0xDA);  // leave auto-init
-  WriteDsp(0xD3);  // speaker off
-  OutPort(kDmaMask, static_cast<std::uint8_t>(4 | gCard.settings.dma));
+  WriteDsp(gCard.sixteenBit ? 0xD5 : 0xD0);  // pause
+  WriteDsp(gCard.sixteenBit ? 0xD9 : 0xDA);  // leave auto-init
+  WriteDsp(0xD3);                            // speaker off
+  if (gCard.sixteenBit) {
+    OutPort(kDma16Mask, static_cast<std::uint8_t>(4 | (gCard.settings.highDma - 4)));
+  } else {
+    OutPort(kDmaMask, static_cast<std::uint8_t>(4 | gCard.settings.dma));
+  }
   asm volatile("cli");
   const std::uint16_t maskPort = PicMaskPort(gCard.settings.irq);
   const auto bit = static_cast<std::uint8_t>(1 << (gCard.settings.irq & 7));
@@ -241,14 +347,24 @@ void CloseSoundBlaster() {
 
 }  // namespace invtro::dos
 
-// From irq.S, on a stack of its own: the half the card has just played is
-// refilled while it plays the other.
+// From irq.S, on a stack of its own, as the card moves on to the next
+// block: the one it has just played is free for MixAhead to fill again, and
+// the one it now plays must be whole; if the frames left MixAhead no time for
+// it, it is finished here.
 extern "C" void SoundIrq() {
   using namespace invtro::dos;
-  InPort(gCard.settings.port + 0xE);  // acknowledge the card
+  // Acknowledged where the transfer's width says.
+  InPort(gCard.settings.port + (gCard.sixteenBit ? 0xF : 0xE));
   ++gCard.interrupts;
-  gCard.fill(gCard.context, gCard.buffer + gCard.nextHalf * kHalfBytes, kHalfBytes);
-  gCard.nextHalf ^= 1;
+  gCard.playing = (gCard.playing + 1) % kBlocks;
+  gCard.ready = gCard.ready > kBlockFrames ? gCard.ready - kBlockFrames : 0;
+  // The card may read on before this ends (DOSBox's does): the block after
+  // is made whole too.
+  if (gCard.ready < 2 * kBlockFrames) {
+    ++gCard.lateFills;
+    if (gCard.ready < kBlockFrames) ++gCard.underruns;
+    MixAt(2 * kBlockFrames - gCard.ready);
+  }
   if (gCard.settings.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);
 }

@@ -1,13 +1,12 @@
 #include "hosts/headless/headless_host.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <csignal>
 #include <iostream>
 
 #include "hosts/capture/png_writer.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "hosts/display/picture.hpp"
 #include "platform/virtual_pc.hpp"
 
@@ -126,7 +125,7 @@ bool HeadlessHost::QuitRequested() const {
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
-  if (ExitScreenGoesToStandardOutput(options_.exitScreen, isatty(STDOUT_FILENO) != 0)) {
+  if (ExitScreenGoesToStandardOutput(options_.exitScreen, StandardOutputIsTerminal())) {
     textScreen_ = TextScreenToUtf8(pc.textScreen);
   }
   // The show is over and the screen is in text mode: every tick from here on

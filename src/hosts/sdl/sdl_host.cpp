@@ -1,7 +1,6 @@
 #include "hosts/sdl/sdl_host.hpp"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "hosts/capture/screenshot.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "platform/virtual_pc.hpp"
 
@@ -181,7 +181,7 @@ bool SdlHost::QuitRequested() const {
 }
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
-  if (ExitScreenGoesToStandardOutput(options_.exitScreen, isatty(STDOUT_FILENO) != 0)) {
+  if (ExitScreenGoesToStandardOutput(options_.exitScreen, StandardOutputIsTerminal())) {
     std::cout << TextScreenToUtf8(pc.textScreen);
     std::cout.flush();
   }

@@ -88,30 +88,10 @@ LoadResult Fail(LoadError error, const char* text) {
   return Fail(error, text, 0xFFFFFFFFu, "");
 }
 
-// Walks 64 packed rows from `at`; returns the bytes they take, or 0 when
-// the file ends first.
-std::uint32_t PackedRowsBytes(const std::uint8_t* file, std::uint32_t size, std::uint32_t at) {
-  const std::uint32_t start = at;
-  for (std::uint32_t row = 0; row < kRowsPerPattern; ++row) {
-    for (;;) {
-      if (at >= size) return 0;
-      const std::uint8_t what = file[at++];
-      if (what == 0) break;
-      std::uint32_t extra = 0;
-      if ((what & 0x20) != 0) extra += 2;
-      if ((what & 0x40) != 0) extra += 1;
-      if ((what & 0x80) != 0) extra += 2;
-      if (!Inside(size, at, extra)) return 0;
-      at += extra;
-    }
-  }
-  return at - start;
-}
-
 class Loader {
  public:
-  Loader(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator, Module& module)
-      : file_(file), size_(size), module_(module) {
+  Loader(const Reader& reader, const Allocator& allocator, Module& module)
+      : reader_(reader), size_(reader.size), module_(module) {
     module_ = Module{};
     module_.allocator = allocator;
   }
@@ -126,24 +106,84 @@ class Loader {
   }
 
  private:
+  // Bytes the pattern walk reads at a time: small, as it lives on the stack
+  // of a 64 KB segment on DOS.
+  static constexpr std::uint32_t kWindowBytes = 128;
+
   void* Allocate(std::uint32_t bytes) {
     return module_.allocator.allocate(module_.allocator.context, bytes == 0 ? 1 : bytes);
   }
 
+  static LoadResult NoMemory() { return Fail(LoadError::kNotEnoughMemory, "Not enough memory"); }
+  static LoadResult ReadFailed() {
+    return Fail(LoadError::kReadFailed, "the file could not be read");
+  }
+
+  // Only ever asked for bytes inside the file.
+  bool Read(std::uint32_t offset, void* into, std::uint32_t bytes) {
+    return bytes == 0 || reader_.read(reader_.context, offset, into, bytes);
+  }
+
+  bool ReadU16(std::uint32_t offset, std::uint32_t& value) {
+    std::uint8_t bytes[2];
+    if (!Read(offset, bytes, 2)) return false;
+    value = U16(bytes);
+    return true;
+  }
+
+  // The byte at `at` through a small window of the file; false past the end
+  // or when the reader fails (readFailed_ tells which).
+  bool ByteAt(std::uint32_t at, std::uint8_t& value) {
+    if (at >= size_) return false;
+    if (at < windowStart_ || at - windowStart_ >= windowBytes_) {
+      windowStart_ = at;
+      windowBytes_ = size_ - at < kWindowBytes ? size_ - at : kWindowBytes;
+      if (!Read(at, window_, windowBytes_)) {
+        windowBytes_ = 0;
+        readFailed_ = true;
+        return false;
+      }
+    }
+    value = window_[at - windowStart_];
+    return true;
+  }
+
+  // Walks 64 packed rows from `at`; returns the bytes they take, or 0 when
+  // the file ends first (or cannot be read).
+  std::uint32_t PackedRowsBytes(std::uint32_t at) {
+    const std::uint32_t start = at;
+    for (std::uint32_t row = 0; row < kRowsPerPattern; ++row) {
+      for (;;) {
+        std::uint8_t what = 0;
+        if (!ByteAt(at++, what)) return 0;
+        if (what == 0) break;
+        std::uint32_t extra = 0;
+        if ((what & 0x20) != 0) extra += 2;
+        if ((what & 0x40) != 0) extra += 1;
+        if ((what & 0x80) != 0) extra += 2;
+        if (!Inside(size_, at, extra)) return 0;
+        at += extra;
+      }
+    }
+    return at - start;
+  }
+
   LoadResult Header() {
     if (size_ < kHeaderBytes) return Fail(LoadError::kNotS3m, "file too short for an S3M header");
-    if (file_[0x2C] != 'S' || file_[0x2D] != 'C' || file_[0x2E] != 'R' || file_[0x2F] != 'M') {
+    std::uint8_t header[kHeaderBytes];
+    if (!Read(0, header, kHeaderBytes)) return ReadFailed();
+    if (header[0x2C] != 'S' || header[0x2D] != 'C' || header[0x2E] != 'R' || header[0x2F] != 'M') {
       return Fail(LoadError::kNotS3m, "no SCRM signature");
     }
-    for (std::uint32_t i = 0; i < 28 && file_[i] != 0; ++i) {
-      module_.name[i] = static_cast<char>(file_[i]);
+    for (std::uint32_t i = 0; i < 28 && header[i] != 0; ++i) {
+      module_.name[i] = static_cast<char>(header[i]);
     }
-    const std::uint32_t orderCount = U16(file_ + 0x20);
-    instrumentCount_ = U16(file_ + 0x22);
-    patternCount_ = U16(file_ + 0x24);
-    const std::uint16_t flags = U16(file_ + 0x26);
-    const std::uint16_t version = U16(file_ + 0x28);
-    signedSamples_ = U16(file_ + 0x2A) == kSignedSamples;
+    const std::uint32_t orderCount = U16(header + 0x20);
+    instrumentCount_ = U16(header + 0x22);
+    patternCount_ = U16(header + 0x24);
+    const std::uint16_t flags = U16(header + 0x26);
+    const std::uint16_t version = U16(header + 0x28);
+    signedSamples_ = U16(header + 0x2A) == kSignedSamples;
     instrumentTable_ = kHeaderBytes + orderCount;
     patternTable_ = instrumentTable_ + 2 * instrumentCount_;
     const std::uint32_t tablesEnd = patternTable_ + 2 * patternCount_;
@@ -151,31 +191,33 @@ class Loader {
       return Fail(LoadError::kOutsideFile,
                   "order list or parapointer tables run beyond the end of the file");
     }
-    const bool panningTable = file_[0x35] == kPanningTablePresent;
+    const bool panningTable = header[0x35] == kPanningTablePresent;
     if (panningTable && !Inside(size_, tablesEnd, kPanningTableBytes)) {
       return Fail(LoadError::kOutsideFile, "panning table runs beyond the end of the file");
     }
+    std::uint8_t panning[kPanningTableBytes] = {};
+    if (panningTable && !Read(tablesEnd, panning, kPanningTableBytes)) return ReadFailed();
 
     module_.orderCount = orderCount < kMaxOrders ? orderCount : kMaxOrders;
-    for (std::uint32_t i = 0; i < module_.orderCount; ++i) module_.orders[i] = file_[0x60 + i];
-    module_.globalVolume = file_[0x30] > 64 ? 64 : file_[0x30];
-    module_.initialSpeed = file_[0x31] == 0 ? 6 : file_[0x31];
-    module_.initialTempo = file_[0x32] < 32 ? 125 : file_[0x32];
-    const std::uint8_t master = file_[0x33] & 0x7F;
+    if (!Read(kHeaderBytes, module_.orders, module_.orderCount)) return ReadFailed();
+    module_.globalVolume = header[0x30] > 64 ? 64 : header[0x30];
+    module_.initialSpeed = header[0x31] == 0 ? 6 : header[0x31];
+    module_.initialTempo = header[0x32] < 32 ? 125 : header[0x32];
+    const std::uint8_t master = header[0x33] & 0x7F;
     module_.masterVolume = master < 16 ? 16 : master;
-    module_.stereo = (file_[0x33] & 0x80) != 0;
+    module_.stereo = (header[0x33] & 0x80) != 0;
     module_.fastVolumeSlides =
         (flags & kFlagFastVolumeSlides) != 0 || version == kVersionFastSlides;
     module_.amigaLimits = (flags & kFlagAmigaLimits) != 0;
 
     for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
-      const std::uint8_t setting = file_[0x40 + c];
+      const std::uint8_t setting = header[0x40 + c];
       // 0..7 left and 8..15 right PCM voices; Adlib voices and disabled
       // channels stay silent.
       const bool pcm = (setting & 0x80) == 0 && (setting & 0x7F) < 16;
       module_.channelEnabled[c] = pcm;
       std::uint32_t pan = (setting & 0x7F) < 8 ? 3 : 12;
-      if (panningTable && (file_[tablesEnd + c] & 0x20) != 0) pan = file_[tablesEnd + c] & 0x0F;
+      if (panningTable && (panning[c] & 0x20) != 0) pan = panning[c] & 0x0F;
       module_.channelPan[c] = PanFrom4Bit(pan);
       if (pcm) module_.channelCount = c + 1;
     }
@@ -187,13 +229,23 @@ class Loader {
     return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
   }
 
-  std::uint32_t InstrumentOffset(std::uint32_t index) const {
-    return std::uint32_t{U16(file_ + instrumentTable_ + 2 * index)} * 16;
+  bool InstrumentOffset(std::uint32_t index, std::uint32_t& offset) {
+    if (!ReadU16(instrumentTable_ + 2 * index, offset)) return false;
+    offset *= 16;
+    return true;
+  }
+
+  bool PatternOffset(std::uint32_t index, std::uint32_t& offset) {
+    if (!ReadU16(patternTable_ + 2 * index, offset)) return false;
+    offset *= 16;
+    return true;
   }
 
   LoadResult Instruments() {
     for (std::uint32_t i = 0; i < instrumentCount_; ++i) {
-      if (!Inside(size_, InstrumentOffset(i), kInstrumentBytes)) {
+      std::uint32_t offset = 0;
+      if (!InstrumentOffset(i, offset)) return ReadFailed();
+      if (!Inside(size_, offset, kInstrumentBytes)) {
         return Fail(LoadError::kOutsideFile, "instrument", i + 1,
                     " header lies beyond the end of the file");
       }
@@ -201,7 +253,7 @@ class Loader {
     module_.sampleCount = instrumentCount_ < kMaxSamples ? instrumentCount_ : kMaxSamples;
     if (module_.sampleCount == 0) return {};
     module_.samples = static_cast<Sample*>(Allocate(module_.sampleCount * sizeof(Sample)));
-    if (module_.samples == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+    if (module_.samples == nullptr) return NoMemory();
     for (std::uint32_t i = 0; i < module_.sampleCount; ++i) module_.samples[i] = Sample{};
     return {};
   }
@@ -211,30 +263,34 @@ class Loader {
     if (count == 0) return {};
     // Checked before any memory is taken, so a cut file is reported as such.
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t offset = std::uint32_t{U16(file_ + patternTable_ + 2 * i)} * 16;
+      std::uint32_t offset = 0;
+      if (!PatternOffset(i, offset)) return ReadFailed();
       if (offset == 0) continue;
       if (!Inside(size_, offset, 2)) {
         return Fail(LoadError::kOutsideFile, "pattern", i, " lies beyond the end of the file");
       }
-      if (PackedRowsBytes(file_, size_, offset + 2) == 0) {
+      if (PackedRowsBytes(offset + 2) == 0) {
+        if (readFailed_) return ReadFailed();
         return Fail(LoadError::kOutsideFile, "pattern", i, " data runs beyond the end of the file");
       }
     }
     module_.patterns = static_cast<Pattern*>(Allocate(count * sizeof(Pattern)));
-    if (module_.patterns == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+    if (module_.patterns == nullptr) return NoMemory();
     module_.patternCount = count;
     for (std::uint32_t i = 0; i < count; ++i) module_.patterns[i] = Pattern{};
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t offset = std::uint32_t{U16(file_ + patternTable_ + 2 * i)} * 16;
+      std::uint32_t offset = 0;
+      if (!PatternOffset(i, offset)) return ReadFailed();
       if (offset == 0) continue;
       // The stored length is often wrong; the rows themselves say where
       // the pattern ends.
-      const std::uint32_t bytes = PackedRowsBytes(file_, size_, offset + 2);
+      const std::uint32_t bytes = PackedRowsBytes(offset + 2);
+      if (bytes == 0) return ReadFailed();  // it was there a moment ago
       auto* packed = static_cast<std::uint8_t*>(Allocate(bytes));
-      if (packed == nullptr) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
-      for (std::uint32_t b = 0; b < bytes; ++b) packed[b] = file_[offset + 2 + b];
+      if (packed == nullptr) return NoMemory();
       module_.patterns[i].packed = packed;
       module_.patterns[i].bytes = bytes;
+      if (!Read(offset + 2, packed, bytes)) return ReadFailed();
     }
     return {};
   }
@@ -245,13 +301,23 @@ class Loader {
       if (LoadResult r = CheckSample(i); !r.ok()) return r;
     }
     for (std::uint32_t i = 0; i < module_.sampleCount; ++i) {
-      if (!ReadSample(i)) return Fail(LoadError::kNotEnoughMemory, "Not enough memory");
+      if (LoadResult r = ReadSample(i); !r.ok()) return r;
     }
     return {};
   }
 
-  LoadResult CheckSample(std::uint32_t index) const {
-    const std::uint8_t* header = file_ + InstrumentOffset(index);
+  bool InstrumentHeader(std::uint32_t index, std::uint8_t* header) {
+    std::uint32_t offset = 0;
+    return InstrumentOffset(index, offset) && Read(offset, header, kInstrumentBytes);
+  }
+
+  static std::uint32_t SampleOffset(const std::uint8_t* header) {
+    return ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
+  }
+
+  LoadResult CheckSample(std::uint32_t index) {
+    std::uint8_t header[kInstrumentBytes];
+    if (!InstrumentHeader(index, header)) return ReadFailed();
     if (header[0x00] != kTypeSample) return {};
     const std::uint32_t length = U32(header + 0x10);
     if (length == 0) return {};
@@ -260,30 +326,28 @@ class Loader {
                   " holds packed sample data, which is not supported");
     }
     const std::uint8_t flags = header[0x1F];
-    const std::uint32_t offset =
-        ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
     // Bytes per frame: 16-bit doubles it, a stereo sample holds both halves.
     const std::uint32_t perFrame =
         ((flags & kSample16Bit) != 0 ? 2u : 1u) * ((flags & kSampleStereo) != 0 ? 2u : 1u);
-    if (length > size_ / perFrame || !Inside(size_, offset, length * perFrame)) {
+    if (length > size_ / perFrame || !Inside(size_, SampleOffset(header), length * perFrame)) {
       return Fail(LoadError::kOutsideFile, "instrument", index + 1,
                   " sample data lies beyond the end of the file");
     }
     return {};
   }
 
-  // Only the left half of a stereo sample plays, as in Scream Tracker.
-  bool ReadSample(std::uint32_t index) {
-    const std::uint8_t* header = file_ + InstrumentOffset(index);
+  // Only the left half of a stereo sample plays, as in Scream Tracker. The
+  // data is read into its block as the file holds it and made signed there.
+  LoadResult ReadSample(std::uint32_t index) {
+    std::uint8_t header[kInstrumentBytes];
+    if (!InstrumentHeader(index, header)) return ReadFailed();
     Sample& sample = module_.samples[index];
     const std::uint32_t length = U32(header + 0x10);
     sample.volume = header[0x1C] > 64 ? 64 : header[0x1C];
     const std::uint32_t c2spd = U32(header + 0x20);
     sample.c2spd = c2spd == 0 ? 8363 : (c2spd > 0x3FFFFF ? 0x3FFFFF : c2spd);
-    if (header[0x00] != kTypeSample || length == 0) return true;
+    if (header[0x00] != kTypeSample || length == 0) return {};
     const std::uint8_t flags = header[0x1F];
-    const std::uint32_t offset =
-        ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
     sample.length = length;
     sample.sixteenBit = (flags & kSample16Bit) != 0;
     const std::uint32_t loopStart = U32(header + 0x14);
@@ -294,28 +358,25 @@ class Loader {
       sample.loopStart = loopStart;
       sample.loopEnd = loopEnd;
     }
-    const std::uint8_t* in = file_ + offset;
+    const std::uint32_t bytes = sample.sixteenBit ? 2 * length : length;
+    auto* block = static_cast<std::uint8_t*>(Allocate(bytes));
+    if (block == nullptr) return NoMemory();
+    sample.data = block;
+    if (!Read(SampleOffset(header), block, bytes)) return ReadFailed();
     if (sample.sixteenBit) {
-      auto* out = static_cast<std::int16_t*>(Allocate(length * 2));
-      if (out == nullptr) return false;
+      // In place: value i is made from the two bytes it lies on.
+      auto* out = static_cast<std::int16_t*>(static_cast<void*>(block));
       const std::uint16_t flip = signedSamples_ ? 0 : 0x8000;
       for (std::uint32_t i = 0; i < length; ++i) {
-        out[i] = static_cast<std::int16_t>(U16(in + 2 * i) ^ flip);
+        out[i] = static_cast<std::int16_t>(U16(block + 2 * i) ^ flip);
       }
-      sample.data = out;
-    } else {
-      auto* out = static_cast<std::int8_t*>(Allocate(length));
-      if (out == nullptr) return false;
-      const std::uint8_t flip = signedSamples_ ? 0 : 0x80;
-      for (std::uint32_t i = 0; i < length; ++i) {
-        out[i] = static_cast<std::int8_t>(in[i] ^ flip);
-      }
-      sample.data = out;
+    } else if (!signedSamples_) {
+      for (std::uint32_t i = 0; i < length; ++i) block[i] ^= 0x80;
     }
-    return true;
+    return {};
   }
 
-  const std::uint8_t* file_;
+  const Reader& reader_;
   std::uint32_t size_;
   Module& module_;
   std::uint32_t instrumentCount_ = 0;
@@ -323,13 +384,36 @@ class Loader {
   std::uint32_t instrumentTable_ = 0;
   std::uint32_t patternTable_ = 0;
   bool signedSamples_ = false;
+  bool readFailed_ = false;
+  std::uint8_t window_[kWindowBytes] = {};
+  std::uint32_t windowStart_ = 0;
+  std::uint32_t windowBytes_ = 0;
 };
+
+struct Memory {
+  const std::uint8_t* file;
+  std::uint32_t size;
+};
+
+bool ReadMemory(void* context, std::uint32_t offset, void* into, std::uint32_t bytes) {
+  const auto* memory = static_cast<const Memory*>(context);
+  if (!Inside(memory->size, offset, bytes)) return false;
+  auto* out = static_cast<std::uint8_t*>(into);
+  for (std::uint32_t i = 0; i < bytes; ++i) out[i] = memory->file[offset + i];
+  return true;
+}
 
 }  // namespace
 
+LoadResult LoadModule(const Reader& reader, const Allocator& allocator, Module& module) {
+  return Loader(reader, allocator, module).Run();
+}
+
 LoadResult LoadModule(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator,
                       Module& module) {
-  return Loader(file, size, allocator, module).Run();
+  Memory memory{file, size};
+  const Reader reader{&ReadMemory, size, &memory};
+  return LoadModule(reader, allocator, module);
 }
 
 void FreeModule(Module& module) {

@@ -1,6 +1,9 @@
-// A Scream Tracker 3 module loaded into memory the caller hands out. Plain
-// portable C++: no exceptions, no allocating containers, no floating point,
-// so that the same code builds for a 386 in real mode.
+// A Scream Tracker 3 module loaded into memory the caller hands out, read
+// piece by piece through a Reader: the tables and patterns in small reads,
+// each sample straight into its own block, so that the file never has to be
+// in memory whole (on DOS it would not fit beside the show). Plain portable
+// C++: no exceptions, no allocating containers, no floating point, so that
+// the same code builds for a 386 in real mode.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,15 @@ namespace invtro::s3m {
 struct Allocator {
   void* (*allocate)(void* context, std::uint32_t bytes) = nullptr;
   void (*release)(void* context, void* block) = nullptr;
+  void* context = nullptr;
+};
+
+// Where the file's bytes come from: memory natively, DOS's file calls on
+// DOS. read copies `bytes` bytes from `offset` into `into` and is false when
+// it could not; the loader asks only for bytes inside `size`.
+struct Reader {
+  bool (*read)(void* context, std::uint32_t offset, void* into, std::uint32_t bytes) = nullptr;
+  std::uint32_t size = 0;
   void* context = nullptr;
 };
 
@@ -69,6 +81,7 @@ enum class LoadError : std::uint8_t {
   kOutsideFile,      // a table, header, pattern or sample lies beyond the end
   kUnsupported,      // packed sample data
   kNotEnoughMemory,  // the allocator said no
+  kReadFailed,       // the reader could not give bytes inside the file
 };
 
 struct LoadResult {
@@ -77,8 +90,10 @@ struct LoadResult {
   bool ok() const { return error == LoadError::kNone; }
 };
 
-// Reads a whole S3M file. On failure nothing stays allocated and `module`
-// holds no blocks.
+// Reads an S3M file. On failure nothing stays allocated and `module` holds
+// no blocks.
+LoadResult LoadModule(const Reader& reader, const Allocator& allocator, Module& module);
+// The same over a whole file in memory, read through a Reader of its own.
 LoadResult LoadModule(const std::uint8_t* file, std::uint32_t size, const Allocator& allocator,
                       Module& module);
 

@@ -119,9 +119,25 @@ bool Player::SeekOrder(std::uint32_t order) {
 }
 
 void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
+  RenderInto(stereo, frames, Output::kStereo16);
+}
+
+void Player::RenderMono(std::int16_t* mono, std::uint32_t frames) {
+  RenderInto(mono, frames, Output::kMono16);
+}
+
+void Player::RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames) {
+  RenderInto(mono, frames, Output::kMonoUnsigned8);
+}
+
+void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
+  // Bytes a frame takes.
+  const std::uint32_t size = output == Output::kStereo16 ? 4 : (output == Output::kMono16 ? 2 : 1);
+  auto* at = static_cast<std::uint8_t*>(out);
   while (frames > 0) {
     if (module_ == nullptr || ended_) {
-      for (std::uint32_t i = 0; i < 2 * frames; ++i) stereo[i] = 0;
+      const std::uint8_t silence = output == Output::kMonoUnsigned8 ? 128 : 0;
+      for (std::uint32_t i = 0; i < size * frames; ++i) at[i] = silence;
       return;
     }
     if (tickFramesLeft_ == 0) {
@@ -130,8 +146,8 @@ void Player::Render(std::int16_t* stereo, std::uint32_t frames) {
     }
     std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
     if (n > kChunkFrames) n = kChunkFrames;
-    Mix(stereo, n);
-    stereo += 2 * n;
+    Mix(at, n, output);
+    at += size * n;
     frames -= n;
     tickFramesLeft_ -= n;
   }
@@ -814,16 +830,101 @@ void MixVoice(const Sample& sample, const Value* data, std::uint32_t step, std::
   voice.rightGain = rightGain;
 }
 
+// One run of frames that cannot reach `end`: the loop below needs no test.
+template <typename Value, std::int32_t kScale, bool kRamp>
+std::uint32_t MixRunMono(const Value* data, std::uint32_t count, std::uint32_t stepWhole,
+                         std::uint32_t stepFraction, std::int32_t gainStep, std::uint32_t& position,
+                         std::uint32_t& fraction, std::int32_t& gain, std::int32_t* mix) {
+  std::uint32_t p = position;
+  // The fraction in the top half, where its carry is the step's extra frame
+  // (a compiler makes that one add with carry).
+  std::uint32_t f = fraction << 16;
+  const std::uint32_t fStep = stepFraction << 16;
+  std::int32_t g = gain;
+  const std::int32_t level = (g >> 16) * kScale;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if constexpr (kRamp) {
+      mix[i] += static_cast<std::int32_t>(data[p]) * ((g >> 16) * kScale);
+      g += gainStep;
+    } else {
+      mix[i] += static_cast<std::int32_t>(data[p]) * level;
+    }
+    const std::uint32_t before = f;
+    f += fStep;
+    p += stepWhole + (f < before ? 1u : 0u);
+  }
+  position = p;
+  fraction = f >> 16;
+  gain = g;
+  return count;
+}
+
+// The mono form of MixVoice: one gain, the mean of the two sides', and the
+// end of the sample tested once a run instead of once a frame.
+template <typename Value, std::int32_t kScale>
+void MixVoiceMonoOf(const Sample& sample, const Value* data, std::uint32_t step,
+                    std::int32_t leftStep, std::int32_t rightStep, Voice& voice, std::int32_t* mix,
+                    std::uint32_t frames) {
+  const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
+  const std::uint32_t stepWhole = step >> 16;
+  const std::uint32_t stepFraction = step & 0xFFFF;
+  const std::int32_t gainStep = (leftStep + rightStep) / 2;
+  std::int32_t gain = (voice.leftGain + voice.rightGain) / 2;
+  std::uint32_t position = voice.position;
+  std::uint32_t fraction = voice.fraction;
+  std::uint32_t done = 0;
+  while (done < frames) {
+    if (position >= end) {
+      if (!sample.loop) {
+        voice.playing = false;
+        break;
+      }
+      position = sample.loopStart + (position - end) % (sample.loopEnd - sample.loopStart);
+    }
+    // Each frame moves on at most stepWhole + 1: this many stay before the end.
+    std::uint32_t count = (end - 1 - position) / (stepWhole + 1) + 1;
+    if (count > frames - done) count = frames - done;
+    if (gainStep != 0) {
+      done += MixRunMono<Value, kScale, true>(data, count, stepWhole, stepFraction, gainStep,
+                                              position, fraction, gain, mix + done);
+    } else {
+      done += MixRunMono<Value, kScale, false>(data, count, stepWhole, stepFraction, 0, position,
+                                               fraction, gain, mix + done);
+    }
+  }
+  // The two sides move on as the stereo mixer moves them.
+  const auto n = static_cast<std::int32_t>(frames);
+  voice.leftGain += leftStep * n;
+  voice.rightGain += rightStep * n;
+  voice.position = position;
+  voice.fraction = fraction;
+}
+
+void MixVoiceMono(const Sample& sample, std::uint32_t step, std::int32_t leftStep,
+                  std::int32_t rightStep, Voice& voice, std::int32_t* mix, std::uint32_t frames) {
+  if (sample.sixteenBit) {
+    MixVoiceMonoOf<std::int16_t, 1>(sample, static_cast<const std::int16_t*>(sample.data), step,
+                                    leftStep, rightStep, voice, mix, frames);
+  } else {
+    MixVoiceMonoOf<std::int8_t, 256>(sample, static_cast<const std::int8_t*>(sample.data), step,
+                                     leftStep, rightStep, voice, mix, frames);
+  }
+}
+
 }  // namespace
 
-void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
-  for (std::uint32_t i = 0; i < 2 * frames; ++i) mix_[i] = 0;
+void Player::Mix(void* out, std::uint32_t frames, Output output) {
+  const bool mono = output != Output::kStereo16;
+  const std::uint32_t values = mono ? frames : 2 * frames;
+  for (std::uint32_t i = 0; i < values; ++i) mix_[i] = 0;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     Channel& channel = channels_[c];
     if (!channel.playing || channel.sample == nullptr || channel.sample->data == nullptr) continue;
     const Sample& sample = *channel.sample;
     Voice voice{channel.position, channel.fraction, channel.leftGain, channel.rightGain, true};
-    if (sample.sixteenBit) {
+    if (mono) {
+      MixVoiceMono(sample, channel.step, channel.leftStep, channel.rightStep, voice, mix_, frames);
+    } else if (sample.sixteenBit) {
       MixVoice<std::int16_t, 1>(sample, static_cast<const std::int16_t*>(sample.data), channel.step,
                                 channel.leftStep, channel.rightStep, voice, mix_, frames);
     } else {
@@ -837,9 +938,19 @@ void Player::Mix(std::int16_t* stereo, std::uint32_t frames) {
     channel.playing = voice.playing;
   }
   // The sum is in 1/2048 steps of the output.
-  for (std::uint32_t i = 0; i < 2 * frames; ++i) {
+  if (output == Output::kMonoUnsigned8) {
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    for (std::uint32_t i = 0; i < values; ++i) {
+      const std::int32_t value = mix_[i] >> 19;
+      bytes[i] =
+          static_cast<std::uint8_t>((value > 127 ? 127 : (value < -128 ? -128 : value)) + 128);
+    }
+    return;
+  }
+  auto* samples = static_cast<std::int16_t*>(out);
+  for (std::uint32_t i = 0; i < values; ++i) {
     const std::int32_t value = mix_[i] >> 11;
-    stereo[i] =
+    samples[i] =
         static_cast<std::int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
   }
 }

@@ -24,6 +24,13 @@ class Player {
   void SetMasterVolume(std::uint32_t volume) { masterVolume_ = volume > 256 ? 256 : volume; }
   // Fills `frames` stereo frames; silence before Start.
   void Render(std::int16_t* stereo, std::uint32_t frames);
+  // Fills `frames` mono frames, both sides mixed to one (close to the mean
+  // of Render's two: each voice's gain is rounded once), at about half the
+  // work: for an 8-bit mono card.
+  void RenderMono(std::int16_t* mono, std::uint32_t frames);
+  // The same mono mix as unsigned 8-bit samples (128 silence), straight into
+  // an 8-bit card's buffer: the top byte of RenderMono's.
+  void RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames);
 
   // Where the last tick that was started lies.
   Position CurrentPosition() const { return {order_, row_, tick_}; }
@@ -114,7 +121,9 @@ class Player {
   std::int32_t PeriodOf(std::uint32_t note, std::uint32_t c2spd) const;
   std::int32_t ClampPeriod(std::int32_t period) const;
   std::uint32_t Random();
-  void Mix(std::int16_t* stereo, std::uint32_t frames);
+  enum class Output : std::uint8_t { kStereo16, kMono16, kMonoUnsigned8 };
+  void RenderInto(void* out, std::uint32_t frames, Output output);
+  void Mix(void* out, std::uint32_t frames, Output output);
 
   const Module* module_ = nullptr;
   std::uint32_t mixRate_ = 22000;

@@ -9,6 +9,7 @@ and text screen of the same run, byte for byte.
   INVTRO_NATIVE     the native program
 Run: python3 -m unittest tests/hosts/dos/dos_test.py"""
 
+import math
 import os
 import pathlib
 import re
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 import zipfile
 import zlib
 
@@ -304,33 +306,41 @@ class Keyboard(DosTestCase):
 
 
 class Sound(DosTestCase):
-    """The kit's Sound Blaster output: auto-init DMA refilled from the card's
-    IRQ, here playing the test build's tone (the S3M player is to come)."""
+    """The kit's Sound Blaster output: auto-init DMA, mixed ahead by the frame
+    loop and finished from the card's IRQ, playing the test build's tone or
+    the module through our S3M player."""
 
     CARDS = [
-        # name, INVTRO.SET (SETUP's file) or none for BLASTER's card, playing rate
-        ("BLASTER's card at 22 kHz", None, 22222),
-        ("SETUP's card at 11 kHz", b"A220 I7 D1 R11025\r\n", 10989),
+        # name, DOSBox's card, INVTRO.SET (SETUP's file) or none for BLASTER's
+        # card, playing rate, sample bits
+        ("BLASTER's 16 at 22 kHz", "sb16", None, 22000, 16),
+        ("BLASTER's Pro at 22 kHz", "sbpro2", None, 22222, 8),
+        # SETUP names no 16-bit channel: BLASTER's, for the same card.
+        ("SETUP's card at 11 kHz", "sb16", b"A220 I7 D1 R11025\r\n", 11025, 16),
+        ("SETUP's Pro at 11 kHz", "sbpro2", b"A220 I7 D1 R11025\r\n", 10989, 8),
     ]
 
     def test_card_plays_the_tone_in_step_with_its_interrupts(self):
-        for name, saved, expected_rate in self.CARDS:
+        for name, card, saved, expected_rate, bits in self.CARDS:
             with self.subTest(case=name):
                 extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
                 if saved is not None:
                     extra["INVTRO.SET"] = saved
                 run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
-                                     extra=extra)
+                                     card=card, extra=extra)
                 try:
-                    self.assertPlaysTone(run, expected_rate)
+                    self.assertPlaysTone(run, expected_rate, bits)
                 finally:
                     dosbox.cleanup(run)
 
-    def assertPlaysTone(self, run, expected_rate):
+    def assertPlaysTone(self, run, expected_rate, bits):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
         self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
-        interrupts, rate = struct.unpack("<II", run.file("SOUND.BIN"))
-        self.assertEqual(rate, expected_rate, "the card's time constant")
+        interrupts, rate, _, played_bits, underruns = struct.unpack("<IIIII",
+                                                                     run.file("SOUND.BIN"))
+        self.assertEqual(rate, expected_rate, "the card's rate")
+        self.assertEqual(played_bits, bits)
+        self.assertEqual(underruns, 0, "the card played blocks before their mix")
         data = run.file(dosbox.AUDIO) or b""
         left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
         loud = [i for i, v in enumerate(left) if abs(v) > 1000]
@@ -339,8 +349,8 @@ class Sound(DosTestCase):
         seconds = len(sound) / dosbox.MIX_RATE
         rises = sum(1 for a, b in zip(sound, sound[1:]) if a < 0 <= b)
         self.assertAlmostEqual(rises / seconds, 440, delta=440 * 0.02, msg="the tone's pitch")
-        # Every IRQ asked for one half-buffer of 512 samples.
-        self.assertAlmostEqual(seconds, interrupts * 512 / rate, delta=0.15)
+        # An IRQ after every block of 128 samples the card played.
+        self.assertAlmostEqual(seconds, interrupts * 128 / rate, delta=0.15)
         self.assertGreater(seconds, 2.0, "played through the frames")
 
     def test_without_a_card_the_show_runs_silent_and_says_so(self):
@@ -352,8 +362,6 @@ class Sound(DosTestCase):
             ("SETUP's card does not answer",
              {"TEST.CFG": tone, "INVTRO.SET": b"A240 I7 D1 R22000\r\n"},
              "No Sound Blaster answers at its port: the show runs without music"),
-            ("no player", {"TEST.CFG": b"frames 2\r\nfast\r\n"},
-             "No music player in this build: the show runs without music"),
         ]
         for name, extra, line in cases:
             with self.subTest(case=name):
@@ -361,6 +369,166 @@ class Sound(DosTestCase):
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
+                finally:
+                    dosbox.cleanup(run)
+
+
+def native_music(frames):
+    """The native program's music with our player, rendered at the default
+    22000 Hz for FRAMES show frames after the start-up: its loudness
+    envelope (mono)."""
+    with tempfile.TemporaryDirectory(prefix="invtro-native-") as folder:
+        folder = pathlib.Path(folder)
+        for f in (TITLE, ASSETS / "WUXINV.S3M"):
+            (folder / f.name).write_bytes(f.read_bytes())
+        env = dict(os.environ, XDG_CONFIG_HOME=str(folder / "config"))
+        subprocess.run([str(NATIVE), "--headless", "--player", "builtin", "--wav", "music.wav",
+                        "--frames", str(frames)], cwd=folder, env=env, capture_output=True,
+                       timeout=120, check=True)
+        with wave.open(str(folder / "music.wav")) as music:
+            rate = music.getframerate()
+            data = music.readframes(music.getnframes())
+    return loudness(data, rate)
+
+
+ENVELOPE_S = 0.02
+
+
+def loudness(data, rate):
+    """The log RMS of 16-bit stereo DATA in windows of ENVELOPE_S, both
+    sides mixed."""
+    values = struct.unpack(f"<{len(data) // 2}h", data)
+    n = int(rate * ENVELOPE_S)
+    envelope = []
+    for start in range(0, len(values) // 2 - n, n):
+        window = values[2 * start:2 * (start + n)]
+        power = sum(((window[i] + window[i + 1]) / 2) ** 2 for i in range(0, len(window), 2))
+        envelope.append(math.log10(1 + math.sqrt(power / n)))
+    return envelope
+
+
+def correlation(a, b):
+    mean_a, mean_b = sum(a) / len(a), sum(b) / len(b)
+    da = [x - mean_a for x in a]
+    db = [y - mean_b for y in b]
+    norm = math.sqrt(sum(x * x for x in da) * sum(y * y for y in db))
+    return 0.0 if norm == 0 else sum(x * y for x, y in zip(da, db)) / norm
+
+
+class Music(DosTestCase):
+    """WUXINV.S3M played by our S3M player through the Sound Blaster in
+    DOSBox, recorded by SDL's disk driver, against the native program's
+    render of the same module with the same player."""
+
+    SEGMENT = 100  # envelope windows: 2 s
+
+    CARDS = [
+        # DOSBox's card, the rate and sample bits it plays
+        ("sb16", 22000, 16),
+        ("sbpro2", 22222, 8),
+    ]
+    KEYS = b"faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n"  # menu, a page, back
+
+    def run_music(self, card, cycles):
+        return dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
+                              sound=True, card=card, cycles=cycles, extra={"TEST.CFG": self.KEYS})
+
+    def sound_counts(self, run):
+        """IRQs, rate, IRQs that finished a block, bits, underruns."""
+        return struct.unpack("<IIIII", run.file("SOUND.BIN"))
+
+    def test_plays_the_module_in_its_tempo(self):
+        # At DOSBox's full speed its recording follows the card closely;
+        # at fixed cycles its mixer's own timing blurs the recording a little.
+        native = native_music(1)
+        for card, expected_rate, bits in self.CARDS:
+            with self.subTest(card=card):
+                run = self.run_music(card, "max")
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+                    _, rate, _, played_bits, underruns = self.sound_counts(run)
+                    self.assertEqual((rate, played_bits), (expected_rate, bits))
+                    self.assertEqual(underruns, 0, "the card played blocks before their mix")
+                    self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+                finally:
+                    dosbox.cleanup(run)
+
+    def assertKeepsTempo(self, data, native):
+        dos = loudness(data, dosbox.MIX_RATE)
+        loud = [i for i, v in enumerate(dos) if v > 2.0]
+        self.assertTrue(loud, "silence")
+        dos = dos[loud[0]:]
+        self.assertGreater(len(dos), 3 * self.SEGMENT, "played through the frames")
+        # Each 2 s of the recording is found in the native render where the
+        # time since the first note puts it: a tempo off by 1% would move the
+        # last one by two windows. The match is loose (8-bit samples and
+        # DOSBox's mixer blur a loudness that varies little); a random
+        # loudness of the same level scores below 0.3.
+        for start in range(0, len(dos) - self.SEGMENT + 1, self.SEGMENT):
+            with self.subTest(second=start * ENVELOPE_S):
+                piece = dos[start:start + self.SEGMENT]
+                score, at = max((correlation(piece, native[at:at + self.SEGMENT]), at)
+                                for at in range(len(native) - self.SEGMENT))
+                self.assertGreater(score, 0.75, "not the module's music")
+                self.assertLessEqual(abs(at - start), 1, "off the module's tempo")
+
+    def test_486_holds_one_frame_per_retrace_with_music(self):
+        # About a fast 486: the slowest fixed cycles found to hold one frame
+        # per retrace with music were 25500 (23500 without).
+        run = self.run_music("sb16", "fixed 27000")
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            times = {}
+            for line in run.text("TIME.TXT").splitlines():
+                name, value = line.split()
+                times[name] = int(value) * 1000 / PIT_HZ
+            free = int(run.text("MEM.TXT"))
+            interrupts, _, late, _, underruns = self.sound_counts(run)
+            print(f"\n  cycles 27000 with music: frame work {times['work_total'] / 420:.2f} ms "
+                  f"on average, {times['work_max']:.2f} ms at most, longest gap "
+                  f"{times['interval_max']:.2f} ms; {free * 16} bytes free at the frame loop; "
+                  f"{late} of {interrupts} IRQs finished a block", file=sys.stderr)
+            self.assertLess(times["interval_max"], RETRACE_MS * 1.5, "a frame missed its retrace")
+            self.assertEqual(underruns, 0, "the card played blocks before their mix")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_module_failures_say_the_kits_line(self):
+        module = (ASSETS / "WUXINV.S3M").read_bytes()
+        cases = [
+            # name, module bytes or None, TEST.CFG's free paragraphs or None
+            ("missing", None, None),
+            ("cut at a third", module[:len(module) // 3], None),
+            # Room for the show's 64 KB buffer and a little, not for the samples.
+            ("no room for the samples", module, 4097 + 2000),
+        ]
+        for name, data, free in cases:
+            with self.subTest(case=name):
+                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n" +
+                         (b"" if free is None else f"free {free}\r\n".encode())}
+                if data is not None:
+                    extra["WUXINV.S3M"] = data
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                                     extra=extra)
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    out = run.text("OUT.TXT")
+                    if free is None:
+                        # As the native program: the kit's line ends the run.
+                        with tempfile.TemporaryDirectory(prefix="invtro-native-") as folder:
+                            (pathlib.Path(folder) / TITLE.name).write_bytes(TITLE.read_bytes())
+                            if data is not None:
+                                (pathlib.Path(folder) / "WUXINV.S3M").write_bytes(data)
+                            native = run_native(folder, ["--player", "builtin", "--frames", "2"])
+                        self.assertIn("MIDAS Error: ", native.stdout.decode())
+                        self.assertEqual(out.replace("\r\n", "\n"), native.stdout.decode())
+                    else:
+                        # The line, then the show without music, everything
+                        # the module took given back.
+                        self.assertEqual(out, f"{NOTICE}\r\nMIDAS Error: Not enough memory\r\n")
+                        self.assertIsNotNone(run.file("LOOP.TXT"), "the show went on")
+                        self.assertEqual(int(run.text("MEM.TXT")), free - 4097)
                 finally:
                     dosbox.cleanup(run)
 

@@ -77,7 +77,7 @@ class Run:
         return None if data is None else data.decode("cp437")
 
 
-def prepare(program, args, files, extra, cycles, core, commands, sound=False):
+def prepare(program, args, files, extra, cycles, core, commands, sound=False, card="sb16"):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -92,18 +92,18 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False):
     with open(conf, "w") as out:
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
                               nosound="false" if sound else "true", mix_rate=MIX_RATE,
-                              block=BLOCK, sbtype="sb16" if sound else "none"))
+                              block=BLOCK, sbtype=card if sound else "none"))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
-            timeout=60, commands=None, sound=False):
+            timeout=60, commands=None, sound=False, card="sb16"):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
     and EXTRA ({name: bytes}); returns a Run over the folder (kept until
-    cleanup()). SOUND: a Sound Blaster 16 at A220 I7 D1 H5 (DOSBox sets
-    BLASTER so), whose output lands in the folder's audio.raw (16-bit
-    stereo at MIX_RATE)."""
-    folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound)
+    cleanup()). SOUND: a Sound Blaster (CARD: DOSBox's sbtype, "sb16" at
+    A220 I7 D1 H5, "sbpro2" at A220 I7 D1; DOSBox sets BLASTER so), whose
+    output lands in the folder's audio.raw (16-bit stereo at MIX_RATE)."""
+    folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     if sound:
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(folder, AUDIO),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,69 @@ TEST(S3mLoader, SaysNotEnoughMemoryAndGivesEverythingBack) {
     const LoadResult result = Load(file, allocator, module);
     EXPECT_EQ(result.error, LoadError::kNotEnoughMemory);
     EXPECT_STREQ(result.reason, "Not enough memory");
+    EXPECT_EQ(allocator.live(), 0);
+  }
+}
+
+// A reader as DOS's file calls are one: it counts the reads, remembers the
+// largest, and from read number `failAt` on says the disk failed.
+struct PieceReader {
+  const Bytes& file;
+  std::uint32_t failAt = ~0u;
+  std::uint32_t reads = 0;
+  std::uint32_t largest = 0;
+  bool outside = false;  // asked for bytes past the end
+
+  Reader Get() {
+    return {[](void* self, std::uint32_t offset, void* into, std::uint32_t bytes) {
+              auto& r = *static_cast<PieceReader*>(self);
+              if (r.reads++ >= r.failAt) return false;
+              if (offset > r.file.size() || bytes > r.file.size() - offset) {
+                r.outside = true;
+                return false;
+              }
+              r.largest = std::max(r.largest, bytes);
+              std::memcpy(into, r.file.data() + offset, bytes);
+              return true;
+            },
+            static_cast<std::uint32_t>(file.size()), this};
+  }
+};
+
+TEST(S3mLoader, ReadsThroughAReaderWithoutTheWholeFile) {
+  musicgen::S3mModule m = TwoSamples();
+  m.samples[0].data.assign(3000, 1000);  // the largest piece of the file
+  const Bytes file = musicgen::WriteS3m(m);
+  PieceReader reader{file};
+  CountingAllocator allocator;
+  Module module;
+  ASSERT_TRUE(LoadModule(reader.Get(), allocator.Get(), module).ok());
+  EXPECT_FALSE(reader.outside);
+  EXPECT_EQ(reader.largest, 6000u) << "the sample, read straight into its block";
+  // What the module holds is what it held when loaded from memory.
+  Module fromMemory;
+  ASSERT_TRUE(Load(file, allocator, fromMemory).ok());
+  for (std::uint32_t s = 0; s < module.sampleCount; ++s) {
+    const Sample& a = module.samples[s];
+    const Sample& b = fromMemory.samples[s];
+    EXPECT_EQ(a.length, b.length);
+    EXPECT_EQ(std::memcmp(a.data, b.data, a.sixteenBit ? 2 * a.length : a.length), 0);
+  }
+  EXPECT_EQ(module.patterns[0].bytes, fromMemory.patterns[0].bytes);
+  EXPECT_EQ(std::memcmp(module.patterns[0].packed, fromMemory.patterns[0].packed,
+                        module.patterns[0].bytes),
+            0);
+  FreeModule(fromMemory);
+  FreeModule(module);
+
+  // A disk that fails at any read: the loader says so and keeps nothing.
+  const std::uint32_t reads = reader.reads;
+  for (std::uint32_t failAt = 0; failAt < reads; ++failAt) {
+    SCOPED_TRACE(failAt);
+    PieceReader failing{file, failAt};
+    const LoadResult result = LoadModule(failing.Get(), allocator.Get(), module);
+    EXPECT_EQ(result.error, LoadError::kReadFailed);
+    EXPECT_STREQ(result.reason, "the file could not be read");
     EXPECT_EQ(allocator.live(), 0);
   }
 }

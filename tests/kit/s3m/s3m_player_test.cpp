@@ -418,3 +418,54 @@ TEST(ShippedModule, FollowsOpenMpt) {
 
 }  // namespace
 }  // namespace invtro::s3m::test
+
+namespace invtro::s3m::test {
+namespace {
+
+// The DOS program plays the mono mix: it must be the stereo one's middle
+// (each voice's gain is rounded once instead of once a side), through
+// ramps, loops and notes that end.
+TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
+  const std::vector<std::uint8_t> file = Shipped();
+  ASSERT_FALSE(file.empty());
+  CountingAllocator allocator;
+  Module module;
+  ASSERT_TRUE(
+      LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
+          .ok());
+  constexpr std::uint32_t kRate = 22222;
+  constexpr std::uint32_t kFrames = 40 * kRate;
+  Player stereo;
+  Player mono;
+  Player card;
+  stereo.Start(module, kRate);
+  mono.Start(module, kRate);
+  card.Start(module, kRate);
+  std::vector<std::int16_t> both(2 * 1000);
+  std::vector<std::int16_t> one(1000);
+  std::vector<std::uint8_t> bytes(1000);
+  int worst = 0;
+  double loud = 0;
+  int byteMismatches = 0;
+  for (std::uint32_t done = 0; done < kFrames; done += 1000) {
+    // Pieces of different lengths, as the card's IRQ and the frame loop ask.
+    stereo.Render(both.data(), 1000);
+    mono.RenderMono(one.data(), 300);
+    mono.RenderMono(one.data() + 300, 700);
+    for (std::uint32_t at = 0; at < 1000; at += 40) card.RenderMonoUnsigned8(bytes.data() + at, 40);
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      const int middle = (both[2 * i] + both[2 * i + 1]) / 2;
+      worst = std::max(worst, std::abs(middle - one[i]));
+      loud = std::max(loud, std::abs(middle) * 1.0);
+      if (bytes[i] != (one[i] >> 8) + 128) ++byteMismatches;
+    }
+  }
+  EXPECT_EQ(byteMismatches, 0) << "the 8-bit render is the top byte of the 16-bit one";
+  std::printf("  mono against the stereo middle: worst %d of a loudest %.0f\n", worst, loud);
+  EXPECT_GT(loud, 8000);
+  EXPECT_LE(worst, 64);
+  FreeModule(module);
+}
+
+}  // namespace
+}  // namespace invtro::s3m::test
