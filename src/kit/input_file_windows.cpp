@@ -6,31 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
 #include "kit/input_file.hpp"
 #include "kit/system_reason.hpp"
 
 namespace invtro {
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      size_(std::exchange(other.size_, 0)),
-      problem_(std::move(other.problem_)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = std::exchange(other.size_, 0);
-    problem_ = std::move(other.problem_);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  Close();
-}
 
 bool InputFile::Open(const std::filesystem::path& path) {
   Close();

@@ -60,9 +60,18 @@ class OutputFile {
   void Fail(const std::string& reason);
 
  private:
-  bool Create(const std::filesystem::path& target, bool keepStream, std::string& error);
   bool FailErrno(int code);
   void CloseStream();
+
+  // What each system does its own way (output_file_posix.cpp,
+  // output_file_windows.cpp).
+  bool Create(const std::filesystem::path& target, bool keepStream, std::string& error);
+  bool SeekStream(std::uint64_t offset);
+  // Puts the data on the disk, so that the name never points at less.
+  bool SyncStream();
+  // Renames the temporary onto replace_; 0, or an errno value.
+  int PutInPlace();
+  void RemoveWritePath();
 
   std::filesystem::path target_;     // as the user named it, for messages
   std::filesystem::path replace_;    // what the rename replaces (a link's target)
