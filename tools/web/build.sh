@@ -50,36 +50,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 em_version=$(emcc --version | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')
 [ -n "$em_version" ] || em_version=unknown
 
-# --- The private apt configuration ------------------------------------------
-apt_dir=""
-cleanup() { [ -n "$apt_dir" ] && rm -rf "$apt_dir"; return 0; }
-trap cleanup EXIT
-apt_opts=()
-private_apt() {
-  [ -n "$apt_dir" ] && return 0
-  step "Reading the source packages' index (a private apt configuration)"
-  apt_dir=$(mktemp -d)
-  local suite
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $suite main" \
-    >"$apt_dir/sources.list"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-            -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-  apt-get "${apt_opts[@]}" update -qq
-}
-
-source_version() {  # source_version PACKAGE: the version apt would fetch
-  private_apt
-  apt-cache "${apt_opts[@]}" showsrc "$1" | sed -n 's/^Version: //p' | head -n 1
-}
-
-fetch_source() {  # fetch_source PACKAGE DIR: unpacked source in DIR/PACKAGE-*
-  private_apt
-  (cd "$2" && apt-get "${apt_opts[@]}" source -qq "$1" >/dev/null 2>&1 ||
-     apt-get "${apt_opts[@]}" source "$1")
-}
+. "$root/tools/debian_source.sh"
 
 # The versions key the cache. Without network the versions of the last
 # successful build are reused.
@@ -103,9 +74,8 @@ if [ ! -f "$prefix/.sdl2-done" ]; then
   private_apt
   work=$(mktemp -d "$cache/sdl2-work.XXXXXX")
   step "SDL2: fetching its source package"
-  fetch_source libsdl2 "$work"
+  src=$(fetch_source libsdl2 "$work")
   step "SDL2: configuring"
-  src=$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
   emcmake cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF \
@@ -125,9 +95,8 @@ if [ ! -f "$prefix/.openmpt-done" ]; then
   private_apt
   work=$(mktemp -d "$cache/openmpt-work.XXXXXX")
   step "libopenmpt: fetching its source package"
-  fetch_source libopenmpt "$work"
+  src=$(fetch_source libopenmpt "$work")
   step "libopenmpt: configuring (about two minutes)"
-  src=$(find "$work" -maxdepth 1 -type d -name 'libopenmpt-*' | head -n 1)
   mkdir -p "$work/build"
   (cd "$work/build" &&
      emconfigure "$src/configure" --host=wasm32-unknown-none --prefix="$prefix" \

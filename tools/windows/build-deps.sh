@@ -28,43 +28,7 @@ for tool in $triple-gcc-posix $triple-g++-posix $triple-strip cmake ninja make d
 done
 gcc_version=$($triple-gcc-posix -dumpfullversion)
 
-# --- The private apt configuration ------------------------------------------
-apt_dir=""
-cleanup() { [ -n "$apt_dir" ] && rm -rf "$apt_dir"; return 0; }
-trap cleanup EXIT
-apt_opts=()
-private_apt() {
-  [ -n "$apt_dir" ] && return 0
-  apt_dir=$(mktemp -d)
-  local suite archive
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  # The machine's own Debian archive, as its apt sources name it; the main
-  # archive only: the security archive's source files are not served.
-  archive=$( { sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null
-               sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
-                 /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null; } |
-             tr ' ' '\n' | grep -v -- '-security' | grep '/debian/\?$' | head -n 1)
-  [ -n "$archive" ] || { echo "tools/windows/build-deps.sh: no Debian archive in apt's sources" >&2; exit 1; }
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive $suite main" \
-    >"$apt_dir/sources.list"
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-            -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-            -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-  apt-get "${apt_opts[@]}" update -qq
-}
-
-source_version() {  # source_version PACKAGE: the version apt would fetch
-  private_apt
-  apt-cache "${apt_opts[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
-}
-
-fetch_source() {  # fetch_source PACKAGE DIR: prints the unpacked source folder
-  private_apt
-  (cd "$2" && apt-get "${apt_opts[@]}" source -qq "$1" >/dev/null 2>&1 ||
-     apt-get "${apt_opts[@]}" source "$1" >&2)
-  find "$2" -maxdepth 1 -mindepth 1 -type d | head -n 1
-}
+. "$root/tools/debian_source.sh"
 
 # The versions key the cache. Without network the versions of the last
 # successful build are reused.
@@ -72,6 +36,7 @@ versions_file="$cache/versions"
 if [ -f "$versions_file" ] && [ -z "${INVTRO_WIN_REFRESH:-}" ]; then
   . "$versions_file"
 else
+  private_apt
   zlib_version=$(source_version zlib)
   png_version=$(source_version libpng1.6)
   sdl_version=$(source_version libsdl2)
@@ -120,6 +85,7 @@ quiet() {  # quiet LOG COMMAND...: the log only when the command fails
 # --- zlib: its static library only (the Debian tarball has no win32/ folder)
 if [ ! -f "$prefix/.zlib-done" ]; then
   begin zlib "$zlib_version"
+  private_apt
   src=$(fetch_source zlib "$work")
   objects=()
   for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
@@ -141,6 +107,7 @@ fi
 # --- libpng ------------------------------------------------------------------
 if [ ! -f "$prefix/.png-done" ]; then
   begin libpng "$png_version"
+  private_apt
   src=$(fetch_source libpng1.6 "$work")
   mkdir -p "$work/build"
   (cd "$work/build" &&
@@ -156,6 +123,7 @@ fi
 #     window, its events and the sound, no joysticks or other devices -------
 if [ ! -f "$prefix/.sdl2-done" ]; then
   begin SDL2 "$sdl_version"
+  private_apt
   src=$(fetch_source libsdl2 "$work")
   quiet "$work/configure.log" cmake -S "$src" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
@@ -172,6 +140,7 @@ fi
 #     small (-Os): it is the largest part of the program and far from busy ---
 if [ ! -f "$prefix/.openmpt-done" ]; then
   begin libopenmpt "$openmpt_version"
+  private_apt
   src=$(fetch_source libopenmpt "$work")
   mkdir -p "$work/build"
   (cd "$work/build" &&
@@ -190,6 +159,7 @@ fi
 # --- FFmpeg: the LGPL part, only the recorder's encoders and muxers ----------
 if [ ! -f "$prefix/.ffmpeg-done" ]; then
   begin FFmpeg "$ffmpeg_version"
+  private_apt
   src=$(fetch_source ffmpeg "$work")
   mkdir -p "$work/build"
   (cd "$work/build" &&
