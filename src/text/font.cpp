@@ -27,14 +27,16 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeRowMasks() {
 }
 constexpr auto kRowMasks = MakeRowMasks();
 
+// The builtin, not std::memcpy: the DOS build is freestanding, where a
+// memcpy stays a call to the runtime's (three a glyph row), not two moves.
 std::uint64_t Load8(const std::uint8_t* bytes) {
   std::uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
+  __builtin_memcpy(&value, bytes, sizeof value);
   return value;
 }
 
 void Store8(std::uint8_t* bytes, std::uint64_t value) {
-  std::memcpy(bytes, &value, sizeof value);
+  __builtin_memcpy(bytes, &value, sizeof value);
 }
 
 std::uint64_t RowMask(std::uint8_t bits) {
