@@ -61,8 +61,10 @@ void ComputeRun(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, s
     const std::uint32_t constants = 0x01010101u * constant;
     for (int j = 0; j < length; j += 4) {
       const std::uint32_t sum = constants + Load4(step3 + j) + Load4(step4 + j) + Load4(step1 + j);
-      const std::uint32_t past = ((sum + 0x21212121u) & 0x80808080u) >> 7;
-      Store4(run + j, sum + 0x01010101u * kFirstColour - past * kFoldAt);
+      const std::uint32_t past = (sum + 0x21212121u) & 0x80808080u;
+      // 7Fh in each byte past the fold, of which 94 is 5Eh.
+      const std::uint32_t folds = (past - (past >> 7)) & (0x01010101u * kFoldAt);
+      Store4(run + j, sum + 0x01010101u * kFirstColour - folds);
     }
     return;
   }
@@ -86,7 +88,8 @@ void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment
   auto a = static_cast<std::uint8_t>(state.WavePhaseA + 2 * 4);
   auto b = static_cast<std::uint8_t>(state.WavePhaseB + 2 * 1);
 
-  alignas(16) std::uint8_t run[kRunSpan];
+  // Words need only 4: a stack realigned to 16 costs the i386 code a register.
+  alignas(kWordAtATime ? 4 : 16) std::uint8_t run[kRunSpan];
   for (int i = 0; i < kRowPairs; ++i) {
     const auto row = static_cast<std::size_t>(i);
     const int end = slide + tables.EdgeWaveSin[static_cast<std::uint8_t>(f + i)] +
