@@ -475,9 +475,9 @@ class Music(DosTestCase):
 
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
-        # cycles found to hold one frame per retrace with music were about
-        # 14750 (12500 without), where a piece mixed in the wait no longer
-        # ends inside the lines before the retrace.
+        # cycles found to hold one frame per retrace with music were 16000
+        # (10500 without). Below, down to about 13500, it holds in some runs:
+        # a piece mixed in the wait may outlast the lines before the retrace.
         for card, _, _ in self.CARDS:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
