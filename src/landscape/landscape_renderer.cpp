@@ -20,6 +20,27 @@ constexpr int kRowPairs = 99;  // rows 0..197; 198 and 199 are never painted
 constexpr int kFoldAt = 94;
 constexpr int kFirstColour = 130;
 
+// With vector registers the compiler widens the byte loop below by itself.
+// Without (the DOS build's i386) it stays a byte at a time, about 12
+// instructions a pixel: there the run is added up four bytes to a 32-bit
+// word instead.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+constexpr bool kWordAtATime = false;
+#else
+constexpr bool kWordAtATime = true;
+#endif
+
+// The builtin: in the freestanding DOS build std::memcpy stays a call.
+std::uint32_t Load4(const std::uint8_t* bytes) {
+  std::uint32_t value;
+  __builtin_memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+void Store4(std::uint8_t* bytes, std::uint32_t value) {
+  __builtin_memcpy(bytes, &value, sizeof value);
+}
+
 // One run of `length` pixels into `run`, computed in whole blocks so the
 // vectorised loop needs no scalar tail; the bytes past `length` are scratch.
 void ComputeRun(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, std::uint8_t c,
@@ -33,6 +54,20 @@ void ComputeRun(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, s
   const std::uint8_t* step4 = &tables.ShadeRunStep4[cd & 3u][cd >> 2];
   const std::uint8_t* step1 = &tables.ShadeRunStep1[da];
 
+  if constexpr (kWordAtATime) {
+    // Four pixels a word. No byte's sum leaves its byte: 60..180, 1..94
+    // after the fold, 131..224 with the first colour. A sum past 94 is one
+    // that 33 more carries into the byte's top bit.
+    const std::uint32_t constants = 0x01010101u * constant;
+    for (int j = 0; j < length; j += 4) {
+      const std::uint32_t sum = constants + Load4(step3 + j) + Load4(step4 + j) + Load4(step1 + j);
+      const std::uint32_t past = (sum + 0x21212121u) & 0x80808080u;
+      // 7Fh in each byte past the fold, of which 94 is 5Eh.
+      const std::uint32_t folds = (past - (past >> 7)) & (0x01010101u * kFoldAt);
+      Store4(run + j, sum + 0x01010101u * kFirstColour - folds);
+    }
+    return;
+  }
   for (int block = 0; block < length; block += kRunBlock) {
     for (int j = block; j < block + kRunBlock; ++j) {
       // 60..180: one subtraction of 94 is all the fold ever does.
@@ -53,7 +88,8 @@ void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment
   auto a = static_cast<std::uint8_t>(state.WavePhaseA + 2 * 4);
   auto b = static_cast<std::uint8_t>(state.WavePhaseB + 2 * 1);
 
-  alignas(16) std::uint8_t run[kRunSpan];
+  // Words need only 4: a stack realigned to 16 costs the i386 code a register.
+  alignas(kWordAtATime ? 4 : 16) std::uint8_t run[kRunSpan];
   for (int i = 0; i < kRowPairs; ++i) {
     const auto row = static_cast<std::size_t>(i);
     const int end = slide + tables.EdgeWaveSin[static_cast<std::uint8_t>(f + i)] +

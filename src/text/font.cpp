@@ -15,7 +15,7 @@ constexpr std::uint16_t kCopyDistance = 160;
 constexpr std::uint16_t kLastWholeRowStart = 65528;
 
 // For each glyph row byte, 8 bytes of 0xFF (ink) or 0x00 (none) in pixel
-// order, so that one row is blended with a single 64-bit mask.
+// order, so that one row is blended with masks instead of bit tests.
 constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeRowMasks() {
   std::array<std::array<std::uint8_t, 8>, 256> masks{};
   for (std::size_t bits = 0; bits < 256; ++bits) {
@@ -27,18 +27,27 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeRowMasks() {
 }
 constexpr auto kRowMasks = MakeRowMasks();
 
-std::uint64_t Load8(const std::uint8_t* bytes) {
-  std::uint64_t value;
-  std::memcpy(&value, bytes, sizeof value);
+// A row's 8 bytes go as two 32-bit halves: the DOS build's i386 code kept
+// a 64-bit value's halves in memory between its operations (36 instructions
+// a row). The builtin, not std::memcpy: that build is freestanding, where a
+// memcpy stays a call to the runtime's.
+std::uint32_t Load4(const std::uint8_t* bytes) {
+  std::uint32_t value;
+  __builtin_memcpy(&value, bytes, sizeof value);
   return value;
 }
 
-void Store8(std::uint8_t* bytes, std::uint64_t value) {
-  std::memcpy(bytes, &value, sizeof value);
+void Store4(std::uint8_t* bytes, std::uint32_t value) {
+  __builtin_memcpy(bytes, &value, sizeof value);
 }
 
-std::uint64_t RowMask(std::uint8_t bits) {
-  return Load8(kRowMasks[bits].data());
+// The ink where the row's bits are set, the bytes as they were elsewhere.
+void BlendRow(std::uint8_t* row, std::uint8_t bits, std::uint32_t inkLow, std::uint32_t inkHigh) {
+  const std::uint8_t* mask = kRowMasks[bits].data();
+  const std::uint32_t low = Load4(mask);
+  const std::uint32_t high = Load4(mask + 4);
+  Store4(row, (Load4(row) & ~low) | (inkLow & low));
+  Store4(row + 4, (Load4(row + 4) & ~high) | (inkHigh & high));
 }
 
 // Offsets are 16-bit and wrap at the end of the segment on purpose.
@@ -58,15 +67,13 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
 
 void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
                     std::uint8_t colour) {
-  const std::uint64_t ink = 0x0101010101010101ull * colour;
+  const std::uint32_t ink = 0x01010101u * colour;
   std::uint16_t rowStart = CellStart(x, y);
   for (int row = 0; row < 8; ++row, rowStart = static_cast<std::uint16_t>(rowStart + kRowStep)) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
     if (rowStart <= kLastWholeRowStart) {
-      std::uint8_t* dst = buffer.data() + rowStart;
-      const std::uint64_t mask = RowMask(bits);
-      Store8(dst, (Load8(dst) & ~mask) | (ink & mask));
+      BlendRow(buffer.data() + rowStart, bits, ink, ink);
       continue;
     }
     std::uint16_t at = rowStart;
@@ -86,10 +93,8 @@ void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
     if (rowStart <= kLastWholeRowStart && sourceStart <= kLastWholeRowStart) {
       // The source lies 160 bytes back, so it never overlaps the 8 bytes
       // written; reading all 8 first gives what pixel-by-pixel reads would.
-      std::uint8_t* dst = buffer.data() + rowStart;
-      const std::uint64_t source = Load8(buffer.data() + sourceStart);
-      const std::uint64_t mask = RowMask(bits);
-      Store8(dst, (Load8(dst) & ~mask) | (source & mask));
+      const std::uint8_t* source = buffer.data() + sourceStart;
+      BlendRow(buffer.data() + rowStart, bits, Load4(source), Load4(source + 4));
       continue;
     }
     std::uint16_t at = rowStart;

@@ -277,8 +277,10 @@ std::uint32_t PitNow() {
   const std::uint32_t count = (InPort(kPitChannel0) << 8) | low;
   std::uint32_t ticks = *Flat<volatile std::uint32_t>(kBiosTicks);
   OutPort(kPicCommand, 0x0A);  // read the request register
-  // The count wrapped but IRQ0 has not been served yet: one tick more.
-  if ((InPort(kPicCommand) & 1) != 0 && count > 0x8000) ++ticks;
+  // The count wrapped but IRQ0 has not been served yet: one tick more. A
+  // count of 0 is 65536 just reloaded, the wrap itself (at cycles 13500 a
+  // frame read it, and its time went back a tick).
+  if ((InPort(kPicCommand) & 1) != 0 && (count == 0 || count > 0x8000)) ++ticks;
   asm volatile("sti");
   const std::uint32_t steps = count == 0 ? 0 : 0x10000 - count;
   return (ticks - gFirstBiosTick) * 0x10000 + steps;

@@ -91,6 +91,7 @@ void Player::Start(const Module& module, std::uint32_t mixRate) {
   started_ = false;
   jump_ = break_ = loopJump_ = false;
   randomState_ = 1;
+  nextRowPacked_ = nullptr;
   for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
     channels_[c] = Channel{};
     channels_[c].pan = module.channelPan[c];
@@ -211,9 +212,16 @@ void Player::ReadRow() {
   if (pattern_ >= module_->patternCount) return;  // an empty pattern
   const Pattern& pattern = module_->patterns[pattern_];
   if (pattern.packed == nullptr) return;
-  // The loader made sure that 64 rows decode inside the data.
+  // The loader made sure that 64 rows decode inside the data. Rows mostly
+  // come one after another: the next starts where the last one read ended,
+  // not at row 0 (up to 64 rows' decoding within one piece of mixing).
   const std::uint8_t* at = pattern.packed;
-  for (std::uint32_t row = 0; row <= row_; ++row) {
+  std::uint32_t row = 0;
+  if (nextRowPacked_ == pattern.packed && nextRow_ <= row_) {
+    at = nextRowAt_;
+    row = nextRow_;
+  }
+  for (; row <= row_; ++row) {
     for (;;) {
       const std::uint8_t what = *at++;
       if (what == 0) break;
@@ -233,6 +241,9 @@ void Player::ReadRow() {
       if (row == row_ && module_->channelEnabled[c]) channels_[c].cell = cell;
     }
   }
+  nextRowPacked_ = pattern.packed;
+  nextRow_ = row_ + 1;
+  nextRowAt_ = at;
 }
 
 void Player::StartRow() {

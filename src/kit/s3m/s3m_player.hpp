@@ -149,6 +149,10 @@ class Player {
   bool loopJump_ = false;
   std::uint32_t loopRow_ = 0;
   std::uint32_t randomState_ = 1;
+  // Where the row after the last one read begins, in which pattern's data.
+  const std::uint8_t* nextRowPacked_ = nullptr;
+  const std::uint8_t* nextRowAt_ = nullptr;
+  std::uint32_t nextRow_ = 0;
   Channel channels_[kMaxChannels];
   std::int32_t mix_[2 * kChunkFrames] = {};
 };

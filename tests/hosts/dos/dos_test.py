@@ -474,25 +474,31 @@ class Music(DosTestCase):
                 self.assertLessEqual(abs(at - start), 1, "off the module's tempo")
 
     def test_486_holds_one_frame_per_retrace_with_music(self):
-        # About a fast 486: the slowest fixed cycles found to hold one frame
-        # per retrace with music were 25500 (23500 without).
-        run = self.run_music("sb16", "fixed 27000")
-        try:
-            self.assertEqual(run.text("RC.TXT"), "0\r\n")
-            times = {}
-            for line in run.text("TIME.TXT").splitlines():
-                name, value = line.split()
-                times[name] = int(value) * 1000 / PIT_HZ
-            free = int(run.text("MEM.TXT"))
-            interrupts, _, late, _, underruns = self.sound_counts(run)
-            print(f"\n  cycles 27000 with music: frame work {times['work_total'] / 420:.2f} ms "
-                  f"on average, {times['work_max']:.2f} ms at most, longest gap "
-                  f"{times['interval_max']:.2f} ms; {free * 16} bytes free at the frame loop; "
-                  f"{late} of {interrupts} IRQs finished a block", file=sys.stderr)
-            self.assertLess(times["interval_max"], RETRACE_MS * 1.5, "a frame missed its retrace")
-            self.assertEqual(underruns, 0, "the card played blocks before their mix")
-        finally:
-            dosbox.cleanup(run)
+        # About a 486DX2-66, as the frames without music: the slowest fixed
+        # cycles found to hold one frame per retrace with music were 16000
+        # (10500 without). Below, down to about 13500, it holds in some runs:
+        # a piece mixed in the wait may outlast the lines before the retrace.
+        for card, _, _ in self.CARDS:
+            with self.subTest(card=card):
+                run = self.run_music(card, "fixed 25000")
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    times = {}
+                    for line in run.text("TIME.TXT").splitlines():
+                        name, value = line.split()
+                        times[name] = int(value) * 1000 / PIT_HZ
+                    free = int(run.text("MEM.TXT"))
+                    interrupts, _, late, _, underruns = self.sound_counts(run)
+                    print(f"\n  {card}, cycles 25000 with music: frame work "
+                          f"{times['work_total'] / 420:.2f} ms on average, "
+                          f"{times['work_max']:.2f} ms at most, longest gap "
+                          f"{times['interval_max']:.2f} ms; {free * 16} bytes free at the frame "
+                          f"loop; {late} of {interrupts} IRQs finished a block", file=sys.stderr)
+                    self.assertLess(times["interval_max"], RETRACE_MS * 1.5,
+                                    "a frame missed its retrace")
+                    self.assertEqual(underruns, 0, "the card played blocks before their mix")
+                finally:
+                    dosbox.cleanup(run)
 
     def test_module_failures_say_the_kits_line(self):
         module = (ASSETS / "WUXINV.S3M").read_bytes()
