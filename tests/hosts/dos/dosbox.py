@@ -144,8 +144,11 @@ def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=No
     ended = False
     try:
         while not os.path.exists(os.path.join(folder, ready)):
-            if box.poll() is not None or time.monotonic() - start > timeout:
-                raise RuntimeError(f"{ready} never appeared")
+            if box.poll() is not None:
+                raise RuntimeError(f"{ready} never appeared: DOSBox ended first, "
+                                   f"code {box.returncode}")
+            if time.monotonic() - start > timeout:
+                raise RuntimeError(f"{ready} never appeared in {timeout} s")
             time.sleep(0.1)
         time.sleep(settle)
         window = subprocess.run(["xdotool", "search", "--sync", "--class", "dosbox"], env=env,
