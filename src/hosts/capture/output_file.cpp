@@ -32,11 +32,21 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Open(const fs::path& target, std::string& error) {
+  Begin(target);
   return Create(target, true, error);
 }
 
 bool OutputFile::Reserve(const fs::path& target, std::string& error) {
+  Begin(target);
   return Create(target, false, error);
+}
+
+void OutputFile::Begin(const fs::path& target) {
+  Abandon();
+  target_ = target;
+  replace_ = target;
+  error_.clear();
+  inPlace_ = false;
 }
 
 bool OutputFile::FailErrno(int code) {

@@ -60,6 +60,8 @@ class OutputFile {
   void Fail(const std::string& reason);
 
  private:
+  // Leaves what was open and starts afresh for `target`.
+  void Begin(const std::filesystem::path& target);
   bool FailErrno(int code);
   void CloseStream();
 

@@ -14,11 +14,6 @@ namespace invtro {
 namespace fs = std::filesystem;
 
 bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& error) {
-  Abandon();
-  target_ = target;
-  replace_ = target;
-  error_.clear();
-  inPlace_ = false;
   const auto fail = [&](const std::string& reason) {
     error = target_.string() + ": " + reason;
     return false;
