@@ -13,6 +13,7 @@ allowed() {  # allowed ROOM: the rooms its files may include
     landscape) echo "landscape platform" ;;
     flow) echo "flow landscape text platform data" ;;
     kit) echo "kit platform" ;;
+    content) echo "content kit platform" ;;
     hosts/common) echo "hosts/common kit platform" ;;
     hosts/display) echo "hosts/display platform data" ;;
     hosts/audio) echo "hosts/audio kit platform" ;;
@@ -21,7 +22,7 @@ allowed() {  # allowed ROOM: the rooms its files may include
     hosts/sdl) echo "hosts/sdl hosts/audio hosts/capture hosts/display hosts/common kit platform" ;;
     hosts/web) echo "hosts/web hosts/audio hosts/display hosts/common kit platform" ;;
     hosts/dos) echo "hosts/dos kit flow landscape text platform data" ;;
-    app) echo "app hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit flow landscape text platform data" ;;
+    app) echo "app content hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit flow landscape text platform data" ;;
     *) echo "" ;;
   esac
 }

@@ -112,7 +112,7 @@ echo "== Tour video (1920x1440)"
 tour="70:Enter,420:Esc,480:Down,530:Down,580:Enter,930:Esc,990:Down,1040:Down,1090:Enter"
 tour+=",1440:Esc,1700:Esc,1760:Enter"
 mkdir -p "$work/tour"
-(cd assets && "$build/invtro" --record "$work/tour/raw.mp4" --record-scale 6 --frames 2400 \
+(cd content && "$build/invtro" --record "$work/tour/raw.mp4" --record-scale 6 --frames 2400 \
    --keys "$tour" >"$work/tour/out.txt")
 grep -q "see you at the party" "$work/tour/out.txt" || { echo "release: the tour did not end" >&2; exit 1; }
 # The same streams, with the title and licence in the file's metadata.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/run.hpp"
+#include "data/data.hpp"
 #include "flow/driver.hpp"
 #include "flow/navigator.hpp"
 #include "hosts/web/web_host.hpp"
@@ -46,9 +47,10 @@ std::optional<std::string> ShownWords(const invtro::Show& show) {
   std::string words;
   if (nav.mode == Mode::Menu && nav.slide == invtro::kSlideMenu) {
     words = "MAIN MENU";
-    for (std::size_t n = 1; n <= invtro::MenuTitles.size(); ++n) {
+    const invtro::MenuTitleList titles = invtro::data::MenuTitles();
+    for (std::size_t n = 1; n <= titles.size(); ++n) {
       words += '\n';
-      words += invtro::MenuTitles[n - 1];
+      words += titles[n - 1];
       if (n == nav.selectedItem) words += " (selected)";
     }
     return words;

@@ -21,7 +21,7 @@ std::uint8_t PageRow(std::uint8_t page, int line) {
 }  // namespace
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       Segment& buffer) {
+                       MenuTitleList titles, Segment& buffer) {
   text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
 
   if (state.slide == kSlideMenu && state.mode == Mode::Menu) {
@@ -32,7 +32,7 @@ void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const Pa
     text.textStyle = TextStyle::Solid;
     for (int n = 1; n <= 10; ++n) {
       DrawCentredText(buffer, text, 55, static_cast<std::uint16_t>(14 * n + 25),
-                      MenuTitles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
+                      titles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
     }
   }
 

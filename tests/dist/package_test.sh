@@ -6,7 +6,7 @@
 # makes the .deb from BUILD_DIR (a Release build) unless DEB names one,
 # unpacks it into a temporary root (dpkg -x), runs the installed program
 # headless from a folder without the data files, and holds its pictures
-# against the build's own program run from assets/; a run with music must
+# against the build's own program run from content/; a run with music must
 # find the installed module. Then the installed desktop entry, metainfo and
 # manual page must validate, and lintian must report no errors.
 set -euo pipefail
@@ -54,7 +54,7 @@ check "the package holds every installed file" missing
 # The installed program, from a folder of the user's without the data files,
 # against the build's program run where the files are.
 mkdir -p "$work/user" "$work/reference"
-(cd "$root/assets" && "$build/invtro" --headless OFF --frames 10 \
+(cd "$root/content" && "$build/invtro" --headless OFF --frames 10 \
    --shot "9:$work/reference/menu.png" --shot-tick "400:$work/reference/title.png" >/dev/null)
 (cd "$work/user" && "$usr/bin/invtro" --headless OFF --frames 10 --shot 9:menu.png \
    --shot-tick 400:title.png >/dev/null)
@@ -62,7 +62,7 @@ check "installed: the same menu frame as the build" cmp "$work/user/menu.png" "$
 check "installed: the same title picture as the build" cmp "$work/user/title.png" \
   "$work/reference/title.png"
 with_music() {
-  (cd "$root/assets" && "$build/invtro" --frames 10 --wav "$work/reference/music.wav" >/dev/null)
+  (cd "$root/content" && "$build/invtro" --frames 10 --wav "$work/reference/music.wav" >/dev/null)
   (cd "$work/user" && "$usr/bin/invtro" --frames 10 --wav music.wav >"$work/user/out.txt")
   if grep -a "MIDAS Error" "$work/user/out.txt"; then return 1; fi
   # The mixer dithers: the same length, not the same bytes.

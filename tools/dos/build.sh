@@ -88,4 +88,4 @@ link() {  # link NAME PROBE
 link INVTRO probe_none
 link INVTEST probe_test
 version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/assets" "$version"
+python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/content" "$version"

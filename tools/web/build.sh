@@ -134,7 +134,7 @@ done
 # To RGB before scaling: swscale's own palette path shifts colours.
 step "Making the link preview's picture (preview.png) from the title picture"
 widen='bitand(val\,252)+floor(val/64)'
-ffmpeg -v error -y -i "$root/assets/vesk!low.pcx" \
+ffmpeg -v error -y -i "$root/content/vesk!low.pcx" \
   -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=1200:900:flags=neighbor" \
   -frames:v 1 "$site/preview.png"
 echo "== The site: $site ($(du -sh "$site" | cut -f1))"

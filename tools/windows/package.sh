@@ -28,7 +28,7 @@ trap 'rm -rf "$stage"' EXIT
 dir="$stage/$name"
 mkdir -p "$dir/licences"
 
-cp "$exe" "$root/assets/vesk!low.pcx" "$root/assets/WUXINV.S3M" "$dir/"
+cp "$exe" "$root/content/vesk!low.pcx" "$root/content/WUXINV.S3M" "$dir/"
 {
   cat <<TEXT
 invtro $version for Windows (x64): the LUMENFALL 2027 invitation

@@ -56,7 +56,7 @@ after(async () => {
 
 function runNative(args) {
   return execFileSync(nativeProgram, ['--headless', ...args], {
-    cwd: path.join(root, 'assets'),
+    cwd: path.join(root, 'content'),
     env: { ...process.env, XDG_CONFIG_HOME: scratch, HOME: scratch },
     encoding: 'utf8',
     maxBuffer: 1 << 24,
