@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow/driver.hpp"
 #include "kit/openmpt_kit.hpp"
@@ -17,6 +19,15 @@ namespace invtro {
 
 class Host;
 class NativeDosFiles;
+class ContentPreview;
+
+// Where a run takes its content from: the program's own (the texts built
+// in, the files in DataFolders()), or a content folder's (`--content DIR`:
+// the preview's texts, the picture and the module from DIR alone).
+struct RunContent {
+  ContentPreview* preview = nullptr;
+  std::vector<std::filesystem::path> folders;  // DataFolders() when empty
+};
 
 struct ShowRun {
   std::unique_ptr<VirtualPc> pc;
@@ -30,7 +41,8 @@ struct ShowRun {
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
                                      std::optional<std::uint32_t> freeParagraphs = std::nullopt,
-                                     ModulePlayerKind player = ModulePlayerKind::OpenMpt);
+                                     ModulePlayerKind player = ModulePlayerKind::OpenMpt,
+                                     const RunContent& content = {});
 
 // Standard error hears about the input files as the show opens them: another
 // spelling taken, and a title picture that is missing, unreadable or not a
@@ -47,6 +59,7 @@ struct RunResult {
 // The whole run on `host`'s loop, then its text screen.
 RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
                       std::optional<std::uint32_t> freeParagraphs = std::nullopt,
-                      ModulePlayerKind player = ModulePlayerKind::OpenMpt);
+                      ModulePlayerKind player = ModulePlayerKind::OpenMpt,
+                      const RunContent& content = {});
 
 }  // namespace invtro

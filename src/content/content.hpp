@@ -78,6 +78,9 @@ struct Facts {
   std::string contact;      // the organisers' e-mail address
 };
 
+// "LUMENFALL 2027 invitation": the window's title, the web page's.
+std::string InvitationTitle(const Facts& facts);
+
 // The show's texts in the forms the show takes them.
 struct Texts {
   Bytes pageText;  // 138 lines, each ended by CR LF

@@ -153,6 +153,10 @@ std::string Fault::Message() const {
   return message + " error: " + what;
 }
 
+std::string InvitationTitle(const Facts& facts) {
+  return facts.name + " " + facts.year + " invitation";
+}
+
 std::optional<Bytes> CompilePages(std::string_view text, const std::string& file,
                                   std::vector<Fault>& faults) {
   const std::size_t before = faults.size();

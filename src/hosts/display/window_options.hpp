@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace invtro {
 
@@ -36,6 +37,8 @@ struct WindowOptions {
   bool vsync = true;  // present in step with the monitor where the driver can
   std::filesystem::path captureDirectory = "capture";  // F12 screenshots
   ExitScreen exitScreen = ExitScreen::Window;
+  // From the party's facts: "LUMENFALL 2027 invitation".
+  std::string title = "invtro";
 };
 
 }  // namespace invtro
