@@ -1,5 +1,5 @@
 // invtro_musicgen [output]: composes the show's module and writes it as an
-// S3M file, by default into the source tree's assets folder. The output is
+// S3M file, by default into the source tree's content folder. The output is
 // the same, byte for byte, on every run.
 #include "musicgen/s3m_writer.hpp"
 #include "musicgen/song.hpp"

@@ -1,5 +1,5 @@
 // invtro_titlegen [output]: paints the show's title picture and writes it as
-// a 320x200, 256-colour PCX file, by default into the source tree's assets
+// a 320x200, 256-colour PCX file, by default into the source tree's content
 // folder. The output is the same, byte for byte, on every run.
 #include "titlegen/pcx.hpp"
 #include "titlegen/quantize.hpp"
