@@ -292,13 +292,11 @@ const std::vector<Option>& Options() {
       {"--watch", "",
        "with --content: reload the folder when one of its files is saved, on the same page; a "
        "fault shows on the text screen while the last good content goes on",
-       false, "", false,
-       [](CommandLine& c, std::string_view) { return c.watch = true; }},
+       false, "", false, [](CommandLine& c, std::string_view) { return c.watch = true; }},
       {"--check", "",
        "with --content: check the folder, say each fault (file:line:column) and exit, with 2 "
        "if there is one",
-       false, "", false,
-       [](CommandLine& c, std::string_view) { return c.checkContent = true; }},
+       false, "", false, [](CommandLine& c, std::string_view) { return c.checkContent = true; }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
        "", false, [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };

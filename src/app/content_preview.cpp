@@ -97,8 +97,7 @@ std::vector<ContentPreview::Stamp> ContentPreview::Look() const {
   return stamps;
 }
 
-const Picture& ContentPreview::Filter(const Picture& picture, PictureMoment moment,
-                                      std::uint32_t) {
+const Picture& ContentPreview::Filter(const Picture& picture, PictureMoment moment, std::uint32_t) {
   // The setup's ticks come before the show has parsed anything.
   if (watch_ && moment != PictureMoment::Setup && show_ != nullptr) {
     std::vector<Stamp> now = Look();

@@ -48,8 +48,8 @@ RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, Sou
                       const RunContent& content) {
   if (!content.folders.empty()) host.NativeFiles().SetFolders(content.folders);
   WatchInputFiles(host.NativeFiles());
-  const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs,
-                               player, content);
+  const auto run =
+      MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs, player, content);
   host.SetPictureFilter(content.preview);
   host.Run(run->task, *run->pc);
   host.SetPictureFilter(nullptr);

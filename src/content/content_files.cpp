@@ -101,8 +101,8 @@ std::optional<std::string> PcxHeaderProblem(std::span<const std::uint8_t> header
   const int bits = header[3];
   const int planes = header[65];
   if (bits != 8 || planes != 1) {
-    return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " in " +
-           std::to_string(planes) + (planes == 1 ? " plane" : " planes") + ", not 8 bits in one";
+    return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " in " + std::to_string(planes) +
+           (planes == 1 ? " plane" : " planes") + ", not 8 bits in one";
   }
   return std::nullopt;
 }
@@ -152,9 +152,9 @@ void CheckModule(const Bytes& file, const std::string& name, std::vector<Fault>&
   s3m::FreeModule(module);
   if (counted.bytes > kDosModuleBytes) {
     faults.push_back({name, 0, 0,
-                      "the module needs " + Grouped(counted.bytes) +
-                          " bytes of memory on DOS, " + Grouped(counted.bytes - kDosModuleBytes) +
-                          " more than the " + Grouped(kDosModuleBytes) +
+                      "the module needs " + Grouped(counted.bytes) + " bytes of memory on DOS, " +
+                          Grouped(counted.bytes - kDosModuleBytes) + " more than the " +
+                          Grouped(kDosModuleBytes) +
                           " the DOS program has for it; use fewer or shorter samples"});
     return;
   }

@@ -161,15 +161,6 @@ std::optional<Bytes> CompilePages(std::string_view text, const std::string& file
                                   std::vector<Fault>& faults) {
   const std::size_t before = faults.size();
   const std::vector<Line> lines = SplitLines(WithoutByteOrderMark(text));
-  if (lines.size() > static_cast<std::size_t>(kPageTextLines)) {
-    Add(faults, file, kPageTextLines + 1, 1,
-        "the file has " + std::to_string(lines.size()) + " lines, " +
-            std::to_string(lines.size() - kPageTextLines) + " too many: it holds " +
-            std::to_string(kPageCount) + " pages of " + std::to_string(kPageLines) +
-            " lines (" + std::to_string(kPageCount * kPageLines) +
-            "), then at most 3 empty lines; is a page longer than 15 lines?");
-    return std::nullopt;
-  }
   Bytes block;
   for (int n = 1; n <= kPageTextLines; ++n) {
     // Lines an editor dropped at the end are empty ones.
@@ -197,8 +188,7 @@ std::optional<Bytes> CompilePages(std::string_view text, const std::string& file
         Add(faults, file, n, 1, what);
         return std::nullopt;
       }
-      if (!CheckGlyphLine(line, file, "a heading may", kHeadingChars, "a heading holds",
-                          faults)) {
+      if (!CheckGlyphLine(line, file, "a heading may", kHeadingChars, "a heading holds", faults)) {
         return std::nullopt;
       }
     } else if (!CheckGlyphLine(line, file, "page lines", kPageLineChars, "a page line holds",
@@ -206,6 +196,17 @@ std::optional<Bytes> CompilePages(std::string_view text, const std::string& file
       return std::nullopt;
     }
     AppendCrLf(block, line.text);
+  }
+  // Checked after the pages: a page too long is better said by the heading
+  // it pushed down.
+  if (lines.size() > static_cast<std::size_t>(kPageTextLines)) {
+    Add(faults, file, kPageTextLines + 1, 1,
+        "the file has " + std::to_string(lines.size()) + " lines, " +
+            std::to_string(lines.size() - kPageTextLines) + " too many: it holds " +
+            std::to_string(kPageCount) + " pages of " + std::to_string(kPageLines) + " lines (" +
+            std::to_string(kPageCount * kPageLines) +
+            "), then at most 3 empty lines; is a page longer than 15 lines?");
+    return std::nullopt;
   }
   if (faults.size() != before) return std::nullopt;
   return block;
@@ -232,8 +233,7 @@ std::optional<std::array<std::string, kMenuEntries>> CompileMenu(std::string_vie
       Add(faults, file, line.number, 1, "the title is empty; every entry needs one");
       return std::nullopt;
     }
-    if (!CheckGlyphLine(line, file, "menu titles", kMenuTitleChars, "a menu title holds",
-                        faults)) {
+    if (!CheckGlyphLine(line, file, "menu titles", kMenuTitleChars, "a menu title holds", faults)) {
       return std::nullopt;
     }
     titles[static_cast<std::size_t>(line.number - 1)] = std::string(line.text);
@@ -274,8 +274,7 @@ std::optional<Bytes> CompileExitArt(std::string_view text, const std::string& fi
   if (count > kExitArtMaxLines) {
     Add(faults, file, kExitArtMaxLines + 1, 1,
         "the art has " + std::to_string(count) + " lines, " +
-            std::to_string(count - kExitArtMaxLines) +
-            " too many: the text screen holds 25 lines");
+            std::to_string(count - kExitArtMaxLines) + " too many: the text screen holds 25 lines");
     return std::nullopt;
   }
   Bytes block;
@@ -369,8 +368,9 @@ std::optional<Facts> CompileFacts(std::string_view text, const std::string& file
     const std::string_view key = Trimmed(line.text.substr(0, equals));
     const std::string_view value = Trimmed(line.text.substr(equals + 1));
     // 1-based, where the value starts (past the blanks after '=').
-    const int valueColumn =
-        static_cast<int>(std::min(line.text.find_first_not_of(" \t", equals + 1), line.text.size())) + 1;
+    const int valueColumn = static_cast<int>(std::min(
+                                line.text.find_first_not_of(" \t", equals + 1), line.text.size())) +
+                            1;
     std::size_t index = kFactFields.size();
     for (std::size_t i = 0; i < kFactFields.size(); ++i) {
       if (kFactFields[i].key == key) index = i;
@@ -416,8 +416,8 @@ std::optional<Facts> CompileFacts(std::string_view text, const std::string& file
               " too many: a fact holds 160");
       return std::nullopt;
     }
-    if (key == "year" && (value.size() != 4 || value.find_first_not_of("0123456789") !=
-                                                    std::string_view::npos)) {
+    if (key == "year" &&
+        (value.size() != 4 || value.find_first_not_of("0123456789") != std::string_view::npos)) {
       Add(faults, file, line.number, valueColumn,
           "the year is four digits, such as 2027; found \"" + std::string(value) + "\"");
       return std::nullopt;
@@ -431,8 +431,8 @@ std::optional<Facts> CompileFacts(std::string_view text, const std::string& file
         return std::nullopt;
       }
     }
-    if (key == "contact" && (value.find('@') == std::string_view::npos ||
-                             value.find(' ') != std::string_view::npos)) {
+    if (key == "contact" &&
+        (value.find('@') == std::string_view::npos || value.find(' ') != std::string_view::npos)) {
       Add(faults, file, line.number, valueColumn,
           "the contact is an e-mail address, such as orga@example.org; found \"" +
               std::string(value) + "\"");
