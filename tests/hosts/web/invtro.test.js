@@ -433,7 +433,7 @@ function menuTitles() {
   return [...list.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
 }
 function pageLines(pageNumber) {
-  const lines = fs.readFileSync(path.join(root, 'src/data/pages.txt'), 'utf8').split(/\r?\n/);
+  const lines = fs.readFileSync(path.join(root, 'content/pages.txt'), 'utf8').split(/\r?\n/);
   return lines.slice(15 * (pageNumber - 1), 15 * pageNumber).map((line) => line.trim()).filter((line) => line);
 }
 
