@@ -12,11 +12,11 @@
 #include "hosts/common/quit_signals.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
 #include "app/windows_console.hpp"
 #else
-#include "kit/sound_setup.hpp"
+#include "kit/setup/sound_setup.hpp"
 #endif
 
 namespace {
