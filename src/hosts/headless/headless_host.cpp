@@ -63,8 +63,7 @@ void HeadlessHost::AdvanceAudio() {
 }
 
 void HeadlessHost::AdvanceClock() {
-  ++displayTicks_;
-  if (options_.signalAt && options_.signalAt->first == displayTicks_) {
+  if (options_.signalAt && options_.signalAt->first == DisplayTicks()) {
     std::raise(options_.signalAt->second);
   }
   AdvanceAudio();
@@ -99,7 +98,7 @@ void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32
 void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
   if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first != displayTicks_) continue;
+    if (options_.tickShots[i].first != DisplayTicks()) continue;
     Shot(picture, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }
@@ -133,7 +132,7 @@ void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   Picture exitScreen = PictureOf(pc);
   exitScreen.mode = VideoMode::Text;
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first <= displayTicks_) continue;
+    if (options_.tickShots[i].first <= DisplayTicks()) continue;
     Shot(exitScreen, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }

@@ -120,7 +120,6 @@ class HeadlessHost final : public Host {
   NativeDosFiles files_;
   WavWriter wav_;
   TickSink* sink_ = nullptr;
-  std::uint64_t displayTicks_ = 0;  // the show's waits so far
   KeyScriptPlayer keys_;
   KeyScriptPlayer setupKeys_;
   std::uint32_t setupKeysEnd_ = 0;  // the tick of the setup script's last release

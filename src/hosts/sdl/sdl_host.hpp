@@ -57,10 +57,9 @@ class SdlHost final : public Host {
   void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
-  // The pictures handed over and drawn so far, and the newest (for tests).
+  // The pictures handed over and drawn so far (for tests).
   std::uint64_t PicturesHanded() const { return picturesHanded_; }
   std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
-  const PictureSnapshot& NewestPicture() const { return newest_; }
 
  private:
   SdlHost() = default;

@@ -92,7 +92,7 @@ void WebHost::AnimationFrame() {
   if (!frozen_) {
     TakeTextSnapshot(pc_->textScreen.bytes, newest_);
     frame_ = -1;
-    ++tick_;
+    tick_ = DisplayTicks() + 1;
     newPicture_ = true;
     Present();
   }
@@ -112,14 +112,13 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
   if (frozen_) return;
   TakeSnapshot(picture, newest_);
   newPicture_ = true;
+  tick_ = DisplayTicks();
   if (moment == PictureMoment::Setup) {
     frame_ = -1;
   } else if (moment == PictureMoment::StartUpTick) {
     startUpTicks_ = number;
     frame_ = -1;
-    tick_ = number;
   } else {
-    tick_ = startUpTicks_ + number + 1;
     frame_ = number;
     if (options_.freezeAfterFrame && number >= *options_.freezeAfterFrame) frozen_ = true;
   }
