@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -127,13 +126,9 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
 void WebHost::Present() {
   if (!newPicture_) return;
   newPicture_ = false;
-  const WidePalette colours = WidenPalette(newest_.dac, ChannelOrder::Rgba);
   rgba_.resize(newest_.indices.size() * 4);
-  std::uint8_t* out = rgba_.data();
-  for (const std::uint8_t index : newest_.indices) {
-    std::memcpy(out, colours[index].data(), 4);
-    out += 4;
-  }
+  ColourPicture(newest_.indices, newest_.width, newest_.dac, ChannelOrder::Rgba, rgba_,
+                static_cast<std::size_t>(newest_.width) * 4);
   invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
                  static_cast<double>(frame_), static_cast<double>(tick_));
 }
