@@ -10,6 +10,7 @@
 #include "app/run.hpp"
 #include "hosts/capture/recording_sink.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "kit/setup/text_screen_setup.hpp"
@@ -78,8 +79,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   Report(errors);
 
   invtro::IgnoreBrokenPipes();
-  std::cout << host.TextScreen();
-  std::cout.flush();
+  invtro::WriteToStandardOutput(host.TextScreen());
   return errors.empty() ? run.exitCode : 1;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <iostream>
 
 #include "hosts/capture/png_writer.hpp"
 #include "hosts/common/quit_signals.hpp"
@@ -111,11 +110,6 @@ void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std
   if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
     lastFrameDone_ = true;
   }
-}
-
-void HeadlessHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
 }
 
 bool HeadlessHost::QuitRequested() const {

@@ -47,7 +47,6 @@ class SdlHost final : public Host {
 
   // Door
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
-  void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
   NativeDosFiles& NativeFiles() override { return files_; }
