@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "flow/driver.hpp"
-#include "kit/openmpt_kit.hpp"
+#include "kit/module_kit.hpp"
 #include "platform/task.hpp"
 #include "platform/virtual_pc.hpp"
 
@@ -31,7 +31,7 @@ struct RunContent {
 
 struct ShowRun {
   std::unique_ptr<VirtualPc> pc;
-  std::unique_ptr<OpenMptKit> kit;
+  std::unique_ptr<ModuleKit> kit;
   std::unique_ptr<Show> show;
   Task<int> task;
 };

@@ -2,10 +2,10 @@
 #include <cstdlib>
 
 #include "content/content.hpp"
-#include "kit/input_file.hpp"
+#include "kit/s3m/s3m_check.hpp"
 #include "kit/s3m/s3m_format.hpp"
 #include "kit/s3m/s3m_module.hpp"
-#include "kit/s3m_check.hpp"
+#include "system/input_file.hpp"
 
 namespace invtro::content {
 namespace {

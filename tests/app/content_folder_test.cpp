@@ -16,7 +16,7 @@
 #include "app/run.hpp"
 #include "goldens.hpp"
 #include "hosts/headless/headless_host.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #include "run_program.hpp"
 #include "text/page_text.hpp"
 

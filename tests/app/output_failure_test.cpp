@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "goldens.hpp"
-#include "hosts/capture/media_tools.hpp"
 #include "run_program.hpp"
+#include "support/media_tools.hpp"
 
 namespace invtro::e2e {
 namespace {
