@@ -5,6 +5,7 @@
 #   PARTY_NAME PARTY_YEAR PARTY_DATES PARTY_PLACE PARTY_WEB
 #   PARTY_DESCRIPTION PARTY_CONTACT  the facts as written
 #   PARTY_TITLE   "NAME YEAR invitation" (as content::InvitationTitle)
+#   PARTY_DESCRIPTION_CAPITAL  the description with a capital first letter
 #   PARTY_SLUG    "name-year", lower case: the release files' names
 #   PARTY_ID      "party.name.invtro": the AppStream id
 # The build's checker (datac) says what is wrong with the file; here a
@@ -25,6 +26,11 @@ if(EXISTS "${facts_file}")
   endforeach()
 endif()
 set(PARTY_TITLE "${PARTY_NAME} ${PARTY_YEAR} invitation")
+# The description as a sentence's start: "A demo party...".
+string(SUBSTRING "${PARTY_DESCRIPTION}" 0 1 first)
+string(TOUPPER "${first}" first)
+string(SUBSTRING "${PARTY_DESCRIPTION}" 1 -1 rest)
+set(PARTY_DESCRIPTION_CAPITAL "${first}${rest}")
 string(TOLOWER "${PARTY_NAME}" party_lower)
 string(REGEX REPLACE "[^a-z0-9]+" "-" party_lower "${party_lower}")
 string(REGEX REPLACE "^-|-$" "" party_lower "${party_lower}")
@@ -33,7 +39,7 @@ string(REPLACE "-" "" party_id_part "${party_lower}")
 set(PARTY_ID "party.${party_id_part}.invtro")
 
 set(party_env "# Made by CMake from ${facts_file}; source it.\n")
-foreach(key ${party_keys} TITLE SLUG ID)
+foreach(key ${party_keys} TITLE DESCRIPTION_CAPITAL SLUG ID)
   string(APPEND party_env "PARTY_${key}='${PARTY_${key}}'\n")
 endforeach()
 string(APPEND party_env "PARTY_CONTENT='${INVTRO_CONTENT}'\n")

@@ -69,16 +69,16 @@ struct Fault {
 // The party's facts (party.txt): the words everything outside the show
 // takes: window title, web page, desktop entry, package, READMEs, video.
 struct Facts {
-  std::string name;         // "LUMENFALL"
-  std::string year;         // "2027"
-  std::string dates;        // "Friday 20 to Sunday 22 August 2027"
-  std::string place;        // "The Old Tram Depot, Lanternvale"
+  std::string name;         // "NIGHT OWLS"
+  std::string year;         // "2031"
+  std::string dates;        // "Friday 2 to Sunday 4 May 2031"
+  std::string place;        // "The Barn, Eastmoor"
   std::string web;          // "https://..."
   std::string description;  // one line
   std::string contact;      // the organisers' e-mail address
 };
 
-// "LUMENFALL 2027 invitation": the window's title, the web page's.
+// "NIGHT OWLS 2031 invitation": the window's title, the web page's.
 std::string InvitationTitle(const Facts& facts);
 
 // The show's texts in the forms the show takes them.

@@ -335,7 +335,8 @@ constexpr std::array<FactField, 7> kFactFields = {{
     {"description", &Facts::description, "one line about it"},
     {"contact", &Facts::contact, "the organisers' e-mail address"},
 }};
-constexpr std::size_t kFactChars = 160;
+// A fact stays on one line of a package description, a README, a page.
+constexpr std::size_t kFactChars = 70;
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -413,7 +414,7 @@ std::optional<Facts> CompileFacts(std::string_view text, const std::string& file
       Add(faults, file, line.number, valueColumn + static_cast<int>(kFactChars),
           "\"" + std::string(key) + "\" is " + std::to_string(decoded.characters.size()) +
               " characters long, " + std::to_string(decoded.characters.size() - kFactChars) +
-              " too many: a fact holds 160");
+              " too many: a fact holds 70");
       return std::nullopt;
     }
     if (key == "year" &&

@@ -37,7 +37,7 @@ struct WindowOptions {
   bool vsync = true;  // present in step with the monitor where the driver can
   std::filesystem::path captureDirectory = "capture";  // F12 screenshots
   ExitScreen exitScreen = ExitScreen::Window;
-  // From the party's facts: "LUMENFALL 2027 invitation".
+  // From the party's facts: "NAME YEAR invitation".
   std::string title = "invtro";
 };
 
