@@ -117,6 +117,9 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
       {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
       {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
+      {{"--watch"}, "--watch needs --content DIR"},
+      {{"--check", "OFF"}, "--check needs --content DIR"},
+      {{"--content", ""}, "--content takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     std::string error;
