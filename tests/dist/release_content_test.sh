@@ -8,6 +8,8 @@
 # that party, that its name is in the web page, the package's description
 # and the zips' READMEs, and that nothing in any artefact (names, texts,
 # the programs, the data, the video's metadata) names the shipped party.
+# Last, the program built from the folder shows its pages exactly as the
+# shipped program shows them with --content (build/invtro, if built).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/out/release-kestrel}
@@ -49,5 +51,13 @@ check "the video's title" bash -c "ffprobe -v error -show_entries format_tags=ti
 check "nothing names $shipped_name or $shipped_town" \
   bash -c "! grep -r -a -i -l -e '$shipped_name' -e '$shipped_town' '$work' && \
            ! ffprobe -v error -show_entries format_tags kestrel-2028-invtro-*-tour.mp4 | grep -i -e '$shipped_name' -e '$shipped_town'"
+if [ -x "$root/build/invtro" ]; then
+  (cd "$fixture" && "$root/build-release/invtro" OFF --frames 400 --keys 70:Enter \
+     --shot 65:"$work/built-menu.png" --shot 300:"$work/built-page.png" >/dev/null)
+  "$root/build/invtro" --content "$fixture" OFF --frames 400 --keys 70:Enter \
+    --shot 65:"$work/preview-menu.png" --shot 300:"$work/preview-page.png" >/dev/null
+  check "the build from the folder shows what --content shows" \
+    bash -c "cmp '$work/built-menu.png' '$work/preview-menu.png' && cmp '$work/built-page.png' '$work/preview-page.png'"
+fi
 echo "release_content: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
