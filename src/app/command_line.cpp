@@ -412,6 +412,12 @@ std::optional<std::string> CheckOutputFiles(const CommandLine& line,
   return std::nullopt;
 }
 
+std::vector<std::string_view> CommandLineOptionNames() {
+  std::vector<std::string_view> names;
+  for (const Option& option : Options()) names.push_back(option.name);
+  return names;
+}
+
 std::string CommandLineHelp() {
   std::string text =
       "Usage: invtro [OFF | SETUP] [options]\n"

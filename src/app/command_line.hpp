@@ -42,6 +42,9 @@ struct CommandLine {
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
                                             std::string& error);
 std::string CommandLineHelp();
+// Every option's name ("--frames"), in the order --help lists them: what the
+// manual page and README.md describe.
+std::vector<std::string_view> CommandLineOptionNames();
 
 // Refuses outputs that would overwrite an input the show reads from
 // `directory` (the module, the title picture) or each other; the message

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
 
 #include "support/temp_folder.hpp"
 
@@ -10,6 +15,38 @@ namespace invtro {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manual page and README.md describe the options the table has, no
+// fewer and (in the manual page's list) no more. Tests run from tests/.
+TEST(CommandLine, TheManualPageAndTheReadmeNameEveryOption) {
+  const std::vector<std::string_view> names = CommandLineOptionNames();
+  ASSERT_FALSE(names.empty());
+
+  // The manual page: one item (.TP, then .B/.BI/.BR and the name) an option.
+  std::string manual = ReadText("../dist/invtro.6");
+  ASSERT_FALSE(manual.empty());
+  manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+  std::set<std::string> items;
+  const std::regex item(R"(\.TP\n\.B[IR]? (--[a-z-]+))");
+  for (auto it = std::sregex_iterator(manual.begin(), manual.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    items.insert((*it)[1]);
+  }
+  EXPECT_EQ(items, std::set<std::string>(names.begin(), names.end()));
+
+  // README.md: each option somewhere in its text, as a whole word.
+  const std::string readme = ReadText("../README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const std::string_view name : names) {
+    const std::regex word("(^|[^a-z-])" + std::string(name) + "($|[^a-z-])");
+    EXPECT_TRUE(std::regex_search(readme, word)) << name << " is not in README.md";
+  }
+}
 
 TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   std::string error;
