@@ -196,8 +196,8 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.behaviour);
     if (row.setup.addressSpaceLimit != 0 && UnderAddressSanitizer()) continue;
-    TempDir dir("outputs");
-    dir.AddAssets();
+    TempFolder dir("outputs");
+    AddAssets(dir.path());
     if (row.prepare) row.prepare(dir.path());
     const ProgramResult run = RunInvtro(dir.path(), row.args, 0, 0, row.setup);
     EXPECT_EQ(run.exitCode, row.exitCode);

@@ -9,6 +9,7 @@
 
 #include "generator_run.hpp"
 #include "iconmake/icon.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -130,7 +131,7 @@ TEST(IconMake, AveragesTheMiddleSquareByArea) {
 }
 
 TEST(IconMake, WritesEveryThemeSizeFromTheShippedPicture) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto tool = testing::GeneratorPath("INVTRO_ICONMAKE", "iconmake", "invtro_iconmake");
   ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
   // (Built by appending: GCC 12 warns falsely on "literal" + string.)

@@ -9,6 +9,7 @@
 
 #include "hosts/display/sharp_scale.hpp"
 #include "support/media_tools.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -32,9 +33,8 @@ std::vector<std::uint8_t> ScaledRgb(const fs::path& png, int width, int height) 
 }
 
 TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
-  const fs::path dir = fs::temp_directory_path() / ("invtro_record_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempFolder folder("record");
+  const fs::path& dir = folder.path();
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
   }
