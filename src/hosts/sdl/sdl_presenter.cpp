@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "hosts/sdl/renderer_choice.hpp"
+
 namespace invtro {
 namespace {
 
@@ -34,51 +36,23 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
   return false;
 }
 
-// SDL's own software renderer, by its index among the drivers; -1 if none.
-int SoftwareRendererIndex() {
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr &&
-        std::string_view(info.name) == "software") {
-      return i;
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
                                                    std::string& error) {
   std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
   presenter->options_ = options;
-  if (!presenter->MakeWindowAndRenderer(-1, error)) return nullptr;
+  // Decided before any window exists (renderer_choice.hpp): a window once
+  // given an OpenGL renderer keeps presenting through OpenGL.
+  const RendererChoice choice = ChooseRenderer(GatherGraphicsFacts());
+  if (choice.framebufferWithoutOpenGl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!presenter->MakeWindowAndRenderer(choice.driverIndex, error)) return nullptr;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    // An OpenGL found to rasterise on the CPU after all still gets the
+    // CPU's sharp picture, the cheaper way there.
     presenter->softwareRasteriser_ = DrawsOnTheCpu(info);
-  }
-  // An OpenGL that rasterises on the CPU runs a whole GL pipeline for what is
-  // then a plain copy of the CPU's sharp picture; SDL's own software renderer
-  // copies it for about a fifth of the CPU. Unless the user named a renderer.
-  // The window is made anew (it is still hidden), since one that had an
-  // OpenGL renderer keeps presenting through OpenGL, and SDL is told to put
-  // the window's pixels to the display itself rather than through OpenGL
-  // again (its default on X11).
-  const int software = SoftwareRendererIndex();
-  if (presenter->softwareRasteriser_ &&
-      std::string_view(info.name ? info.name : "") != "software" &&
-      SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && software >= 0) {
-    SDL_DestroyRenderer(presenter->renderer_);
-    SDL_DestroyWindow(presenter->window_);
-    presenter->renderer_ = nullptr;
-    presenter->window_ = nullptr;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (presenter->MakeWindowAndRenderer(software, error)) {
-      presenter->targetsSupported_ = false;
-    } else if (!presenter->MakeWindowAndRenderer(-1, error)) {
-      return nullptr;
-    }
   }
   if (!presenter->MakePictureTexture(PictureSize{}, error)) return nullptr;
   return presenter;
