@@ -95,6 +95,9 @@ struct Option {
   bool repeatable;
   // Applies the value; false when it is malformed.
   std::function<bool(CommandLine&, std::string_view)> apply;
+  // The value may be left out ("[WxH]"): it is then taken only after "="
+  // or when the next argument is one.
+  bool valueOptional = false;
 };
 
 const std::vector<Option>& Options() {
@@ -213,11 +216,16 @@ const std::vector<Option>& Options() {
          c.window.fullscreen = true;
          return true;
        }},
-      {"--window", "", "start in a window (the default)", false, "", false,
-       [](CommandLine& c, std::string_view) {
+      {"--window", "[WxH]", "start in a window, of W x H if given (the last one is kept)", false,
+       "WxH, each side 100 to 16384", true,
+       [](CommandLine& c, std::string_view v) {
          c.window.fullscreen = false;
-         return true;
-       }},
+         if (v.empty()) return true;
+         const auto size = ParseWindowSize(v);
+         if (size) c.window.size = *size;
+         return size.has_value();
+       },
+       true},
       {"--aspect", "SHAPE",
        "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
        "stretch (the whole window)",
@@ -290,8 +298,9 @@ const std::vector<Option>& Options() {
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error) {
+                                            std::string& error, const WindowOptions& window) {
   CommandLine line;
+  line.window = window;
   std::vector<std::string_view> given;  // the single-valued options seen
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -315,7 +324,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
     std::string_view value;
-    if (!option->value.empty()) {
+    if (option->valueOptional) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size() && ParseWindowSize(args[i + 1])) {
+        value = args[++i];
+      }
+    } else if (!option->value.empty()) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < args.size()) {

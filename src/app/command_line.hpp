@@ -39,8 +39,9 @@ struct CommandLine {
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
+// The window's options start from `window` (the kept video settings).
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error);
+                                            std::string& error, const WindowOptions& window = {});
 std::string CommandLineHelp();
 
 // Refuses outputs that would overwrite an input the show reads from

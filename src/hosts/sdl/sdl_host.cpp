@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "hosts/capture/screenshot.hpp"
@@ -23,6 +25,16 @@ bool ShowsOnADisplay() {
   if (driver != "offscreen" && driver != "dummy") return true;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
+// The screenshot's note: its length, and how long it stays.
+constexpr std::size_t kNoteCharacters = 70;
+constexpr double kNoteMs = 3000;
+
+// A path as UTF-8, as the note's face draws it.
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 double NowMs() {
@@ -74,6 +86,7 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
     for (; due > 0 && ShowWaiting(); --due) ResumeShow();
     if (!ShowWaiting()) break;
 
+    ExpireNote();
     if ((newPicture_ || redraw_) && presenter_->Visible()) {
       presenter_->Draw(newest_);
       ++picturesDrawn_;
@@ -131,8 +144,11 @@ bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
     }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          presenter_->NoteWindowSizeChanged();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -169,11 +185,30 @@ bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
 
 void SdlHost::TakeScreenshot() {
   std::string error;
-  if (const auto path = WriteScreenshot(options_.captureDirectory, newest_, error)) {
-    std::cerr << "invtro: screenshot " << path->string() << '\n';
-  } else {
-    std::cerr << "invtro: no screenshot: " << error << '\n';
-  }
+  std::optional<std::filesystem::path> folder = options_.captureDirectory;
+  if (folder->empty()) folder = ScreenshotFolder(error);
+  std::optional<std::filesystem::path> path;
+  if (folder) path = WriteScreenshot(*folder, newest_, error);
+  // Said in the window too: a launcher's standard error is read by no one.
+  const std::string note = path ? "screenshot " + PathText(*path) : "no screenshot: " + error;
+  std::cerr << "invtro: " << note << '\n';
+  presenter_->ShowNote(DrawNoteLine(note, kNoteCharacters));
+  noteUntilMs_ = NowMs() + kNoteMs;
+  redraw_ = true;
+}
+
+void SdlHost::ExpireNote() {
+  if (noteUntilMs_ == 0 || NowMs() < noteUntilMs_) return;
+  presenter_->ClearNote();
+  noteUntilMs_ = 0;
+  redraw_ = true;
+}
+
+WindowOptions SdlHost::VideoSettingsNow() const {
+  WindowOptions now = options_;
+  now.fullscreen = presenter_->Fullscreen();
+  now.size = presenter_->ChosenWindowSize();
+  return now;
 }
 
 bool SdlHost::QuitRequested() const {
@@ -200,6 +235,7 @@ void SdlHost::ShowExitScreen(const VirtualPc& pc) {
   constexpr int kSignalCheckMs = 100;
   bool done = false;
   while (!done && !closeRequested_ && !QuitSignalled()) {
+    ExpireNote();
     if (redraw_ && presenter_->Visible()) {
       presenter_->Draw(newest_);
       ++picturesDrawn_;

@@ -57,6 +57,10 @@ class SdlHost final : public Host {
   void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
+  // The options as the window has them now, for keeping: fullscreen as last
+  // toggled, the size it was last given (video_settings.hpp).
+  WindowOptions VideoSettingsNow() const;
+
   // The pictures handed over and drawn so far, and the newest (for tests).
   std::uint64_t PicturesHanded() const { return picturesHanded_; }
   std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
@@ -68,7 +72,9 @@ class SdlHost final : public Host {
   // only says so: the result is true for a press or a click.
   bool HandleEvent(const SDL_Event& event, VirtualPc* pc);
   void ShowExitScreen(const VirtualPc& pc);
+  // F12: the picture into a file, and a note of where (or why not) over it.
   void TakeScreenshot();
+  void ExpireNote();
 
   WindowOptions options_;
   SdlAudioOutput audio_;
@@ -84,6 +90,7 @@ class SdlHost final : public Host {
   bool redraw_ = false;
   bool closeRequested_ = false;
   bool windowShown_ = false;
+  double noteUntilMs_ = 0;  // when the note over the picture goes; 0 none
 };
 
 }  // namespace invtro

@@ -2,6 +2,7 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -62,8 +63,19 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options_.width, options_.height, flags);
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  if (options_.size) {
+    windowedSize_ = *options_.size;
+  } else {
+    // Fitted to the screen less its panels, and centred there.
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    windowedSize_ = FirstWindowSize(usable.w, usable.h, options_.aspect);
+    x = usable.x + std::max(0, (usable.w - windowedSize_.width) / 2);
+    y = usable.y + std::max(0, (usable.h - windowedSize_.height) / 2);
+  }
+  window_ = SDL_CreateWindow("invtro", x, y, windowedSize_.width, windowedSize_.height, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -81,6 +93,7 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
 }
 
 SdlPresenter::~SdlPresenter() {
+  ClearNote();
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -107,7 +120,30 @@ void SdlPresenter::DestroyScaledTextures() {
   scaled_ = nullptr;
 }
 
+void SdlPresenter::ShowNote(const NoteLine& note) {
+  ClearNote();
+  noteLine_ = note;
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                            note.width, note.height);
+  if (note_ == nullptr) return;
+  // White letters on a box of half-transparent black.
+  std::vector<std::uint32_t> pixels(note.ink.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = note.ink[i] != 0 ? 0xFFFFFFFFu : 0xB0000000u;
+  }
+  SDL_UpdateTexture(note_, nullptr, pixels.data(),
+                    note.width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetTextureBlendMode(note_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
+}
+
+void SdlPresenter::ClearNote() {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
+  note_ = nullptr;
+}
+
 void SdlPresenter::RecreateTextures() {
+  if (note_ != nullptr) ShowNote(NoteLine(noteLine_));
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   picture_ = nullptr;
@@ -231,12 +267,40 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
       SDL_RenderCopy(renderer_, picture_, nullptr, &destination);
       break;
   }
+  if (note_ != nullptr) {
+    // Whole multiples of the face, a size readable at the output's size.
+    const int scale = std::max(1, std::min(outputHeight_ / 360, outputWidth_ / noteLine_.width));
+    const SDL_Rect where{scale * 4, outputHeight_ - (noteLine_.height + 4) * scale,
+                         noteLine_.width * scale, noteLine_.height * scale};
+    SDL_RenderCopy(renderer_, note_, nullptr, &where);
+  }
   SDL_RenderPresent(renderer_);
 }
 
 void SdlPresenter::ToggleFullscreen() {
   const bool fullscreen = Fullscreen();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlPresenter::NoteWindowSizeChanged() {
+  if (Fullscreen()) return;
+  WindowSize size;
+  SDL_GetWindowSize(window_, &size.width, &size.height);
+  if (size == windowedSize_ || size.width <= 0 || size.height <= 0) return;
+  // The fullscreen size, reported late as the window leaves it, is no
+  // window size to keep.
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0 &&
+      size == WindowSize{screen.w, screen.h}) {
+    return;
+  }
+  windowedSize_ = size;
+  sizeChosen_ = true;
+}
+
+std::optional<WindowSize> SdlPresenter::ChosenWindowSize() const {
+  if (!sizeChosen_ && !options_.size) return std::nullopt;
+  return windowedSize_;
 }
 
 bool SdlPresenter::Fullscreen() const {
