@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/data.hpp"
+#include "hosts/display/text_screen_output.hpp"
 #include "platform/cp437.hpp"
 
 namespace invtro {
@@ -12,30 +13,10 @@ constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 constexpr int kMargin = 4;
 
-// The code points of `utf8`; a byte that starts no sequence stands for itself
-// as U+FFFD.
-std::u32string Decode(std::string_view utf8) {
-  std::u32string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    bool good = lead < 0x80 || lead >= 0xC2;
-    for (std::size_t k = 1; k < length && good; ++k) {
-      const auto next = i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0;
-      good = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    out += good ? code : U'\uFFFD';
-    i += good ? length : 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 NoteLine DrawNoteLine(std::string_view utf8, std::size_t maxCharacters) {
-  std::u32string text = Decode(utf8);
+  std::u32string text = DecodeUtf8(utf8);
   if (maxCharacters > 3 && text.size() > maxCharacters) {
     text = U"..." + text.substr(text.size() - (maxCharacters - 3));
   }

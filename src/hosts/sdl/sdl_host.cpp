@@ -115,6 +115,24 @@ void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) 
 void SdlHost::WriteStandardOutput(std::string_view text) {
   std::cout << text;
   std::cout.flush();
+  // The first line is the notice the show always writes; any more are the kit's.
+  standardOutputLines_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  said_ += text;
+}
+
+SdlHost::CopyingBuffer::int_type SdlHost::CopyingBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  copy_ += traits_type::to_char_type(c);
+  return std::cerr.rdbuf()->sputc(traits_type::to_char_type(c));
+}
+
+std::streamsize SdlHost::CopyingBuffer::xsputn(const char* text, std::streamsize count) {
+  copy_.append(text, static_cast<std::size_t>(count));
+  return std::cerr.rdbuf()->sputn(text, count);
+}
+
+int SdlHost::CopyingBuffer::sync() {
+  return std::cerr.rdbuf()->pubsync();
 }
 
 bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
@@ -220,15 +238,22 @@ void SdlHost::ShowTextScreen(const VirtualPc& pc) {
     std::cout << TextScreenToUtf8(pc.textScreen);
     std::cout.flush();
   }
-  // A run that ended before the show ever waited never showed the window.
-  if (options_.exitScreen == ExitScreen::Window && windowShown_ && !closeRequested_ &&
-      !QuitSignalled()) {
-    ShowExitScreen(pc);
+  if (options_.exitScreen != ExitScreen::Window || closeRequested_ || QuitSignalled()) return;
+  // Launched from a desktop, a run that the kit ended (a module missing or
+  // refused) says why in the window: standard output and error reach no one.
+  if (standardOutputLines_ > 1 && !StandardOutputIsTerminal()) {
+    if (!windowShown_) presenter_->ShowWindow();
+    windowShown_ = true;
+    const TextScreen message = TextScreenOfLines(said_ + "\nPress a key to close this window.\n");
+    ShowUntilAKey(message.bytes);
+    return;
   }
+  // A run that ended before the show ever waited never showed the window.
+  if (windowShown_) ShowUntilAKey(pc.textScreen.bytes);
 }
 
-void SdlHost::ShowExitScreen(const VirtualPc& pc) {
-  TakeTextSnapshot(pc.textScreen.bytes, newest_);
+void SdlHost::ShowUntilAKey(std::span<const std::uint8_t, kTextScreenBytes> cells) {
+  TakeTextSnapshot(cells, newest_);
   redraw_ = true;
   // The keys still held from the show (the Enter on EXIT) end nothing: only a
   // new press does. The wait wakes now and then to look for a quit signal.

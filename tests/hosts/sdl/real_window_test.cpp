@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "hosts/display/display_scale.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "hosts/display/text_screen_output.hpp"
 #include "support/png_reader.hpp"
 
 namespace invtro {
@@ -490,6 +492,34 @@ TEST_F(RealWindowTest, TheWindowFitsTheScreenAndKeepsItsSettings) {
   geometry = WindowGeometry();
   EXPECT_EQ(geometry.width, 800);
   EXPECT_EQ(geometry.height, 600);
+}
+
+// Started from a desktop (standard output no terminal) without the module:
+// the kit's line and its reason are on the text screen in the window until
+// a key, as well as on the standard streams, and the exit code stays 0.
+TEST_F(RealWindowTest, AMissingModuleSaysSoInTheWindow) {
+  const fs::path empty = work_ / "empty";
+  fs::create_directories(empty);
+  ASSERT_TRUE(StartWindow({}, empty));
+  const auto shown = ScreenshotImage();
+  ASSERT_TRUE(shown) << ReadAll(work_ / "show.log");
+  PictureSnapshot expected;
+  TakeTextSnapshot(TextScreenOfLines("Attention! This InvTro will not work properly under "
+                                     "MS-Windows\nMIDAS Error: File does not exist\n"
+                                     "invtro: WUXINV.S3M: no such file or directory\n\n"
+                                     "Press a key to close this window.\n")
+                       .bytes,
+                   expected);
+  EXPECT_EQ(shown->width, expected.width);
+  EXPECT_EQ(shown->indices, expected.indices) << ReadAll(work_ / "show.log");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(WaitFor(show_, 0ms));
+  Xdotool("key space");
+  EXPECT_EQ(WaitFor(show_, 10s), 0);
+  show_ = -1;
+  const std::string log = ReadAll(work_ / "show.log");
+  EXPECT_NE(log.find("MIDAS Error: File does not exist\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("invtro: WUXINV.S3M: no such file or directory\n"), std::string::npos) << log;
 }
 
 // No display at all: SDL would fall back to its offscreen driver, which is
