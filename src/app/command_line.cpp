@@ -182,6 +182,15 @@ const std::vector<Option>& Options() {
          if (n) c.recordScale = static_cast<int>(*n);
          return n.has_value();
        }},
+      {"--record-fps", "N",
+       "recorded frames a second: 70 (default, one a display tick) or fewer, each frame the "
+       "picture on screen at its moment (60 for video sites)",
+       true, "1 to 70", false,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseInRange(v, 1, 70);
+         if (n) c.recordFps = static_cast<int>(*n);
+         return n.has_value();
+       }},
       {"--signal-at", "T:SIGNAL",
        "raise " INVTRO_SIGNALS " as display tick T starts (to test shutdown)", true,
        "T:" INVTRO_SIGNAL_NAMES ", T from 0 to 4294967295", false,
@@ -364,9 +373,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (option->impliesHeadless) line.headless = true;
   }
 
-  if (std::find(given.begin(), given.end(), "--record-scale") != given.end() && !line.recordPath) {
-    error = "--record-scale needs --record";
-    return std::nullopt;
+  for (const char* option : {"--record-scale", "--record-fps"}) {
+    if (std::find(given.begin(), given.end(), option) != given.end() && !line.recordPath) {
+      error = std::string(option) + " needs --record";
+      return std::nullopt;
+    }
   }
   // A headless run without outputs may go on until a signal; a file needs an end.
   if (!line.headlessOptions.frames) {

@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
+  int recordFps = 70;
   WindowOptions window;
   std::optional<ExitScreen> exitScreen;
   std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by

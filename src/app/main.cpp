@@ -35,7 +35,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   options.exitScreen = line.exitScreen.value_or(invtro::ExitScreen::Terminal);
   std::optional<invtro::RecordOptions> record;
   if (line.recordPath) {
-    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100, line.recordFps};
     // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
     options.forcedSampleRate = record->sampleRate;
   }
