@@ -83,6 +83,22 @@ options() { grep -o '^  --[a-z-]*' "$1" | sort; }
 if [ "$code" = 0 ] && cmp -s <(options "$d/out") <(options "$d/linux") &&
    grep -q "H.264 is the Linux build's" "$d/out"; then pass "--help: every option, the .mp4 codecs"
 else fail "--help" "exit $code"; fi
+for ask in "/?" -h; do
+  code=$(run_exe "$d" "$ask")
+  if [ "$code" = 0 ] && grep -q "^  --record " "$d/out"; then pass "$ask: the help"
+  else fail "$ask" "exit $code, $(head -c 200 "$d/out")"; fi
+done
+
+# 1b. What Explorer shows of the program: its icon and version, and a
+#     manifest that keeps it sharp on every monitor.
+windres=$(command -v x86_64-w64-mingw32-windres || true)
+if [ -n "$windres" ] && "$windres" -i "$exe" -J coff -O rc -o "$work/resources.rc" 2>/dev/null; then
+  major_minor_patch=$(echo "$version" | sed 's/\./, /g')
+  if grep -q "RT_GROUP_ICON" "$work/resources.rc" &&
+     grep -q "FILEVERSION $major_minor_patch, 0" "$work/resources.rc" &&
+     grep -aq "PerMonitorV2" "$exe"; then pass "resources: icon, version $version, per-monitor DPI"
+  else fail "resources" "no icon, version or DPI awareness in invtro.exe"; fi
+else fail "resources" "x86_64-w64-mingw32-windres cannot read invtro.exe"; fi
 
 d=$(folder devices)
 code=$(run_exe "$d" --list-audio-devices)
