@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

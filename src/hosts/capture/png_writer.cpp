@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "hosts/display/picture.hpp"
-#include "kit/system_reason.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace {

@@ -113,8 +113,7 @@ void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) 
 }
 
 void SdlHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
+  Host::WriteStandardOutput(text);
   // The first line is the notice the show always writes; any more are the kit's.
   standardOutputLines_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   said_ += text;
@@ -235,8 +234,7 @@ bool SdlHost::QuitRequested() const {
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
   if (ExitScreenGoesToStandardOutput(options_.exitScreen, StandardOutputIsTerminal())) {
-    std::cout << TextScreenToUtf8(pc.textScreen);
-    std::cout.flush();
+    WriteToStandardOutput(TextScreenToUtf8(pc.textScreen));
   }
   if (options_.exitScreen != ExitScreen::Window || closeRequested_ || QuitSignalled()) return;
   // Launched from a desktop, a run that the kit ended (a module missing or

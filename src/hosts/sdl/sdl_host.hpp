@@ -50,6 +50,7 @@ class SdlHost final : public Host {
 
   // Door
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  // As every host writes it, and kept for the window (ShowTextScreen).
   void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
@@ -65,10 +66,9 @@ class SdlHost final : public Host {
   // toggled, the size it was last given (video_settings.hpp).
   WindowOptions VideoSettingsNow() const;
 
-  // The pictures handed over and drawn so far, and the newest (for tests).
+  // The pictures handed over and drawn so far (for tests).
   std::uint64_t PicturesHanded() const { return picturesHanded_; }
   std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
-  const PictureSnapshot& NewestPicture() const { return newest_; }
 
  private:
   SdlHost() = default;

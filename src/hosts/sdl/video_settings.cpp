@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
-#include "kit/kit_settings.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 namespace {
