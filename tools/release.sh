@@ -13,8 +13,12 @@
 #                                    .deb depends on
 #   invtro-V-web.zip                 the browser site (tools/web/build.sh)
 #                                    with the licence texts of what it links
-#   invtro-V-tour.mp4                a scripted tour of the show at 1920x1440
-#                                    (scale 6), H.264 + AAC, for video sites
+#   invtro-V-tour.mp4                a scripted tour of the show at 2880x2160
+#                                    (scale 9), 60 frames a second, H.264 +
+#                                    AAC, for video sites; the kit's default
+#                                    sound whatever this user's settings
+#   invtro-V-tour-chapters.txt       the time of each page in the tour, for
+#                                    the video's description
 #   invtro-V-source.tar.gz           the source of this commit (git archive):
 #                                    the corresponding source the GPL asks for
 #   invtro-V-dos.zip                 INVTRO.COM, the data and README.TXT
@@ -106,21 +110,45 @@ else
   missing+=("$name-web.zip (INVTRO_WEB=0)")
 fi
 
-echo "== Tour video (1920x1440)"
-# The title, three pages (1, 3 and 5) and back, then EXIT.
-tour="70:Enter,420:Esc,480:Down,530:Down,580:Enter,930:Esc,990:Down,1040:Down,1090:Enter"
-tour+=",1440:Esc,1700:Esc,1760:Enter"
-mkdir -p "$work/tour"
-(cd assets && "$build/invtro" --record "$work/tour/raw.mp4" --record-scale 6 --frames 2400 \
-   --keys "$tour" >"$work/tour/out.txt")
+echo "== Tour video (2880x2160, 60 frames a second)"
+# The title, three pages (1, 3 and 5) and back, then EXIT. Each page holds
+# 12 s, since video sites take chapters of 10 s at least.
+hold=840
+frame=70
+selected=1
+tour=""
+chapters="0:00 Title"
+for page in 1 3 5; do
+  while [ "$selected" -lt "$page" ]; do
+    tour+="$frame:Down,"
+    frame=$((frame + 50))
+    selected=$((selected + 1))
+  done
+  tour+="$frame:Enter,"
+  # Show frame F acts on its key in display tick 916 + F, at (915 + F) / 70 s.
+  seconds=$(((915 + frame) / 70))
+  title=$(sed -n "$((15 * (page - 1) + 1))s/^[0-9]*\.[[:space:]]*//p" src/data/pages.txt)
+  chapters+=$'\n'"$(printf '%d:%02d %s' $((seconds / 60)) $((seconds % 60)) "${title:-Page $page}")"
+  frame=$((frame + hold))
+  tour+="$frame:Esc,"
+  frame=$((frame + 60))
+done
+# Esc on the menu goes to EXIT, Enter leaves.
+tour+="$((frame + 200)):Esc,$((frame + 260)):Enter"
+mkdir -p "$work/tour/config"
+# XDG_CONFIG_HOME of its own: no sound.conf, so the kit's defaults.
+(cd assets && XDG_CONFIG_HOME="$work/tour/config" "$build/invtro" --record "$work/tour/raw.mp4" \
+   --record-scale 9 --record-fps 60 --frames $((frame + 900)) --keys "$tour" >"$work/tour/out.txt")
 grep -q "see you at the party" "$work/tour/out.txt" || { echo "release: the tour did not end" >&2; exit 1; }
 # The same streams, with the title and licence in the file's metadata.
 ffmpeg -loglevel error -i "$work/tour/raw.mp4" -c copy -map_metadata -1 \
   -metadata title="invtro $version: LUMENFALL 2027 invitation" \
   -metadata copyright="GPL-2.0-or-later; the text screen's face: Terminus Font, SIL OFL 1.1" \
-  -metadata comment="Recorded by invtro --record --record-scale 6" \
+  -metadata comment="Recorded by invtro --record --record-scale 9 --record-fps 60" \
   -movflags +faststart -fflags +bitexact "$out/$name-tour.mp4"
 artefacts+=("$name-tour.mp4")
+printf '%s\n' "$chapters" >"$out/$name-tour-chapters.txt"
+artefacts+=("$name-tour-chapters.txt")
 
 echo "== Source"
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name-source.tar.gz"

@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
+  int recordFps = 70;
   WindowOptions window;
   std::optional<ExitScreen> exitScreen;
   std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by
@@ -39,8 +40,9 @@ struct CommandLine {
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
+// The window's options start from `window` (the kept video settings).
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error);
+                                            std::string& error, const WindowOptions& window = {});
 std::string CommandLineHelp();
 // Every option's name ("--frames"), in the order --help lists them: what the
 // manual page and README.md describe.

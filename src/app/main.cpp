@@ -1,5 +1,6 @@
 // invtro: parses the command line, builds the host (a window, or headless)
 // and runs the show on it.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "hosts/common/standard_output.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
+#include "hosts/sdl/video_settings.hpp"
 #include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
 #include "app/windows_console.hpp"
@@ -34,7 +36,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   options.exitScreen = line.exitScreen.value_or(invtro::ExitScreen::Terminal);
   std::optional<invtro::RecordOptions> record;
   if (line.recordPath) {
-    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100, line.recordFps};
     // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
     options.forcedSampleRate = record->sampleRate;
   }
@@ -91,7 +93,11 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  const auto line = invtro::ParseCommandLine(args, error);
+  // The window's options as the last run left them, then the command line's.
+  invtro::WindowOptions kept;
+  const std::filesystem::path videoSettings = invtro::VideoSettingsPath();
+  const auto videoWarning = invtro::LoadVideoSettings(videoSettings, kept);
+  const auto line = invtro::ParseCommandLine(args, error, kept);
   if (!line) {
     std::cerr << "invtro: " << error << '\n';
     return 2;
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
+  if (videoWarning && !line->headless) std::cerr << "invtro: " << *videoWarning << '\n';
   invtro::InstallQuitSignals();
   // SETUP's screen: on the virtual PC's text screen with a window (or a
   // headless run given keys for it), else in the terminal (which Windows
@@ -141,6 +148,10 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player)
-      .exitCode;
+  const int code =
+      invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player).exitCode;
+  if (!invtro::SaveVideoSettings(videoSettings, host->VideoSettingsNow(), error)) {
+    std::cerr << "invtro: the window's settings are not kept: " << error << '\n';
+  }
+  return code;
 }

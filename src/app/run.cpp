@@ -11,11 +11,11 @@ namespace invtro {
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
                                      std::optional<std::uint32_t> freeParagraphs,
-                                     ModulePlayerKind player) {
+                                     ModulePlayerKind player, std::ostream& notes) {
   auto run = std::make_unique<ShowRun>();
   run->pc = std::make_unique<VirtualPc>();
   if (freeParagraphs) run->pc->memory.freeParagraphs = *freeParagraphs;
-  run->kit = std::make_unique<ModuleKit>(*run->pc, audio, door, std::cerr, std::move(setup),
+  run->kit = std::make_unique<ModuleKit>(*run->pc, audio, door, notes, std::move(setup),
                                          DataFolders(), KitSettingsPath(), player);
   std::optional<std::string_view> word;
   if (keyword) word = *keyword;
@@ -24,8 +24,8 @@ std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
   return run;
 }
 
-void WatchInputFiles(NativeDosFiles& files) {
-  files.SetNotes(&std::cerr);
+void WatchInputFiles(NativeDosFiles& files, std::ostream& notes) {
+  files.SetNotes(&notes);
   files.Inspect(
       std::string(kTitlePictureFileName), kPcxHeaderBytes,
       [](std::string_view name, std::string_view problem, std::span<const std::uint8_t> head,
@@ -39,9 +39,9 @@ void WatchInputFiles(NativeDosFiles& files) {
 
 RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
                       std::optional<std::uint32_t> freeParagraphs, ModulePlayerKind player) {
-  WatchInputFiles(host.NativeFiles());
-  const auto run =
-      MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs, player);
+  WatchInputFiles(host.NativeFiles(), host.Notes());
+  const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs,
+                               player, host.Notes());
   host.Run(run->task, *run->pc);
   host.ShowTextScreen(*run->pc);
   return {run->task.Result(), run->show->driver.endedEarly};

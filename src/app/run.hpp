@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +28,17 @@ struct ShowRun {
 
 // `keyword` must outlive the run. `freeParagraphs` sets the DOS memory left
 // for the show (for tests of the refused buffer).
+// The kit's notes (a module's faults) go to `notes`.
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
                                      std::optional<std::uint32_t> freeParagraphs = std::nullopt,
-                                     ModulePlayerKind player = ModulePlayerKind::OpenMpt);
+                                     ModulePlayerKind player = ModulePlayerKind::OpenMpt,
+                                     std::ostream& notes = std::cerr);
 
 // Standard error hears about the input files as the show opens them: another
 // spelling taken, and a title picture that is missing, unreadable or not a
 // 320x200 picture of 8 bits in one plane.
-void WatchInputFiles(NativeDosFiles& files);
+void WatchInputFiles(NativeDosFiles& files, std::ostream& notes = std::cerr);
 
 struct RunResult {
   int exitCode = 0;

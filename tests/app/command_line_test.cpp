@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sstream>
 
 #include "support/temp_folder.hpp"
 
@@ -229,6 +230,23 @@ TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option :
        {"--help", "--version", "--headless", "--frames", "--keys", "--shot", "--wav"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  // Under 80 columns, the everyday options before those for tests.
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  const std::size_t tests = help.find("\nFor tests:\n");
+  ASSERT_NE(tests, std::string::npos);
+  EXPECT_LT(help.find("  --fullscreen"), tests);
+  EXPECT_LT(help.find("  --record "), tests);
+  EXPECT_GT(help.find("  --headless"), tests);
+  EXPECT_GT(help.find("  --keys"), tests);
+  // The short forms, Windows' too, ask for it.
+  for (const char* ask : {"-h", "/?"}) {
+    std::string error;
+    const auto line = ParseCommandLine({ask}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->help) << ask;
+    EXPECT_FALSE(line->keyword) << ask;
   }
 }
 
