@@ -298,6 +298,22 @@ const std::vector<Option>& Options() {
          if (player) c.player = *player;
          return player.has_value();
        }},
+      {"--content", "DIR",
+       "run the show from a content folder (pages, menu, exit screen, title picture, module "
+       "and facts; ORGANISERS.md) instead of the program's own, without a rebuild",
+       false, "a folder", false,
+       [](CommandLine& c, std::string_view v) {
+         c.contentFolder = PathFromUtf8(v);
+         return !v.empty();
+       }},
+      {"--watch", "",
+       "with --content: reload the folder when one of its files is saved, on the same page; a "
+       "fault shows on the text screen while the last good content goes on",
+       false, "", false, [](CommandLine& c, std::string_view) { return c.watch = true; }},
+      {"--check", "",
+       "with --content: check the folder, say each fault (file:line:column) and exit, with 2 "
+       "if there is one",
+       false, "", false, [](CommandLine& c, std::string_view) { return c.checkContent = true; }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
        "", false, [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };
@@ -393,6 +409,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         return std::nullopt;
       }
     }
+  }
+  if ((line.watch || line.checkContent) && !line.contentFolder) {
+    error = std::string(line.watch ? "--watch" : "--check") + " needs --content DIR";
+    return std::nullopt;
   }
   // As the DOS program did, a word other than these two plays the music.
   if (line.keyword && *line.keyword != "OFF" && *line.keyword != "SETUP") {

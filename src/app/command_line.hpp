@@ -34,6 +34,12 @@ struct CommandLine {
                                     // default the window's, or the terminal headless
   bool listAudioDevices = false;
   ModulePlayerKind player = ModulePlayerKind::OpenMpt;
+  // A content folder to run the show from instead of the program's own
+  // texts and data files; --watch reloads it as its files are saved, and
+  // --check only checks it.
+  std::optional<std::filesystem::path> contentFolder;
+  bool watch = false;
+  bool checkContent = false;
   // Lines for standard error about arguments that are taken but likely not
   // meant (a keyword that is neither OFF nor SETUP).
   std::vector<std::string> warnings;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/content_preview.hpp"
 #include "app/run.hpp"
 #include "hosts/capture/recording_sink.hpp"
 #include "hosts/common/quit_signals.hpp"
@@ -31,7 +32,8 @@ void Report(const std::vector<std::string>& errors) {
 // Every output is finished and in place (or, for a failed run, gone) before
 // the exit screen is written: a reader that has left the pipe by then can
 // cost nothing but that screen.
-int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup) {
+int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup,
+                const invtro::RunContent& content) {
   invtro::HeadlessOptions options = line.headlessOptions;
   options.exitScreen = line.exitScreen.value_or(invtro::ExitScreen::Terminal);
   std::optional<invtro::RecordOptions> record;
@@ -60,7 +62,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   host.SetTickSink(recording.get());
 
   const invtro::RunResult run =
-      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player);
+      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player, content);
   std::vector<std::string> errors;
   if (run.endedEarly) {
     host.AbandonOutputs();
@@ -117,7 +119,27 @@ int main(int argc, char** argv) {
     for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
     return 0;
   }
-  if (const auto refused = invtro::CheckOutputFiles(*line, ".")) {
+  // A content folder: checked whole before anything runs; its faults are
+  // the checker's messages, as the build gives them.
+  std::unique_ptr<invtro::ContentPreview> preview;
+  invtro::RunContent content;
+  std::string windowTitle = INVTRO_WINDOW_TITLE;
+  if (line->contentFolder) {
+    const std::filesystem::path& dir = *line->contentFolder;
+    invtro::content::Loaded loaded = invtro::content::LoadFolder(dir);
+    for (const auto& fault : loaded.faults) std::cerr << fault.Message() << '\n';
+    if (line->checkContent) {
+      if (loaded.folder) std::cout << dir.string() << ": every file fits\n";
+      return loaded.folder ? 0 : 2;
+    }
+    if (!loaded.folder) return 2;
+    windowTitle = invtro::content::InvitationTitle(loaded.folder->facts);
+    preview = std::make_unique<invtro::ContentPreview>(dir, std::move(*loaded.folder), line->watch,
+                                                       &std::cerr);
+    content = {preview.get(), {dir}};
+  }
+  const std::filesystem::path inputs = line->contentFolder.value_or(".");
+  if (const auto refused = invtro::CheckOutputFiles(*line, inputs)) {
     std::cerr << "invtro: " << *refused << '\n';
     return 2;
   }
@@ -138,9 +160,10 @@ int main(int argc, char** argv) {
   const invtro::SoundSetup setup =
       onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup) : terminalSetup;
 
-  if (line->headless) return RunHeadless(*line, setup);
+  if (line->headless) return RunHeadless(*line, setup, content);
 
   invtro::WindowOptions window = line->window;
+  window.title = windowTitle;
   window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
   auto host = invtro::SdlHost::Create(window, error);
   if (!host) {
@@ -149,7 +172,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int code =
-      invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player).exitCode;
+      invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player,
+                          content)
+          .exitCode;
   if (!invtro::SaveVideoSettings(videoSettings, host->VideoSettingsNow(), error)) {
     std::cerr << "invtro: the window's settings are not kept: " << error << '\n';
   }

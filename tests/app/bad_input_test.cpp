@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 
 namespace invtro::e2e {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kNotice[] = "Attention! This InvTro will not work properly under MS-Windows\n";
-constexpr char kArtLine[] = "20 to 22 August 2027";
+const std::string kArtLine = ExitArtLine(BuiltContent());
 
 void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 #include "support/media_tools.hpp"
 
@@ -111,7 +112,7 @@ bool UnderAddressSanitizer() {
 
 TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   const auto endsWithExitScreen = [](const std::string& out) {
-    return out.find("20 to 22 August 2027") != std::string::npos;
+    return out.find(ExitArtLine(BuiltContent())) != std::string::npos;
   };
   const std::vector<Row> rows = {
       {"a full disk: the old file stays and the reason is given",

@@ -137,7 +137,7 @@ TEST(IconMake, WritesEveryThemeSizeFromTheShippedPicture) {
   ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
   // (Built by appending: GCC 12 warns falsely on "literal" + string.)
   std::string command;
-  command.append("'").append(tool.string()).append("' '../assets/vesk!low.pcx' '");
+  command.append("'").append(tool.string()).append("' '../content/vesk!low.pcx' '");
   command.append(scratch.path().string()).append("' 16 32 256");
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const int size : {16, 32, 256}) {

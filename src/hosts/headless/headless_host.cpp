@@ -94,8 +94,9 @@ void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32
   }
 }
 
-void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+void HeadlessHost::HandPicture(const Picture& handed, PictureMoment moment, std::uint32_t number) {
   if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
+  const Picture& picture = Filtered(handed, moment, number);
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
     if (options_.tickShots[i].first != DisplayTicks()) continue;
     Shot(picture, options_.tickShots[i].second);

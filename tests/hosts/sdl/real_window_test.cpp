@@ -306,7 +306,8 @@ class RealWindowTest : public ::testing::Test {
     std::string window;
     // A loaded machine can take a while to map it.
     for (auto deadline = Clock::now() + 20s; window.empty() && Clock::now() < deadline;) {
-      window = Xdotool("search --onlyvisible --name '^invtro$'");
+      // Its title is the party's: "NAME YEAR invitation".
+      window = Xdotool("search --onlyvisible --name ' invitation$'");
       if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     if (window.empty()) {
