@@ -45,14 +45,13 @@ void WatchInputFiles(NativeDosFiles& files, std::ostream& notes) {
 }
 
 RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, SoundSetup setup,
-                                     ModulePlayerKind player, std::ostream& notes,
-                                     const RunContent& content) {
-  auto run = std::make_unique<ShowRun>();
-  run->pc = std::make_unique<VirtualPc>();
-  if (freeParagraphs) run->pc->memory.freeParagraphs = *freeParagraphs;
-  run->kit = std::make_unique<ModuleKit>(*run->pc, audio, door, notes, std::move(setup),
-                                         content.folders.empty() ? DataFolders() : content.folders,
-                                         KitSettingsPath(), player);
+                      std::optional<std::uint32_t> freeParagraphs, ModulePlayerKind player,
+                      const RunContent& content) {
+  if (!content.folders.empty()) host.NativeFiles().SetFolders(content.folders);
+  WatchInputFiles(host.NativeFiles(), host.Notes());
+  const auto run = MakeShowRun(host, host.Audio(), keyword, std::move(setup), freeParagraphs,
+                               player, host.Notes(), content);
+  host.SetPictureFilter(content.preview);
   host.Run(run->task, *run->pc);
   host.SetPictureFilter(nullptr);
   host.ShowTextScreen(*run->pc);

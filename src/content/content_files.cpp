@@ -52,18 +52,19 @@ void CountedRelease(void*, void* block) {
 // The sample data a GUS would hold: every sample instrument's length, in
 // bytes (16-bit samples take two, stereo ones twice as many).
 std::uint64_t SampleBytes(const Bytes& file) {
-  namespace format = s3m::format;
-  const int orders = U16(file, 0x20);
-  const int instruments = U16(file, 0x22);
+  namespace header = s3m::format::header;
+  namespace instrument = s3m::format::instrument;
+  const int orders = U16(file, header::kOrderCount);
+  const int instruments = U16(file, header::kInstrumentCount);
   std::uint64_t total = 0;
   for (int i = 0; i < instruments; ++i) {
-    const std::size_t pointer = format::kHeaderBytes + static_cast<std::size_t>(orders + 2 * i);
+    const std::size_t pointer = header::kBytes + static_cast<std::size_t>(orders + 2 * i);
     const std::size_t at = static_cast<std::size_t>(U16(file, pointer)) * 16;
-    if (at + format::kInstrumentBytes > file.size() || file[at] != format::kTypeSample) continue;
-    const std::uint8_t flags = file[at + 0x1F];
-    std::uint64_t bytes = U32(file, at + 0x10);
-    if (flags & format::kSample16Bit) bytes *= 2;
-    if (flags & format::kSampleStereo) bytes *= 2;
+    if (at + instrument::kBytes > file.size() || file[at] != instrument::kTypeSample) continue;
+    const std::uint8_t flags = file[at + instrument::kFlags];
+    std::uint64_t bytes = U32(file, at + instrument::kLength);
+    if (flags & instrument::kSample16Bit) bytes *= 2;
+    if (flags & instrument::kSampleStereo) bytes *= 2;
     total += bytes;
   }
   return total;

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <regex>
 #include <set>
-#include <string>
 #include <sstream>
+#include <string>
 
 #include "support/temp_folder.hpp"
 
@@ -22,14 +22,14 @@ std::string ReadText(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The manual page and README.md describe the options the table has, no
-// fewer and (in the manual page's list) no more. Tests run from tests/.
+// The manual page (its source, before the party's words go in) and README.md describe the options
+// the table has, no fewer and (in the manual page's list) no more. Tests run from tests/.
 TEST(CommandLine, TheManualPageAndTheReadmeNameEveryOption) {
   const std::vector<std::string_view> names = CommandLineOptionNames();
   ASSERT_FALSE(names.empty());
 
   // The manual page: one item (.TP, then .B/.BI/.BR and the name) an option.
-  std::string manual = ReadText("../dist/invtro.6");
+  std::string manual = ReadText("../dist/invtro.6.in");
   ASSERT_FALSE(manual.empty());
   manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
   std::set<std::string> items;
