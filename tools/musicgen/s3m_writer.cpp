@@ -10,7 +10,6 @@ constexpr std::size_t kInstrumentBytes = 80;
 constexpr std::uint8_t kOrderEnd = 255;
 constexpr std::uint8_t kUnusedChannel = 255;
 constexpr std::uint8_t kPanningTablePresent = 252;
-constexpr std::uint16_t kTrackerVersion = 0x1320;  // "Scream Tracker 3.20" behaviour
 constexpr std::uint16_t kSignedSamples = 1;
 constexpr std::uint16_t kUnsignedSamples = 2;
 constexpr std::uint8_t kFlagLoop = 1;
@@ -115,7 +114,7 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
   out.U16(static_cast<std::uint16_t>(module.samples.size()));
   out.U16(static_cast<std::uint16_t>(module.patterns.size()));
   out.U16(module.flags);
-  out.U16(kTrackerVersion);
+  out.U16(module.trackerVersion);
   out.U16(module.signedSamples ? kSignedSamples : kUnsignedSamples);
   out.Text("SCRM", 4);
   out.U8(module.globalVolume);

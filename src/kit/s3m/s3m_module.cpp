@@ -24,6 +24,8 @@ constexpr std::uint16_t kFlagAmigaLimits = 0x10;
 constexpr std::uint16_t kFlagFastVolumeSlides = 0x40;
 constexpr std::uint16_t kVersionFastSlides = 0x1300;
 constexpr std::uint16_t kSignedSamples = 1;
+constexpr std::uint16_t kTrackerScreamTracker = 1;  // the top nibble of the tracker version
+constexpr std::uint32_t kMinC2spd = 1024;
 using format::kSample16Bit;
 using format::kSampleLoop;
 using format::kSampleStereo;
@@ -183,6 +185,7 @@ class Loader {
     patternCount_ = U16(header + 0x24);
     const std::uint16_t flags = U16(header + 0x26);
     const std::uint16_t version = U16(header + 0x28);
+    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker;
     signedSamples_ = U16(header + 0x2A) == kSignedSamples;
     instrumentTable_ = kHeaderBytes + orderCount;
     patternTable_ = instrumentTable_ + 2 * instrumentCount_;
@@ -344,8 +347,11 @@ class Loader {
     Sample& sample = module_.samples[index];
     const std::uint32_t length = U32(header + 0x10);
     sample.volume = header[0x1C] > 64 ? 64 : header[0x1C];
-    const std::uint32_t c2spd = U32(header + 0x20);
-    sample.c2spd = c2spd == 0 ? 8363 : (c2spd > 0x3FFFFF ? 0x3FFFFF : c2spd);
+    // Scream Tracker reads only 16 bits of c2spd, and plays none below 1024
+    // Hz; other trackers' files keep their 32 (the pitch arithmetic takes any).
+    std::uint32_t c2spd = U32(header + 0x20);
+    if (madeByScreamTracker_ && c2spd > 0xFFFF) c2spd = 0xFFFF;
+    sample.c2spd = c2spd == 0 ? 8363 : (c2spd < kMinC2spd ? kMinC2spd : c2spd);
     if (header[0x00] != kTypeSample || length == 0) return {};
     const std::uint8_t flags = header[0x1F];
     sample.length = length;
@@ -384,6 +390,7 @@ class Loader {
   std::uint32_t instrumentTable_ = 0;
   std::uint32_t patternTable_ = 0;
   bool signedSamples_ = false;
+  bool madeByScreamTracker_ = false;
   bool readFailed_ = false;
   std::uint8_t window_[kWindowBytes] = {};
   std::uint32_t windowStart_ = 0;
