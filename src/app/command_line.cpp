@@ -181,10 +181,11 @@ const std::vector<Option>& Options() {
        }},
       {"--signal-at", "T:SIGNAL",
        "raise " INVTRO_SIGNALS " as display tick T starts (to test shutdown)", true,
-       "T:" INVTRO_SIGNAL_NAMES ", T from 0 to 4294967295", false,
+       "T:" INVTRO_SIGNAL_NAMES ", T from 1 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
-         const auto tick = ParseNumber(v.substr(0, colon));
+         // Display ticks count from 1: a tick 0 would never come.
+         const auto tick = ParseInRange(v.substr(0, colon), 1, UINT32_MAX);
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
 #ifdef _WIN32
          const auto signal = ParseChoice<int>(name, {{"INT", SIGINT}, {"TERM", SIGTERM}});
@@ -296,8 +297,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.empty() || arg[0] != '-') {
-      // Only the first plain argument counts; later ones are ignored.
-      if (!line.keyword) line.keyword = arg;
+      // Only the first plain argument counts; later ones are ignored, and said to be.
+      if (!line.keyword) {
+        line.keyword = arg;
+      } else {
+        line.warnings.push_back("'" + arg + "' is ignored: only the first word ('" + *line.keyword +
+                                "') counts");
+      }
       continue;
     }
     std::string_view name = arg;
