@@ -377,13 +377,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   return line;
 }
 
-std::optional<std::string> CheckOutputFiles(const CommandLine& line,
-                                            const std::filesystem::path& directory) {
-  struct Named {
-    std::string option;  // as the user wrote it, for the message
-    std::filesystem::path path;
-  };
-  std::vector<Named> outputs;
+std::vector<NamedOutput> OutputFiles(const CommandLine& line) {
+  std::vector<NamedOutput> outputs;
   const HeadlessOptions& headless = line.headlessOptions;
   if (headless.wavPath)
     outputs.push_back({"--wav " + headless.wavPath->string(), *headless.wavPath});
@@ -395,15 +390,26 @@ std::optional<std::string> CheckOutputFiles(const CommandLine& line,
   for (const auto& [tick, path] : headless.tickShots) {
     outputs.push_back({"--shot-tick " + std::to_string(tick) + ":" + path.string(), path});
   }
-  // The inputs as the show will find them, another spelling included.
-  const std::pair<const char*, std::string_view> inputs[] = {
-      {"the module", kModuleFileName}, {"the title picture", kTitlePictureFileName}};
-  for (const Named& output : outputs) {
-    const std::filesystem::path path = directory / output.path;
-    for (const auto& [what, name] : inputs) {
-      const DosNameLookup input = FindDosName(directory, name);
-      if (SameFile(path, input.path)) {
-        return output.option + " would overwrite " + what + " " + input.path.filename().string() +
+  return outputs;
+}
+
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::vector<std::filesystem::path>& folders,
+                                            const std::filesystem::path& settingsPath) {
+  const std::vector<NamedOutput> outputs = OutputFiles(line);
+  const std::filesystem::path directory = folders.empty() ? "." : folders.front();
+  // The inputs where the run will find them, another spelling or the
+  // installed data folder included.
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs;
+  for (const auto& [what, name] : {std::pair{"the module", kModuleFileName},
+                                   std::pair{"the title picture", kTitlePictureFileName}}) {
+    inputs.emplace_back(what, FindDosName(folders, name).path);
+  }
+  if (!settingsPath.empty()) inputs.emplace_back("the sound settings", settingsPath);
+  for (const NamedOutput& output : outputs) {
+    for (const auto& [what, input] : inputs) {
+      if (SameFile(directory / output.path, input)) {
+        return output.option + " would overwrite " + what + " " + input.filename().string() +
                ", which the show reads";
       }
     }

@@ -163,7 +163,8 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
        {"--frames", "100", "--record", "keep.mkv", "--wav", "music.wav"},
        {},
        0,
-       "invtro: WUXINV.S3M: no such file or directory\n",
+       "invtro: WUXINV.S3M: no such file or directory\n"
+       "invtro: not written, as the music kit ended the run: music.wav, keep.mkv\n",
        [](const std::string& out) {
          return out == std::string(kNotice) + "MIDAS Error: File does not exist\n";
        },

@@ -101,7 +101,7 @@ void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) 
 
 void SdlHost::WriteStandardOutput(std::string_view text) {
   std::cout << text;
-  std::cout.flush();
+  StandardOutputFailure();  // flushes, and keeps the reason of a failure now
 }
 
 bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
