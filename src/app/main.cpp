@@ -15,12 +15,12 @@
 #include "hosts/common/standard_output.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "kit/kit_settings.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
 #include "app/windows_console.hpp"
 #else
-#include "kit/sound_setup.hpp"
+#include "kit/setup/sound_setup.hpp"
 #endif
 
 namespace {

@@ -24,7 +24,7 @@
 #include "flow/navigator.hpp"
 #include "hosts/web/web_host.hpp"
 #include "kit/module_player.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #include "text/page_text.hpp"
 
 namespace {

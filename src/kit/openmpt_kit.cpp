@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
-#include "kit/dos_name.hpp"
-#include "kit/input_file.hpp"
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 #include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
+#include "system/dos_name.hpp"
+#include "system/input_file.hpp"
 
 namespace invtro {
 namespace {

@@ -36,7 +36,7 @@ show_sources=(
 host_sources=(
   src/hosts/dos/main.cpp src/hosts/dos/dos_host.cpp src/hosts/dos/dos_pc.cpp
   src/hosts/dos/dos_calls.cpp src/hosts/dos/dos_heap.cpp src/hosts/dos/runtime.cpp
-  src/hosts/dos/sound_blaster.cpp src/hosts/dos/sound_setup.cpp src/hosts/dos/dos_music.cpp
+  src/hosts/dos/sound_blaster.cpp src/hosts/dos/blaster_setup.cpp src/hosts/dos/dos_music.cpp
   src/kit/s3m/s3m_module.cpp src/kit/s3m/s3m_player.cpp
 )
 
@@ -47,7 +47,7 @@ compile() {  # compile SOURCE OBJECT
   # The loader, SETUP, the DOS calls and the test probe work outside the
   # frames: their bytes matter more than their speed.
   case "$1" in
-    */s3m_module.cpp | */probe_test.cpp | */sound_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
+    */s3m_module.cpp | */probe_test.cpp | */blaster_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
       */main.cpp) extra=(-Os) ;;
   esac
   g++ "${flags[@]}" "${extra[@]}" -c "$1" -o "$2"

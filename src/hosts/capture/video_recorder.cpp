@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "system/output_file.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

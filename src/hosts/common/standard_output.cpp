@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "kit/system_reason.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace {

@@ -22,13 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/wav_writer.hpp"
 #include "hosts/common/host.hpp"
 #include "hosts/common/native_files.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "hosts/headless/key_script.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 

@@ -1,6 +1,6 @@
 // The sound setup on the text screen, driven through a door tick by tick
 // with keys fed to the virtual keyboard as the hosts feed them.
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 
 #include <gtest/gtest.h>
 
