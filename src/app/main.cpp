@@ -139,7 +139,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
 // What --help, --version and --list-audio-devices print, and its exit code:
 // 1 with one line when standard output did not take it.
 int Print(const std::string& text) {
-  std::cout << text;
+  invtro::WriteToStandardOutput(text);
   if (const auto failure = invtro::StandardOutputFailure()) {
     Report({*failure});
     return 1;

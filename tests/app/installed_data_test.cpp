@@ -89,7 +89,7 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   // An output over an installed file the run reads is refused, from any
   // folder and by any name; the file stays as it was.
   const fs::path share = prefix.path() / "share" / "invtro";
-  const TempDir user("installed_outputs");
+  const TempFolder user("installed_outputs");
   for (const auto& [output, what, name] :
        {std::tuple{share / "WUXINV.S3M", "the module", "WUXINV.S3M"},
         std::tuple{share / "vesk!low.pcx", "the title picture", "vesk!low.pcx"},
