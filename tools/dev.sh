@@ -145,7 +145,7 @@ case "$command" in
       -DINVTRO_TESTS=OFF
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
-    mkdir -p "$corpus/title" "$corpus/s3m"
+    mkdir -p "$corpus/title" "$corpus/s3m" "$corpus/generated"
     cp 'content/vesk!low.pcx' "$corpus/title/"
     cp content/WUXINV.S3M "$corpus/s3m/"
     build-fuzz/tests/fuzz/fuzz_title_picture -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
@@ -154,7 +154,10 @@ case "$command" in
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
-    echo "fuzzing: 3 passed, 0 failed"
+    # Modules made whole from each input: no files to start from.
+    build-fuzz/tests/fuzz/fuzz_s3m_generated -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
+      -print_final_stats=1 "$corpus/generated" 2>&1 | tail -n 4
+    echo "fuzzing: 4 passed, 0 failed"
     [ "${INVTRO_WINDOWS:-1}" = 0 ] || windows_test
     [ "${INVTRO_RELEASE:-1}" = 0 ] || package_test
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test

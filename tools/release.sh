@@ -16,9 +16,13 @@
 #                                    .deb depends on
 #   P-invtro-V-web.zip               the browser site (tools/web/build.sh)
 #                                    with the licence texts of what it links
-#   P-invtro-V-tour.mp4              a scripted tour of the show at 1920x1440
-#                                    (scale 6), H.264 + AAC, for video sites:
-#                                    the title, every page, then EXIT
+#   P-invtro-V-tour.mp4              a scripted tour of the show at 2880x2160
+#                                    (scale 9), 60 frames a second, H.264 +
+#                                    AAC, for video sites: the title, every
+#                                    page, then EXIT; the kit's default sound
+#                                    whatever this user's settings
+#   P-invtro-V-tour-chapters.txt     the time of each page in the tour, for
+#                                    the video's description
 #   P-invtro-V-source.tar.gz         the source of this commit (git archive),
 #                                    with DIR as its content/: the
 #                                    corresponding source the GPL asks for
@@ -124,19 +128,25 @@ else
   missing+=("$name-web.zip (INVTRO_WEB=0)")
 fi
 
-echo "== Tour video (1920x1440)"
-# The title, then every page in turn, each held about two seconds once it
-# has faded in (Enter, Esc 330 frames later, Down as the menu is back),
-# then EXIT from the last entry.
+echo "== Tour video (2880x2160, 60 frames a second)"
+# The title, then every page in turn, then EXIT from the last entry. Each page
+# holds about 11 s once it has faded in, since video sites take chapters of
+# 10 s at least: Enter, Esc 770 frames later, Down as the menu is back.
 tour="" frame=70
+chapters="0:00 Title"
 for page in 1 2 3 4 5 6 7 8 9; do
-  tour+="$frame:Enter,$((frame + 330)):Esc,$((frame + 440)):Down,"
-  frame=$((frame + 470))
+  tour+="$frame:Enter,$((frame + 770)):Esc,$((frame + 880)):Down,"
+  # Show frame F acts on its key in display tick 916 + F, at (915 + F) / 70 s.
+  seconds=$(((915 + frame) / 70))
+  title=$(sed -n "$((15 * (page - 1) + 1))s/^[0-9]*\.[[:space:]]*//p" "$content/pages.txt")
+  chapters+=$'\n'"$(printf '%d:%02d %s' $((seconds / 60)) $((seconds % 60)) "${title:-Page $page}")"
+  frame=$((frame + 910))
 done
 tour+="$frame:Enter"
-mkdir -p "$work/tour"
-(cd "$content" && "$build/invtro" --record "$work/tour/raw.mp4" --record-scale 6 \
-   --frames $((frame + 300)) --keys "$tour" >"$work/tour/out.txt")
+mkdir -p "$work/tour/config"
+# XDG_CONFIG_HOME of its own: no sound.conf, so the kit's defaults.
+(cd "$content" && XDG_CONFIG_HOME="$work/tour/config" "$build/invtro" --record "$work/tour/raw.mp4" \
+   --record-scale 9 --record-fps 60 --frames $((frame + 300)) --keys "$tour" >"$work/tour/out.txt")
 # The tour ended when the exit screen's words came out: its line with the
 # most letters and digits, whatever the content.
 art_line=$(tools/exit_art_line.sh "$content")
@@ -146,9 +156,11 @@ ffmpeg -loglevel error -i "$work/tour/raw.mp4" -c copy -map_metadata -1 \
   -metadata title="invtro $version: $PARTY_TITLE" \
   -metadata description="$PARTY_NAME $PARTY_YEAR, $PARTY_DESCRIPTION: $PARTY_DATES, $PARTY_PLACE. $PARTY_WEB" \
   -metadata copyright="GPL-2.0-or-later; the text screen's face: Terminus Font, SIL OFL 1.1" \
-  -metadata comment="Recorded by invtro --record --record-scale 6" \
+  -metadata comment="Recorded by invtro --record --record-scale 9 --record-fps 60" \
   -movflags +faststart -fflags +bitexact "$out/$name-tour.mp4"
 artefacts+=("$name-tour.mp4")
+printf '%s\n' "$chapters" >"$out/$name-tour-chapters.txt"
+artefacts+=("$name-tour-chapters.txt")
 
 echo "== Source"
 # This commit's tree, with the release's content folder as its content/.

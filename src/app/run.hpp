@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,22 +39,26 @@ struct ShowRun {
 
 // `keyword` must outlive the run. `freeParagraphs` sets the DOS memory left
 // for the show (for tests of the refused buffer).
+// The kit's notes (a module's faults) go to `notes`.
 std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
                                      const std::optional<std::string>& keyword, SoundSetup setup,
                                      std::optional<std::uint32_t> freeParagraphs = std::nullopt,
                                      ModulePlayerKind player = ModulePlayerKind::OpenMpt,
+                                     std::ostream& notes = std::cerr,
                                      const RunContent& content = {});
 
 // Standard error hears about the input files as the show opens them: another
 // spelling taken, and a title picture that is missing, unreadable or not a
 // 320x200 picture of 8 bits in one plane.
-void WatchInputFiles(NativeDosFiles& files);
+void WatchInputFiles(NativeDosFiles& files, std::ostream& notes = std::cerr);
 
 struct RunResult {
   int exitCode = 0;
   // The program or the kit ended the run early (a refused buffer, a kit
   // failure): the files it was writing are void.
   bool endedEarly = false;
+  // Who ended it, for the line that says what was not written.
+  std::string endedEarlyBy;
 };
 
 // The whole run on `host`'s loop, then its text screen.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,7 +96,7 @@ std::string ModuleWithSample(std::uint32_t length) {
 
 TEST(ContentFolder, TheShippedFolderAndTheFixturePassTheCheck) {
   for (const fs::path& folder : {BuiltContent(), kKestrel}) {
-    TempDir dir("check_good");
+    TempFolder dir("check_good");
     const ProgramResult run = RunInvtro(dir.path(), {"--content", folder.string(), "--check"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, folder.string() + ": every file fits\n");
@@ -192,7 +193,7 @@ TEST(ContentFolder, EachFaultIsNamedWithWhereAndWhatFits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir("check_bad");
+    TempFolder dir("check_bad");
     CopyFolder(kKestrel, dir.path() / "party");
     c.breakIt(dir.path() / "party");
     const std::string expected = "party/" + c.says + "\n";
@@ -210,7 +211,7 @@ TEST(ContentFolder, EachFaultIsNamedWithWhereAndWhatFits) {
 // exit screen, its own goldens, and nothing of the shipped content (which
 // the program holds unless it was built from another folder).
 TEST(ContentFolder, AnotherPartysFolderRunsWithoutARebuild) {
-  TempDir dir("kestrel_run");
+  TempFolder dir("kestrel_run");
   const ProgramResult run =
       RunInvtro(dir.path(), {"--content", kKestrel.string(), "OFF", "--frames", "400", "--keys",
                              "70:Enter", "--shot", "65:menu.png", "--shot", "300:page1.png",
@@ -225,7 +226,7 @@ TEST(ContentFolder, AnotherPartysFolderRunsWithoutARebuild) {
   ExpectGolden(kKestrel, "title-tick-400", PictureHash(ReadPng(dir.path() / "title.png")));
 
   // The same moment of the shipped content differs.
-  TempDir own("own_run");
+  TempFolder own("own_run");
   ASSERT_EQ(RunInvtro(own.path(), {"--content", kShipped.string(), "OFF", "--frames", "400",
                                    "--keys", "70:Enter", "--shot", "300:page1.png"})
                 .exitCode,
@@ -299,7 +300,7 @@ WatchedRun RunWatching(const fs::path& folder,
   host.NativeFiles().SetFolders({folder});
   const std::optional<std::string> off = "OFF";
   run = MakeShowRun(host, host.Audio(), off, TextScreenSoundSetup, std::nullopt,
-                    ModulePlayerKind::OpenMpt, RunContent{&preview, {folder}});
+                    ModulePlayerKind::OpenMpt, std::cerr, RunContent{&preview, {folder}});
   host.SetPictureFilter(&filter);
   host.Run(run->task, *run->pc);
   result.hashes = filter.hashes;
@@ -308,7 +309,7 @@ WatchedRun RunWatching(const fs::path& folder,
 }
 
 TEST(ContentFolder, WatchReloadsOnTheSamePageAndKeepsTheLastGoodContent) {
-  TempDir dir("watch");
+  TempFolder dir("watch");
   const fs::path folder = dir.path() / "party";
   CopyFolder(kKestrel, folder);
   const fs::path pages = folder / "pages.txt";

@@ -33,8 +33,8 @@ const std::string kArtLine = ExitArtLine(BuiltContent());
 
 // Every page in turn, then EXIT: Enter opens, Esc goes back, Down moves on.
 TEST(Show, VisitsEveryPageAndEndsThroughExit) {
-  TempDir dir("tour");
-  dir.AddAssets();
+  TempFolder dir("tour");
+  AddAssets(dir.path());
   std::string keys;
   std::vector<std::string> args = {"--headless", "--frames", "6000"};
   for (std::uint32_t p = 1; p <= 9; ++p) {
@@ -80,7 +80,7 @@ TEST(Show, VisitsEveryPageAndEndsThroughExit) {
 // Esc while sliding to a page, Backspace while sliding to the next, then
 // EXIT through Esc and Enter.
 TEST(Show, EscAndBackspaceMidSlide) {
-  TempDir dir("midslide");
+  TempFolder dir("midslide");
   const std::string keys = Tap(70, "Enter") + Tap(150, "Esc") + Tap(400, "Down") +
                            Tap(420, "Enter") + Tap(500, "Backspace") + Tap(800, "Esc") +
                            Tap(900, "Enter");
@@ -98,7 +98,7 @@ TEST(Show, EscAndBackspaceMidSlide) {
 // Held keys: the keypad's Down moves once however long it is held; the
 // cursor block's Down moves again with every repeat that finds the bar at rest.
 TEST(Show, HeldKeys) {
-  TempDir dir("held");
+  TempFolder dir("held");
   const ProgramResult run = RunInvtro(
       dir.path(), {"OFF", "--headless", "--frames", "700", "--keys", "100-300:KP_Down,400-450:Down",
                    "--shot", "350:keypad.png", "--shot", "699:cursor.png"});
@@ -112,8 +112,8 @@ TEST(Show, HeldKeys) {
 // they always were, then one a show frame, then the exit screen at every
 // tick after the show ended, as the text screen's 720x400 picture.
 TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
-  TempDir dir("ticks");
-  dir.AddAssets();
+  TempFolder dir("ticks");
+  AddAssets(dir.path());
   const ProgramResult run = RunInvtro(
       dir.path(), {"OFF", "--headless", "--frames", "20", "--shot", "5:frame5.png", "--shot-tick",
                    "400:t400.png", "--shot-tick", "914:t914.png", "--shot-tick", "920:t920.png",
@@ -164,8 +164,8 @@ TEST(Show, SetupOnTheTextScreenDrivenByKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    TempDir dir("textsetup");
-    dir.AddAssets();
+    TempFolder dir("textsetup");
+    AddAssets(dir.path());
     const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--setup-keys", c.keys, "--frames",
                                                      "5", "--shot-tick", "400:t400.png"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -199,7 +199,7 @@ TEST(Show, ExitScreenChoiceDecidesTheTextOnAPipe) {
                         {{"--exit-screen", "window"}, true},
                         {{"--exit-screen", "none"}, false}};
   for (const Case& c : cases) {
-    TempDir dir("exitchoice");
+    TempFolder dir("exitchoice");
     std::vector<std::string> args = {"OFF", "--headless", "--frames", "2"};
     args.insert(args.end(), c.choice.begin(), c.choice.end());
     const ProgramResult run = RunInvtro(dir.path(), args);
@@ -211,8 +211,8 @@ TEST(Show, ExitScreenChoiceDecidesTheTextOnAPipe) {
 
 // SETUP without a terminal says so in one line and the show runs as usual.
 TEST(Show, SetupWithoutATerminal) {
-  TempDir dir("setup");
-  dir.AddAssets();
+  TempFolder dir("setup");
+  AddAssets(dir.path());
   const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--headless", "--frames", "5"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -224,8 +224,8 @@ TEST(Show, SetupWithoutATerminal) {
 TEST(Show, TheMusicIsTheSameOnEveryRun) {
   std::vector<std::string> wavs;
   for (const char* name : {"music1", "music2"}) {
-    TempDir dir(name);
-    dir.AddAssets();
+    TempFolder dir(name);
+    AddAssets(dir.path());
     const ProgramResult run =
         RunInvtro(dir.path(), {"--headless", "--frames", "200", "--wav", "music.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -7,6 +7,7 @@
 
 #include "content/content.hpp"
 #include "generator_run.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using testing::ReadBytes;
 
 TEST(TitleMakeTest, APngBecomesTheCommittedTitleThatTheCheckerTakes) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("titlemake");
   const std::filesystem::path made = scratch.path() / "title.pcx";
   const std::filesystem::path tool =
       testing::GeneratorPath("INVTRO_TITLEMAKE", "titlemake", "invtro_titlemake");
@@ -29,7 +30,7 @@ TEST(TitleMakeTest, APngBecomesTheCommittedTitleThatTheCheckerTakes) {
 }
 
 TEST(TitleMakeTest, SaysWhatItNeedsWhenThePixelsAreNotThere) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("titlemake");
   const std::filesystem::path tool =
       testing::GeneratorPath("INVTRO_TITLEMAKE", "titlemake", "invtro_titlemake");
   const std::string command = "printf 'abc' | '" + tool.string() + "' '" +

@@ -50,9 +50,18 @@ Keys
   Enter             open a page
   Backspace, Esc    back to the menu; Esc on the menu selects EXIT
   F11, Alt+Enter    fullscreen or window
-  F12               a screenshot, into a capture folder in the current one
+  F12               a screenshot, into %USERPROFILE%\Pictures\invtro (the
+                    window shows its name for a moment)
   After EXIT the window shows the exit screen until a key or a click.
   Closing the window or Ctrl+C ends the show too.
+  A game controller works as well: d-pad or left stick Up/Down, A Enter,
+  B Backspace, Start Esc, plugged in before or during the show.
+
+The first window is the largest whole multiple of the picture that fits the
+screen. Its size (as you resize it, or "invtro --window 1280x960"),
+fullscreen, the scaling and the aspect are kept for the next start in
+%APPDATA%\invtro\video.conf. If the music cannot start (the module is
+missing or damaged), the window says why until a key.
 
 "invtro OFF" plays without music; "invtro SETUP" first opens the sound setup
 (device, mixing rate, stereo or mono, interpolation) in the window. Its
@@ -60,7 +69,7 @@ choices are kept in %APPDATA%\\invtro\\sound.conf.
 
 Started from a console (cmd or PowerShell), the program writes its messages
 and its exit screen there; cmd does not wait for a windowed program, so
-"start /wait invtro --help" keeps the prompt after them.
+"start /wait invtro --help" (or /?) keeps the prompt after them.
 
 Options (invtro --help)
 TEXT

@@ -7,6 +7,8 @@
 // that came, and resume it again, until the show's Task is done.
 #pragma once
 
+#include <iostream>
+
 #include "hosts/common/native_files.hpp"
 #include "hosts/common/standard_output.hpp"
 #include "kit/audio_output.hpp"
@@ -41,6 +43,9 @@ class Host : public Door {
   virtual void ShowTextScreen(const VirtualPc& pc) = 0;
   // The files behind Files(), for the program to watch (app/run.hpp).
   virtual NativeDosFiles& NativeFiles() = 0;
+  // Where notes about the run go (the files' and the kit's): standard error,
+  // and for a host that can show them, a copy of its own.
+  virtual std::ostream& Notes() { return std::cerr; }
 
  protected:
   // What the host shows of a handed picture: the filter's, if it has one.
