@@ -20,7 +20,8 @@ TEST(TitleMakeTest, APngBecomesTheCommittedTitleThatTheCheckerTakes) {
   const std::filesystem::path tool =
       testing::GeneratorPath("INVTRO_TITLEMAKE", "titlemake", "invtro_titlemake");
   std::string command = "INVTRO_TITLEMAKE_TOOL='" + tool.string() +
-                        "' ../tools/titlemake.sh fixtures/kestrel/title.png '" + made.string() + "'";
+                        "' ../tools/titlemake.sh fixtures/kestrel/title.png '" + made.string() +
+                        "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<std::uint8_t> pcx = ReadBytes(made);
   EXPECT_TRUE(testing::SameBytes(pcx, ReadBytes("fixtures/kestrel/vesk!low.pcx")));
