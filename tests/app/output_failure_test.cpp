@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 #include "support/media_tools.hpp"
 
@@ -144,7 +145,7 @@ bool UnderAddressSanitizer() {
 
 TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   const auto endsWithExitScreen = [](const std::string& out) {
-    return out.find("20 to 22 August 2027") != std::string::npos;
+    return out.find(ExitArtLine(BuiltContent())) != std::string::npos;
   };
   const pid_t gone = GoneProcessId();
   std::vector<std::string> manyShots = {"--frames", "320"};
@@ -379,8 +380,8 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.behaviour);
     if (row.setup.addressSpaceLimit != 0 && UnderAddressSanitizer()) continue;
-    TempDir dir("outputs");
-    dir.AddAssets();
+    TempFolder dir("outputs");
+    AddAssets(dir.path());
     if (row.prepare) row.prepare(dir.path());
     const ProgramResult run =
         RunInvtro(dir.path(), row.args, row.signal, row.signalAfterMs, row.setup);

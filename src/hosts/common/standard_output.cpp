@@ -31,6 +31,12 @@ bool IsTerminal(DWORD which) {
 
 }  // namespace
 
+void WriteToStandardOutput(std::string_view text) {
+  errno = 0;
+  std::cout << text;
+  StandardOutputFailure();  // flushes, and keeps the reason of a failure now
+}
+
 bool StandardOutputIsTerminal() {
 #ifdef _WIN32
   return IsTerminal(STD_OUTPUT_HANDLE);
@@ -53,10 +59,14 @@ void NoteStandardOutputFailure(int code) {
 }
 
 std::optional<std::string> StandardOutputFailure() {
+  // A write that failed before now (a text longer than the stream's buffer
+  // is written as it is given) left its reason in errno; one that fails in
+  // this flush leaves it now.
+  const int earlier = std::ferror(stdout) != 0 || std::cout.fail() ? errno : 0;
   errno = 0;
   std::cout.flush();
   const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || std::cout.fail();
-  if (failed) NoteStandardOutputFailure(errno);
+  if (failed) NoteStandardOutputFailure(errno != 0 ? errno : earlier);
   const int code = firstFailure.load();
   if (code < 0 || code == EPIPE) return std::nullopt;
   return "standard output: " + (code == 0 ? std::string("a write failed") : SystemReason(code));

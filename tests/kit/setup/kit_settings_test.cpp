@@ -145,7 +145,7 @@ TEST_F(KitSettingsFileTest, IgnoresDamagedFilesWithOneLine) {
 TEST_F(KitSettingsFileTest, IgnoresWhatIsNotAReadableFile) {
   KitSettings settings = Sentinel();
   fs::create_directories(file);
-  ExpectIgnored(LoadKitSettings(file, settings), settings, "folder");
+  ExpectIgnored(LoadKitSettings(file, settings), settings, "is a directory");
   fs::remove(file);
 
   // A FIFO must not hang start-up waiting for a writer.

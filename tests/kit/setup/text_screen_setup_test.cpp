@@ -131,6 +131,7 @@ SetupRun RunSetup(const std::vector<ScriptedKey>& keys, std::uint32_t quitAtTick
   run.result = setup.Result();
   run.after = pc.textScreen;
   EXPECT_EQ(door.StartUpWaits(), 0u);  // the setup's ticks are not the show's
+  EXPECT_EQ(door.DisplayTicks(), 0u);
   return run;
 }
 

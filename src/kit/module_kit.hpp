@@ -21,7 +21,7 @@
 
 namespace invtro {
 
-class OpenMptKit final : public MusicKit {
+class ModuleKit final : public MusicKit {
  public:
   // `door` receives the kit's failure lines (standard output) and gives the
   // setup its display ticks; `err` receives the kit's warnings; `setup` is
@@ -29,11 +29,11 @@ class OpenMptKit final : public MusicKit {
   // looked up, the first where the name is found winning (in the program the
   // current directory, then the installed data folder); `settingsPath` is
   // the kit's own settings file; `player` what plays the modules.
-  OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
-             std::vector<std::filesystem::path> directories = {"."},
-             std::filesystem::path settingsPath = KitSettingsPath(),
-             ModulePlayerKind player = ModulePlayerKind::OpenMpt);
-  ~OpenMptKit() override;
+  ModuleKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
+            std::vector<std::filesystem::path> directories = {"."},
+            std::filesystem::path settingsPath = KitSettingsPath(),
+            ModulePlayerKind player = ModulePlayerKind::OpenMpt);
+  ~ModuleKit() override;
 
   void KitSetDefaults() override;
   Task<int> KitConfigure() override;
