@@ -32,13 +32,19 @@ std::vector<std::uint8_t> ScaledRgb(const fs::path& png, int width, int height) 
   return scaled;
 }
 
-TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
-  const fs::path dir = fs::temp_directory_path() / ("invtro_record_" + std::to_string(getpid()));
+// A fresh folder of the test's own holding the title picture and the module.
+fs::path FolderWithAssets(const std::string& prefix) {
+  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
   }
+  return dir;
+}
+
+TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
+  const fs::path dir = FolderWithAssets("invtro_record_");
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -89,12 +95,7 @@ TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
 // at k/60 s, the sound is the whole run's, and key frames come at least
 // every 2 s.
 TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
-  const fs::path dir = fs::temp_directory_path() / ("invtro_record60_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
-    fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
-  }
+  const fs::path dir = FolderWithAssets("invtro_record60_");
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
