@@ -10,6 +10,7 @@
 #include "generator_run.hpp"
 #include "iconmake/ico.hpp"
 #include "iconmake/icon.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -131,12 +132,12 @@ TEST(IconMake, AveragesTheMiddleSquareByArea) {
 }
 
 TEST(IconMake, WritesEveryThemeSizeFromTheShippedPicture) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto tool = testing::GeneratorPath("INVTRO_ICONMAKE", "iconmake", "invtro_iconmake");
   ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
   // (Built by appending: GCC 12 warns falsely on "literal" + string.)
   std::string command;
-  command.append("'").append(tool.string()).append("' '../assets/vesk!low.pcx' '");
+  command.append("'").append(tool.string()).append("' '../content/vesk!low.pcx' '");
   command.append(scratch.path().string()).append("' 16 32 256");
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const int size : {16, 32, 256}) {

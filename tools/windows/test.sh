@@ -47,7 +47,7 @@ fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
 folder() {  # folder NAME [ASSET...]: prints a fresh folder holding the named assets
   local dir="$work/$1"; shift
   mkdir -p "$dir"
-  for asset in "$@"; do cp "$root/assets/$asset" "$dir/"; done
+  for asset in "$@"; do cp "$root/content/$asset" "$dir/"; done
   echo "$dir"
 }
 both_assets=("vesk!low.pcx" WUXINV.S3M)

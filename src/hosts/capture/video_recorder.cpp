@@ -172,9 +172,6 @@ struct VideoRecorder::State {
 
   ~State() {
     StopEncoder();
-    // A recording that failed has said why; the encoders' complaints about
-    // what they still held would only be noise after that.
-    if (!error.empty() && av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     if (fileOpen) avio_closep(&format->pb);
     av_packet_free(&packet);
     av_packet_free(&lastVideoPacket);
@@ -513,9 +510,22 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     return nullptr;
   }
 
-  // FFmpeg prints encoder statistics at its default level; a recording
-  // should only speak up when something is wrong.
-  if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+  // The MP4 muxer goes back into the file at the end (to move the index to
+  // the front); a pipe or a device in the target's place cannot take that.
+  std::error_code statusError;
+  const auto type = std::filesystem::status(options.path, statusError).type();
+  if (container == Container::Mp4 && type != std::filesystem::file_type::not_found &&
+      type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none) {
+    error = "cannot record to " + target +
+            ": an .mp4 is finished by going back into the file, which a pipe or device cannot "
+            "take (an .mkv can be written there)";
+    return nullptr;
+  }
+
+  // FFmpeg's own lines (statistics, hints, warnings by the hundred at large
+  // sizes) stay out of standard error: every failure it reports is also a
+  // result code, and the recorder says what failed in one line of its own.
+  av_log_set_level(AV_LOG_QUIET);
 
   auto state = std::make_unique<State>();
   State& s = *state;

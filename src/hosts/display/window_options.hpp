@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -68,6 +69,8 @@ struct WindowOptions {
   bool vsync = true;                       // present in step with the monitor where the driver can
   std::filesystem::path captureDirectory;  // F12 screenshots; empty: the pictures folder
   ExitScreen exitScreen = ExitScreen::Window;
+  // From the party's facts: "NAME YEAR invitation".
+  std::string title = "invtro";
 };
 
 }  // namespace invtro

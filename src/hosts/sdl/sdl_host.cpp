@@ -104,7 +104,8 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
   }
 }
 
-void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) {
+void SdlHost::HandPicture(const Picture& handed, PictureMoment moment, std::uint32_t number) {
+  const Picture& picture = Filtered(handed, moment, number);
   ++picturesHanded_;
   // A still picture (the title's hold, a page at rest) need not be drawn again.
   if (picturesHanded_ > 1 && SamePicture(picture, newest_)) return;

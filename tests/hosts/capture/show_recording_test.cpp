@@ -10,6 +10,7 @@
 
 #include "hosts/display/sharp_scale.hpp"
 #include "support/media_tools.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -32,19 +33,17 @@ std::vector<std::uint8_t> ScaledRgb(const fs::path& png, int width, int height) 
   return scaled;
 }
 
-// A fresh folder of the test's own holding the title picture and the module.
-fs::path FolderWithAssets(const std::string& prefix) {
-  const fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+// The title picture and the module, for a run in `dir`.
+void CopyAssets(const fs::path& dir) {
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
   }
-  return dir;
 }
 
 TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
-  const fs::path dir = FolderWithAssets("invtro_record_");
+  const TempFolder folder("record");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -95,7 +94,9 @@ TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
 // at k/60 s, the sound is the whole run's, and key frames come at least
 // every 2 s.
 TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
-  const fs::path dir = FolderWithAssets("invtro_record60_");
+  const TempFolder folder("record60");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -140,7 +141,6 @@ TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
                          reinterpret_cast<const std::uint8_t*>(frame.data())));
   EXPECT_NE(frame, DecodeFrame(dir / "show.mkv", 826));  // tick 963, one frame before
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "hosts/display/sharp_scale.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "support/png_reader.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -119,9 +120,8 @@ class RealWindowTest : public ::testing::Test {
     }
     invtro_ = InvtroBinary();
     ASSERT_TRUE(fs::exists(invtro_)) << invtro_;
-    work_ = fs::temp_directory_path() / ("invtro_real_window_" + std::to_string(getpid()));
-    fs::remove_all(work_);
-    fs::create_directories(work_);
+    folder_.emplace("real-window");
+    work_ = folder_->path();
     for (const char* name : {"vesk!low.pcx", "WUXINV.S3M"}) {
       const fs::path asset = fs::path(INVTRO_ASSETS) / name;
       if (fs::exists(asset)) fs::create_symlink(asset, work_ / name);
@@ -132,7 +132,6 @@ class RealWindowTest : public ::testing::Test {
   void TearDown() override {
     Stop(show_);
     Stop(xvfb_);
-    if (!work_.empty()) fs::remove_all(work_);
   }
 
   void StartXvfb(const std::string& screen = "1024x768x24") {
@@ -307,7 +306,8 @@ class RealWindowTest : public ::testing::Test {
     std::string window;
     // A loaded machine can take a while to map it.
     for (auto deadline = Clock::now() + 20s; window.empty() && Clock::now() < deadline;) {
-      window = Xdotool("search --onlyvisible --name '^invtro$'");
+      // Its title is the party's: "NAME YEAR invitation".
+      window = Xdotool("search --onlyvisible --name ' invitation$'");
       if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     if (window.empty()) {
@@ -319,6 +319,7 @@ class RealWindowTest : public ::testing::Test {
   }
 
   fs::path invtro_;
+  std::optional<TempFolder> folder_;  // made once the tools are known to be there
   fs::path work_;
   std::string display_;
   pid_t xvfb_ = -1;
@@ -542,15 +543,13 @@ TEST_F(RealWindowTest, AMissingModuleSaysSoInTheWindow) {
 TEST(NoDisplay, TheProgramSaysSoAndSuggestsHeadless) {
   const fs::path invtro = InvtroBinary();
   ASSERT_TRUE(fs::exists(invtro)) << invtro;
-  const fs::path log =
-      fs::temp_directory_path() / ("invtro_no_display_" + std::to_string(getpid()));
-  const pid_t show =
-      Spawn({invtro.string(), "OFF"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-            fs::temp_directory_path(), log);
+  const TempFolder folder("no-display");
+  const fs::path log = folder.path() / "log";
+  const pid_t show = Spawn({invtro.string(), "OFF"},
+                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, folder.path(), log);
   const auto code = WaitFor(show, 20s);
   if (!code) Stop(show);
   const std::string text = ReadAll(log);
-  fs::remove(log);
   EXPECT_EQ(code, 1) << text;
   const std::size_t line = text.find("invtro: cannot open a window");
   ASSERT_NE(line, std::string::npos) << text;
