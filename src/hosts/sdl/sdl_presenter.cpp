@@ -74,7 +74,8 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
     x = usable.x + std::max(0, (usable.w - windowedSize_.width) / 2);
     y = usable.y + std::max(0, (usable.h - windowedSize_.height) / 2);
   }
-  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, windowedSize_.width, windowedSize_.height, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, windowedSize_.width,
+                             windowedSize_.height, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
