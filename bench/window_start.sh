@@ -13,7 +13,7 @@
 # invtro_first_present), the median of REPEAT runs (default 5) of each, one
 # at a time. Memory: the resident set (VmRSS) of each, run side by side,
 # once the show is at the menu (TITLE_SECONDS, default 15). The show runs
-# from assets/ with music on SDL's dummy audio driver.
+# from content/ with music on SDL's dummy audio driver.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,7 @@ export SDL_AUDIODRIVER=dummy
 # Each is started in the background, where it replaces its subshell: $! is
 # then the program itself. The floor puts its pixels to the display without
 # OpenGL too, as SDL's software renderer is cheapest.
-run_show() { cd "$root/assets" && exec "$build/invtro" "${show_args[@]}" >/dev/null 2>&1; }
+run_show() { cd "$root/content" && exec "$build/invtro" "${show_args[@]}" >/dev/null 2>&1; }
 run_show_software() {
   SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 run_show
 }
