@@ -65,12 +65,11 @@ class Player {
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;
-    std::uint8_t memory = 0;  // the last info byte, shared by several commands
-    std::uint8_t specialMemory = 0;
+    std::uint8_t memory = 0;  // the last non-zero info byte of any command
     std::uint8_t offsetMemory = 0;
     std::uint8_t portaSpeed = 0;
     std::uint8_t vibratoSpeed = 0;
-    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units
+    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units, as H sets it
     std::uint8_t vibratoPosition = 0;
     std::uint8_t vibratoWave = 0;
     std::uint8_t tremoloSpeed = 0;
@@ -80,12 +79,15 @@ class Player {
     std::uint8_t tremorCount = 0;
     std::uint8_t retrigCount = 0;
     bool glissando = false;
+    bool cut = false;  // by a cut note or SCx: no retrigger until a note
+    std::uint8_t tempoMemory = 0;
     // Mixer state worked out from the above once a tick.
     std::uint32_t step = 0;  // 16.16 sample frames per output frame
     std::int32_t stepPeriod = -1;
     // Gains in 1/2048 with 16 more fraction bits. A change made by an
     // effect glides there over the tick, as libopenmpt plays it; a note,
-    // an instrument or a volume column takes hold at once.
+    // an instrument, a volume column, or a change to or from silence takes
+    // hold at once.
     std::int32_t leftGain = 0;
     std::int32_t rightGain = 0;
     std::int32_t leftStep = 0;
