@@ -256,10 +256,17 @@ void Player::StartRow() {
   effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
+  for (Channel& channel : channels_) channel.previousCommand = channel.cell.command;
   ReadRow();
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     Channel& channel = channels_[c];
     Cell& cell = channel.cell;
+    // A portamento right after an arpeggio slides on from the arpeggio's
+    // last note.
+    if (channel.previousCommand == Cmd('J') &&
+        (cell.command == Cmd('E') || cell.command == Cmd('F'))) {
+      channel.period = PeriodOf(channel.arpeggioNote, channel.c2spd);
+    }
     if (cell.info == 0 && RecallsMemory(cell.command)) cell.info = channel.memory;
     if (cell.command == Cmd('T')) {
       // T00 repeats the channel's last tempo command, a slide included.
@@ -507,7 +514,8 @@ void Player::TickEffects(Channel& channel) {
         channel.playing = false;
         channel.cut = true;
         channel.instant = true;
-      } else if ((info >> 4) == 0xD && x == tick_ && tick_ < speed_) {
+      } else if ((info >> 4) == 0xD && (x == tick_ || x == effectTick_)) {
+        // Counted through a row delay's repeats, and on each repeat again.
         Trigger(channel, channel.delayedCell);
         channel.outPeriod = channel.period;
         channel.outVolume = channel.volume;
@@ -622,7 +630,8 @@ void Player::Vibrato(Channel& channel, std::uint32_t advance) {
   const std::int32_t delta =
       (wave * channel.vibratoDepth) / (channel.cell.command == Cmd('U') ? 256 : 64);
   channel.outPeriod = ClampPeriod(channel.period + delta);
-  if (advance != 0) {
+  // Not on a row's first tick, nor on a row delay's repeat of it.
+  if (advance != 0 && effectTick_ != 0) {
     channel.vibratoPosition =
         static_cast<std::uint8_t>((channel.vibratoPosition + channel.vibratoSpeed) & 63);
   }
@@ -650,9 +659,9 @@ void Player::Tremor(Channel& channel) {
 
 void Player::Arpeggio(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
-  if (info == 0) return;
+  // The ticks count on through a row delay's repeats.
   std::uint32_t semitones = 0;
-  switch (effectTick_ % 3) {
+  switch (tick_ % 3) {
     case 1:
       semitones = info >> 4;
       break;
@@ -662,7 +671,8 @@ void Player::Arpeggio(Channel& channel) {
     default:
       break;
   }
-  channel.outPeriod = PeriodOf(channel.note + semitones, channel.c2spd);
+  channel.arpeggioNote = channel.note + semitones;
+  channel.outPeriod = PeriodOf(channel.arpeggioNote, channel.c2spd);
 }
 
 namespace {

@@ -57,9 +57,11 @@ class Player {
     std::uint32_t position = 0;
     std::uint32_t fraction = 0;  // 16 bits below position
     std::uint32_t c2spd = 8363;
-    std::uint32_t note = 0;      // octave * 12 + semitone, for arpeggios
-    std::int32_t period = 0;     // Scream Tracker periods: C-4 at 8363 Hz is 1712
-    std::int32_t outPeriod = 0;  // after vibrato and arpeggio
+    std::uint32_t note = 0;            // octave * 12 + semitone, for arpeggios
+    std::uint32_t arpeggioNote = 0;    // the note an arpeggio played last
+    std::uint8_t previousCommand = 0;  // the row before's
+    std::int32_t period = 0;           // Scream Tracker periods: C-4 at 8363 Hz is 1712
+    std::int32_t outPeriod = 0;        // after vibrato and arpeggio
     std::int32_t portaTarget = 0;
     std::int32_t volume = 0;  // 0..256: the file's 0..64 in quarter steps, for finer retriggers
     std::int32_t outVolume = 0;

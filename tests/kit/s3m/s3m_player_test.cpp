@@ -425,6 +425,42 @@ S3mModule SlidesToSilence() {
   return m;
 }
 
+// A row delay repeats the row's first tick, so its effects run as on one
+// (no vibrato step, fine slides again) while an arpeggio's ticks count on;
+// a note delay fires on each repeat, and one past the speed fires in a
+// later repeat.
+S3mModule RowDelays() {
+  S3mModule m = Song({4, 11}, {Sine(), Decay()});
+  m.initialSpeed = 4;
+  At(m, 0, 0, 0) = Note(72, 1, 40, 'H', 0x46);
+  At(m, 0, 1, 0) = Fx('H', 0x00);
+  At(m, 0, 1, 1) = Fx('S', 0xE2);
+  At(m, 0, 2, 0) = Note(60, 1, 40, 'J', 0x47);
+  At(m, 0, 2, 1) = Fx('S', 0xE1);
+  At(m, 0, 3, 0) = Fx('D', 0xF3);
+  At(m, 0, 3, 1) = Fx('S', 0xE2);
+  At(m, 0, 4, 0) = Note(67, 2, 48, 'S', 0xD2);
+  At(m, 0, 4, 1) = Fx('S', 0xE2);
+  At(m, 0, 6, 0) = Note(64, 2, 48, 'S', 0xD6);
+  At(m, 0, 6, 1) = Fx('S', 0xE1);
+  At(m, 0, 10, 0) = Fx('C', 0);
+  return m;
+}
+
+// A portamento right after an arpeggio slides on from the note the
+// arpeggio played last, not from the row's note.
+S3mModule PortamentoAfterArpeggio() {
+  S3mModule m = Song({7}, {Sine()});
+  m.initialSpeed = 5;
+  At(m, 0, 0, 0) = Note(60, 1, 40, 'J', 0x47);
+  At(m, 0, 1, 0) = Fx('E', 0x02);
+  At(m, 0, 2, 0) = Note(60, 1, 40, 'J', 0x38);
+  At(m, 0, 3, 0) = Fx('J', 0x00);
+  At(m, 0, 4, 0) = Fx('F', 0x03);
+  At(m, 0, 6, 0) = Fx('C', 0);
+  return m;
+}
+
 // T00 repeats the channel's last tempo command: a slide goes on sliding.
 S3mModule TempoMemory() {
   S3mModule m = Song({7}, {Sine()});
@@ -509,7 +545,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
                            22000},
                       Case{"TempoMemory", TempoMemory, 80, 22000},
-                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000}),
+                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+                      Case{"RowDelays", RowDelays, 120, 22000},
+                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The whole show's song and on into its second time round.
