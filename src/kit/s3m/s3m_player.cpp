@@ -11,8 +11,7 @@ constexpr std::uint8_t Cmd(char letter) {
 }
 
 constexpr std::uint8_t kNoteCut = 254;
-constexpr std::uint8_t kNoNote = 255;
-constexpr std::uint8_t kFirstNonNote = 0xF0;  // 240..253 are no note either
+constexpr std::uint8_t kFirstNonNote = 0xF0;  // 240..253 are no note, as 255 is
 constexpr std::uint32_t kHighestPlayedNote = 8 * 12 + 11;
 constexpr std::uint8_t kVolumeColumnPanFirst = 128;
 constexpr std::uint8_t kVolumeColumnPanLast = 192;
