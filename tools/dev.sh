@@ -117,7 +117,7 @@ case "$command" in
   show)
     build build -DCMAKE_BUILD_TYPE=Release
     # The show reads its title picture and music from the current directory.
-    cd assets && exec ../build/invtro "$@"
+    cd content && exec ../build/invtro "$@"
     ;;
   test)
     echo "== Format (clang-format, the checked-in style)"
@@ -145,8 +145,8 @@ case "$command" in
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
     mkdir -p "$corpus/title" "$corpus/s3m" "$corpus/generated"
-    cp 'assets/vesk!low.pcx' "$corpus/title/"
-    cp assets/WUXINV.S3M "$corpus/s3m/"
+    cp 'content/vesk!low.pcx' "$corpus/title/"
+    cp content/WUXINV.S3M "$corpus/s3m/"
     build-fuzz/tests/fuzz/fuzz_title_picture -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -max_len=131072 -print_final_stats=1 "$corpus/title" 2>&1 | tail -n 4
     build-fuzz/tests/fuzz/fuzz_s3m_check -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \

@@ -27,21 +27,32 @@ struct CommandLine {
   std::optional<std::uint32_t> freeParagraphs;  // DOS memory left for the show
   std::optional<std::filesystem::path> recordPath;
   int recordScale = 1;
+  int recordFps = 70;
   WindowOptions window;
   std::optional<ExitScreen> exitScreen;
   std::optional<SetupPlace> setup;  // by default the window's, or the terminal headless  // by
                                     // default the window's, or the terminal headless
   bool listAudioDevices = false;
   ModulePlayerKind player = ModulePlayerKind::OpenMpt;
+  // A content folder to run the show from instead of the program's own
+  // texts and data files; --watch reloads it as its files are saved, and
+  // --check only checks it.
+  std::optional<std::filesystem::path> contentFolder;
+  bool watch = false;
+  bool checkContent = false;
   // Lines for standard error about arguments that are taken but likely not
   // meant (a keyword that is neither OFF nor SETUP).
   std::vector<std::string> warnings;
 };
 
 // The parsed command line, or nothing with `error` naming the bad argument.
+// The window's options start from `window` (the kept video settings).
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error);
+                                            std::string& error, const WindowOptions& window = {});
 std::string CommandLineHelp();
+// Every option's name ("--frames"), in the order --help lists them: what the
+// manual page and README.md describe.
+std::vector<std::string_view> CommandLineOptionNames();
 
 // Refuses outputs that would overwrite an input the show reads from
 // `directory` (the module, the title picture) or each other; the message

@@ -1,5 +1,6 @@
 // invtro: parses the command line, builds the host (a window, or headless)
 // and runs the show on it.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -7,16 +8,19 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/content_preview.hpp"
 #include "app/run.hpp"
 #include "hosts/capture/recording_sink.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "hosts/sdl/video_settings.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
 #include "app/windows_console.hpp"
 #else
-#include "kit/sound_setup.hpp"
+#include "kit/setup/sound_setup.hpp"
 #endif
 
 namespace {
@@ -28,12 +32,13 @@ void Report(const std::vector<std::string>& errors) {
 // Every output is finished and in place (or, for a failed run, gone) before
 // the exit screen is written: a reader that has left the pipe by then can
 // cost nothing but that screen.
-int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup) {
+int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup,
+                const invtro::RunContent& content) {
   invtro::HeadlessOptions options = line.headlessOptions;
   options.exitScreen = line.exitScreen.value_or(invtro::ExitScreen::Terminal);
   std::optional<invtro::RecordOptions> record;
   if (line.recordPath) {
-    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100};
+    record = invtro::RecordOptions{*line.recordPath, line.recordScale, 44100, line.recordFps};
     // Audio in lockstep with the picture: 630 samples a tick at 44.1 kHz.
     options.forcedSampleRate = record->sampleRate;
   }
@@ -57,7 +62,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   host.SetTickSink(recording.get());
 
   const invtro::RunResult run =
-      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player);
+      invtro::RunWithHost(host, line.keyword, setup, line.freeParagraphs, line.player, content);
   std::vector<std::string> errors;
   if (run.endedEarly) {
     host.AbandonOutputs();
@@ -78,8 +83,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   Report(errors);
 
   invtro::IgnoreBrokenPipes();
-  std::cout << host.TextScreen();
-  std::cout.flush();
+  invtro::WriteToStandardOutput(host.TextScreen());
   return errors.empty() ? run.exitCode : 1;
 }
 
@@ -91,7 +95,11 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
-  const auto line = invtro::ParseCommandLine(args, error);
+  // The window's options as the last run left them, then the command line's.
+  invtro::WindowOptions kept;
+  const std::filesystem::path videoSettings = invtro::VideoSettingsPath();
+  const auto videoWarning = invtro::LoadVideoSettings(videoSettings, kept);
+  const auto line = invtro::ParseCommandLine(args, error, kept);
   if (!line) {
     std::cerr << "invtro: " << error << '\n';
     return 2;
@@ -111,11 +119,32 @@ int main(int argc, char** argv) {
     for (const std::string& name : invtro::ListPlaybackDevices()) std::cout << name << '\n';
     return 0;
   }
-  if (const auto refused = invtro::CheckOutputFiles(*line, ".")) {
+  // A content folder: checked whole before anything runs; its faults are
+  // the checker's messages, as the build gives them.
+  std::unique_ptr<invtro::ContentPreview> preview;
+  invtro::RunContent content;
+  std::string windowTitle = INVTRO_WINDOW_TITLE;
+  if (line->contentFolder) {
+    const std::filesystem::path& dir = *line->contentFolder;
+    invtro::content::Loaded loaded = invtro::content::LoadFolder(dir);
+    for (const auto& fault : loaded.faults) std::cerr << fault.Message() << '\n';
+    if (line->checkContent) {
+      if (loaded.folder) std::cout << dir.string() << ": every file fits\n";
+      return loaded.folder ? 0 : 2;
+    }
+    if (!loaded.folder) return 2;
+    windowTitle = invtro::content::InvitationTitle(loaded.folder->facts);
+    preview = std::make_unique<invtro::ContentPreview>(dir, std::move(*loaded.folder), line->watch,
+                                                       &std::cerr);
+    content = {preview.get(), {dir}};
+  }
+  const std::filesystem::path inputs = line->contentFolder.value_or(".");
+  if (const auto refused = invtro::CheckOutputFiles(*line, inputs)) {
     std::cerr << "invtro: " << *refused << '\n';
     return 2;
   }
   for (const std::string& warning : line->warnings) std::cerr << "invtro: " << warning << '\n';
+  if (videoWarning && !line->headless) std::cerr << "invtro: " << *videoWarning << '\n';
   invtro::InstallQuitSignals();
   // SETUP's screen: on the virtual PC's text screen with a window (or a
   // headless run given keys for it), else in the terminal (which Windows
@@ -131,9 +160,10 @@ int main(int argc, char** argv) {
   const invtro::SoundSetup setup =
       onTextScreen ? invtro::SoundSetup(invtro::TextScreenSoundSetup) : terminalSetup;
 
-  if (line->headless) return RunHeadless(*line, setup);
+  if (line->headless) return RunHeadless(*line, setup, content);
 
   invtro::WindowOptions window = line->window;
+  window.title = windowTitle;
   window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
   auto host = invtro::SdlHost::Create(window, error);
   if (!host) {
@@ -141,6 +171,12 @@ int main(int argc, char** argv) {
               << "); run with --headless to play without one\n";
     return 1;
   }
-  return invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player)
-      .exitCode;
+  const int code =
+      invtro::RunWithHost(*host, line->keyword, setup, line->freeParagraphs, line->player,
+                          content)
+          .exitCode;
+  if (!invtro::SaveVideoSettings(videoSettings, host->VideoSettingsNow(), error)) {
+    std::cerr << "invtro: the window's settings are not kept: " << error << '\n';
+  }
+  return code;
 }

@@ -3,13 +3,51 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manual page (its source, before the party's words go in) and README.md describe the options
+// the table has, no fewer and (in the manual page's list) no more. Tests run from tests/.
+TEST(CommandLine, TheManualPageAndTheReadmeNameEveryOption) {
+  const std::vector<std::string_view> names = CommandLineOptionNames();
+  ASSERT_FALSE(names.empty());
+
+  // The manual page: one item (.TP, then .B/.BI/.BR and the name) an option.
+  std::string manual = ReadText("../dist/invtro.6.in");
+  ASSERT_FALSE(manual.empty());
+  manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+  std::set<std::string> items;
+  const std::regex item(R"(\.TP\n\.B[IR]? (--[a-z-]+))");
+  for (auto it = std::sregex_iterator(manual.begin(), manual.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    items.insert((*it)[1]);
+  }
+  EXPECT_EQ(items, std::set<std::string>(names.begin(), names.end()));
+
+  // README.md: each option somewhere in its text, as a whole word.
+  const std::string readme = ReadText("../README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const std::string_view name : names) {
+    const std::regex word("(^|[^a-z-])" + std::string(name) + "($|[^a-z-])");
+    EXPECT_TRUE(std::regex_search(readme, word)) << name << " is not in README.md";
+  }
+}
 
 TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   std::string error;
@@ -192,6 +230,23 @@ TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option :
        {"--help", "--version", "--headless", "--frames", "--keys", "--shot", "--wav"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  // Under 80 columns, the everyday options before those for tests.
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  const std::size_t tests = help.find("\nFor tests:\n");
+  ASSERT_NE(tests, std::string::npos);
+  EXPECT_LT(help.find("  --fullscreen"), tests);
+  EXPECT_LT(help.find("  --record "), tests);
+  EXPECT_GT(help.find("  --headless"), tests);
+  EXPECT_GT(help.find("  --keys"), tests);
+  // The short forms, Windows' too, ask for it.
+  for (const char* ask : {"-h", "/?"}) {
+    std::string error;
+    const auto line = ParseCommandLine({ask}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->help) << ask;
+    EXPECT_FALSE(line->keyword) << ask;
   }
 }
 

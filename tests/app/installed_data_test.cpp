@@ -35,8 +35,8 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   // pictures and sound kept, from a folder holding the shipped files.
   const std::vector<std::string> args = {"--frames", "10",         "--shot-tick", "400:title.png",
                                          "--shot",   "9:menu.png", "--wav",       "music.wav"};
-  const TempDir reference("installed_reference");
-  reference.AddAssets();
+  const TempFolder reference("installed_reference");
+  AddAssets(reference.path());
   ASSERT_EQ(RunInvtro(reference.path(), args).exitCode, 0);
   const std::string title = Slurp(reference.path() / "title.png");
   const std::string music = Slurp(reference.path() / "music.wav");
@@ -44,7 +44,7 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   ASSERT_FALSE(music.empty());
 
   // The program as installed: <prefix>/bin/invtro, <prefix>/share/invtro.
-  const TempDir prefix("installed_prefix");
+  const TempFolder prefix("installed_prefix");
   fs::create_directories(prefix.path() / "bin");
   fs::create_directories(prefix.path() / "share" / "invtro");
   const fs::path program = prefix.path() / "bin" / "invtro";
@@ -66,7 +66,7 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempDir user("installed_user");
+    const TempFolder user("installed_user");
     if (c.here == Here::OtherTitle) WriteOtherTitle(user.path() / "vesk!low.pcx");
     if (c.here == Here::BrokenModule)
       std::ofstream(user.path() / "WUXINV.S3M", std::ios::binary) << std::string(3000, 'x');

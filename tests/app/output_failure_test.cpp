@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/capture/media_tools.hpp"
+#include "goldens.hpp"
 #include "run_program.hpp"
+#include "support/media_tools.hpp"
 
 namespace invtro::e2e {
 namespace {
@@ -111,7 +112,7 @@ bool UnderAddressSanitizer() {
 
 TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   const auto endsWithExitScreen = [](const std::string& out) {
-    return out.find("20 to 22 August 2027") != std::string::npos;
+    return out.find(ExitArtLine(BuiltContent())) != std::string::npos;
   };
   const std::vector<Row> rows = {
       {"a full disk: the old file stays and the reason is given",
@@ -196,8 +197,8 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.behaviour);
     if (row.setup.addressSpaceLimit != 0 && UnderAddressSanitizer()) continue;
-    TempDir dir("outputs");
-    dir.AddAssets();
+    TempFolder dir("outputs");
+    AddAssets(dir.path());
     if (row.prepare) row.prepare(dir.path());
     const ProgramResult run = RunInvtro(dir.path(), row.args, 0, 0, row.setup);
     EXPECT_EQ(run.exitCode, row.exitCode);

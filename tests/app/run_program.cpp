@@ -19,21 +19,10 @@ namespace invtro::e2e {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& name)
-    : path_(fs::temp_directory_path() / ("invtro_e2e_" + name + "_" + std::to_string(::getpid()))) {
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void TempDir::AddAssets() const {
+void AddAssets(const fs::path& folder) {
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     const fs::path from = fs::path(INVTRO_ASSETS) / file;
-    if (fs::exists(from)) fs::copy_file(from, path_ / file, fs::copy_options::overwrite_existing);
+    if (fs::exists(from)) fs::copy_file(from, folder / file, fs::copy_options::overwrite_existing);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/virtual_pc.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro::e2e {
 
@@ -17,18 +18,9 @@ struct ProgramResult {
   std::string err;  // standard error
 };
 
-// A fresh folder for one test, removed when it goes.
-class TempDir {
- public:
-  explicit TempDir(const std::string& name);
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  // Copies the shipped title picture and module in.
-  void AddAssets() const;
-
- private:
-  std::filesystem::path path_;
-};
+// Copies the shipped title picture and module into `folder` (a test's
+// TempFolder).
+void AddAssets(const std::filesystem::path& folder);
 
 // What the run's surroundings hold back: limits as `ulimit -f` and
 // `ulimit -v` set them (0: none), and standard output a pipe whose reader has

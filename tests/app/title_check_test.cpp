@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ShippedPicture() {
-  std::ifstream in("../assets/vesk!low.pcx", std::ios::binary);
+  std::ifstream in("../content/vesk!low.pcx", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -24,7 +24,7 @@ void Put16(Bytes& file, std::size_t at, int v) {
 
 TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
   const Bytes shipped = ShippedPicture();
-  ASSERT_GT(shipped.size(), 896u) << "run from tests/ with the picture in ../assets";
+  ASSERT_GT(shipped.size(), 896u) << "run from tests/ with the picture in ../content";
   auto changed = [&shipped](const std::function<void(Bytes&)>& change) {
     Bytes file = shipped;
     change(file);

@@ -4,7 +4,8 @@
 #   OUT/INVTEST.COM  the same with the test probe (src/hosts/dos/probe_test.cpp)
 #   OUT/invtro-VERSION-dos.zip  the release (tools/dos/make_zip.py)
 # usage: tools/dos/build.sh NATIVE_BUILD_DIR OUT_DIR
-# The data blocks come from the native build (datac's generated source).
+# The data blocks come from the native build (datac's generated source), and
+# so do the content folder and the party's facts for the zip (party.env).
 # g++ makes 16-bit code for a 386 (-m16 -march=i386); GNU ld places it at
 # 100h (com.ld) and objcopy writes the flat .COM.
 set -euo pipefail
@@ -36,7 +37,7 @@ show_sources=(
 host_sources=(
   src/hosts/dos/main.cpp src/hosts/dos/dos_host.cpp src/hosts/dos/dos_pc.cpp
   src/hosts/dos/dos_calls.cpp src/hosts/dos/dos_heap.cpp src/hosts/dos/runtime.cpp
-  src/hosts/dos/sound_blaster.cpp src/hosts/dos/sound_setup.cpp src/hosts/dos/dos_music.cpp
+  src/hosts/dos/sound_blaster.cpp src/hosts/dos/blaster_setup.cpp src/hosts/dos/dos_music.cpp
   src/kit/s3m/s3m_module.cpp src/kit/s3m/s3m_player.cpp
 )
 
@@ -47,7 +48,7 @@ compile() {  # compile SOURCE OBJECT
   # The loader, SETUP, the DOS calls and the test probe work outside the
   # frames: their bytes matter more than their speed.
   case "$1" in
-    */s3m_module.cpp | */probe_test.cpp | */sound_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
+    */s3m_module.cpp | */probe_test.cpp | */blaster_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
       */main.cpp) extra=(-Os) ;;
   esac
   g++ "${flags[@]}" "${extra[@]}" -c "$1" -o "$2"
@@ -88,4 +89,7 @@ link() {  # link NAME PROBE
 link INVTRO probe_none
 link INVTEST probe_test
 version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/assets" "$version"
+# shellcheck source=/dev/null
+. "$native/party.env"
+export PARTY_NAME PARTY_YEAR PARTY_DATES PARTY_PLACE PARTY_WEB PARTY_DESCRIPTION PARTY_CONTACT
+python3 -B "$root/tools/dos/make_zip.py" "$out" "$PARTY_CONTENT" "$version"

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "system/output_file.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,6 +101,7 @@ struct VideoRecorder::State {
   int width = 0;
   int height = 0;
   int sampleRate = 0;
+  int framesPerSecond = kTicksPerSecond;
 
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
@@ -337,8 +338,8 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
   if (video == nullptr) return Fail("video encoder", AVERROR(ENOMEM));
   video->width = width;
   video->height = height;
-  video->time_base = AVRational{1, kTicksPerSecond};
-  video->framerate = AVRational{kTicksPerSecond, 1};
+  video->time_base = AVRational{1, framesPerSecond};
+  video->framerate = AVRational{framesPerSecond, 1};
   video->sample_aspect_ratio = AVRational{1, 1};
   AVDictionary* options = nullptr;
   if (container == Container::Mp4) {
@@ -348,7 +349,8 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample covers 2x2
-    video->gop_size = 5 * kTicksPerSecond;
+    // A key frame at least every 2 s, as video sites ask.
+    video->gop_size = 2 * framesPerSecond;
     video->thread_count = 0;  // x264 picks its frame threads from the usable CPUs
     if (codec->id == AV_CODEC_ID_MPEG4) {
       // Constant quality, fine enough for the show's flat colours.
@@ -499,6 +501,11 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
             " encoder takes an unexpected sample format";
     return nullptr;
   }
+  if (options.framesPerSecond < 1 || options.framesPerSecond > kTicksPerSecond) {
+    error = "record rate " + std::to_string(options.framesPerSecond) +
+            " frames a second is out of range (1.." + std::to_string(kTicksPerSecond) + ")";
+    return nullptr;
+  }
   if (options.sampleRate < 1 || options.sampleRate > 384000 ||
       !SampleRateSupported(audioCodec, options.sampleRate)) {
     error = std::string("cannot record to ") + target + ": " + audioName + " cannot encode " +
@@ -517,6 +524,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
   s.width = 320 * options.scale;
   s.height = 240 * options.scale;
   s.sampleRate = options.sampleRate;
+  s.framesPerSecond = options.framesPerSecond;
 
   // Everything is written under a temporary name in the target's folder (the
   // muxer reopens it by that name to move the MP4 index to the front).
@@ -603,12 +611,8 @@ void VideoRecorder::AddFrame(int pictureWidth, int pictureHeight,
     return std::pair{std::span<std::uint8_t>(frame.data[i], stride * std::size_t(rows)), stride};
   };
   if (s.container == Container::Mkv) {
-    const WidePalette colours = WidenPalette(dac, ChannelOrder::Bgra);
-    std::uint8_t* out = s.source[0].data();
-    for (const std::uint8_t index : indices) {
-      std::memcpy(out, colours[index].data(), kBytesPerPixel);
-      out += kBytesPerPixel;
-    }
+    ColourPicture(indices, pictureWidth, dac, ChannelOrder::Bgra, s.source[0],
+                  std::size_t(pictureWidth) * kBytesPerPixel);
     const auto [target, stride] = plane(0, s.height);
     SharpScale(s.scaler, s.source[0], target, stride);
   } else {
@@ -673,7 +677,7 @@ bool VideoRecorder::Close(std::string& error) {
 
   if (s.error.empty()) {
     // Silence up to the video's end, so that the two tracks end together.
-    const std::int64_t videoSamples = s.videoPts * s.sampleRate / kTicksPerSecond;
+    const std::int64_t videoSamples = s.videoPts * s.sampleRate / s.framesPerSecond;
     if (s.samplesReceived < videoSamples) {
       s.pendingAudio.resize(
           s.pendingAudio.size() + std::size_t(videoSamples - s.samplesReceived) * kChannels, 0);

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "hosts/display/sharp_scale.hpp"
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -102,15 +103,6 @@ std::vector<std::uint8_t> ExpectedRgb(int frame, int scale) {
 
 class VideoRecorderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) /
-           (std::string("invtro_record_") + info->name() + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Records the clip; returns the file.
   fs::path RecordClip(const std::string& name, int scale) {
     const fs::path path = dir_ / name;
@@ -129,7 +121,8 @@ class VideoRecorderTest : public testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  TempFolder folder_{"video"};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(VideoRecorderTest, ClipHasItsFramesRateSizeAndSound) {

@@ -489,7 +489,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 std::vector<std::uint8_t> Shipped() {
-  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  std::ifstream in("../content/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
