@@ -314,10 +314,17 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
   // A cut ignores the instrument beside it.
   if (cell.note != kNoteCut && cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
-    // Without a note starting, the instrument's volume glides in.
-    channel.sample = &sample;
-    channel.volume = sample.volume * 4;
+    // Without a note starting, the instrument's volume glides in (one
+    // without data leaves the volume be), and a note playing goes on with
+    // its own sample: the instrument's is for the next note or retrigger.
+    if (sample.data != nullptr) channel.volume = sample.volume * 4;
     channel.c2spd = sample.c2spd;
+    if (channel.playing) {
+      channel.nextSample = &sample;
+    } else {
+      channel.sample = &sample;
+      channel.nextSample = nullptr;
+    }
   }
   if (cell.note == kNoteCut) {
     // Silent until the next note: a volume or a retrigger does not wake it.
@@ -335,7 +342,7 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
     channel.note = note;
     if (IsTonePortamento(cell.command) && channel.playing) {
       channel.portaTarget = PeriodOf(note, channel.c2spd);
-    } else if (channel.sample != nullptr) {
+    } else if (TakeNextSample(channel)) {
       channel.period = PeriodOf(note, channel.c2spd);
       channel.portaTarget = channel.period;
       channel.position = 0;
@@ -371,6 +378,16 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
     channel.volume = (cell.volume > 64 ? 64 : cell.volume) * 4;
     channel.instant = true;
   }
+}
+
+// The sample a note starts: the one an instrument chose while the last
+// played on, or else the channel's. False when there is none.
+bool Player::TakeNextSample(Channel& channel) {
+  if (channel.nextSample != nullptr) {
+    channel.sample = channel.nextSample;
+    channel.nextSample = nullptr;
+  }
+  return channel.sample != nullptr;
 }
 
 void Player::RowEffects(Channel& channel) {
@@ -698,7 +715,7 @@ void Player::Retrigger(Channel& channel) {
   const bool now = channel.retrigCount != 0 && channel.retrigCount % interval == 0;
   ++channel.retrigCount;
   if (!now) return;
-  if (channel.sample == nullptr || channel.sample->data == nullptr || channel.cut) return;
+  if (!TakeNextSample(channel) || channel.sample->data == nullptr || channel.cut) return;
   channel.position = 0;
   channel.fraction = 0;
   channel.playing = true;

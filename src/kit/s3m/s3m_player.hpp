@@ -50,6 +50,7 @@ class Player {
     Cell cell;         // this row's event
     Cell delayedCell;  // waits for its note delay tick
     const Sample* sample = nullptr;
+    const Sample* nextSample = nullptr;  // chosen while a note played on
     bool playing = false;
     std::uint32_t position = 0;
     std::uint32_t fraction = 0;  // 16 bits below position
@@ -104,6 +105,7 @@ class Player {
   bool SeekOrder(std::uint32_t order);
   void ReadRow();
   void Trigger(Channel& channel, const Cell& cell);
+  static bool TakeNextSample(Channel& channel);
   void RowEffects(Channel& channel);
   void TickEffects(Channel& channel);
   void VolumeSlide(Channel& channel, std::uint8_t info);

@@ -461,6 +461,32 @@ S3mModule PortamentoAfterArpeggio() {
   return m;
 }
 
+// An instrument without a note, alone or beside a tone portamento: its
+// volume at once, while the note playing goes on with its own sample (a
+// longer one, then one shorter than the place reached); the next note plays
+// the instrument's sample; after a cut nothing wakes.
+S3mModule InstrumentsAlone() {
+  S3mSample quiet = Sine();
+  quiet.volume = 20;
+  S3mSample shortOne = Chirp();
+  shortOne.data.resize(3000);
+  S3mModule m = Song({4, 11}, {Sine(), Chirp(), quiet, shortOne});
+  At(m, 0, 0, 0) = Note(72, 2, 48);
+  S3mCell lone;
+  lone.instrument = 1;
+  At(m, 0, 2, 0) = lone;
+  At(m, 0, 4, 0) = Note(60, 3, musicgen::kNoVolume, 'G', 0x08);
+  lone.instrument = 4;
+  At(m, 0, 6, 0) = lone;
+  At(m, 0, 8, 0) = Cut();
+  lone.instrument = 1;
+  At(m, 0, 10, 0) = lone;
+  At(m, 0, 12, 0) = Note(67, 0, 40);
+  At(m, 0, 14, 0) = Note(67, 3, musicgen::kNoVolume, 'G', 0x08);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  return m;
+}
+
 // T00 repeats the channel's last tempo command: a slide goes on sliding.
 S3mModule TempoMemory() {
   S3mModule m = Song({7}, {Sine()});
@@ -547,7 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TempoMemory", TempoMemory, 80, 22000},
                       Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
                       Case{"RowDelays", RowDelays, 120, 22000},
-                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000}),
+                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The whole show's song and on into its second time round.
