@@ -160,12 +160,12 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
       {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
       {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
-      {{"--watch"}, "--watch needs --content DIR"},
-      {{"--check", "OFF"}, "--check needs --content DIR"},
-      {{"--content", ""}, "--content takes a folder, not ''"},
       // Display ticks count from 1: a signal at tick 0 would never come.
       {{"--signal-at", "0:INT"},
        "--signal-at takes T:" SIGNAL_NAMES ", T from 1 to 4294967295, not '0:INT'"},
+      {{"--watch"}, "--watch needs --content DIR"},
+      {{"--check", "OFF"}, "--check needs --content DIR"},
+      {{"--content", ""}, "--content takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     std::string error;
