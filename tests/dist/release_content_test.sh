@@ -33,7 +33,9 @@ check() {  # check NAME COMMAND...
 cd "$out"
 check "every file is named after the party" \
   bash -c '! ls | grep -v -e "^kestrel-2028-invtro" -e "^SHA256SUMS$"'
-check "all seven artefacts" test "$(ls | grep -c '^kestrel-2028-invtro')" = 7
+check "every artefact, each in SHA256SUMS" \
+  bash -c 'test "$(ls | grep -c "^kestrel-2028-invtro")" -ge 7 &&
+           test "$(ls | grep -c "^kestrel-2028-invtro")" = "$(wc -l <SHA256SUMS)"' 
 
 mkdir -p "$work/web" "$work/windows" "$work/dos" "$work/deb" "$work/tree" "$work/source"
 unzip -q kestrel-2028-invtro-*-web.zip -d "$work/web"
