@@ -86,6 +86,9 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
     for f in files:
         shutil.copy(f, os.path.join(folder, os.path.basename(f)))
     for name, data in (extra or {}).items():
+        if data is None:  # a folder of that name
+            os.mkdir(os.path.join(folder, name))
+            continue
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
     name = os.path.basename(program)
@@ -103,7 +106,7 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
             timeout=60, commands=None, sound=False, card="sb16"):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
-    and EXTRA ({name: bytes}); returns a Run over the folder (kept until
+    and EXTRA ({name: bytes, or None for a folder}); returns a Run over the folder (kept until
     cleanup()). SOUND: a card (CARD: DOSBox's sbtype, "sb16" at A220 I7 D1
     H5, "sbpro2" at A220 I7 D1, "sb1" at A220 I7 D1, DOSBox setting BLASTER
     so; or "gus", a Gravis UltraSound alone at 240,3,3,5,5 in ULTRASND),

@@ -469,3 +469,100 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
 
 }  // namespace
 }  // namespace invtro::s3m::test
+
+namespace invtro::s3m::test {
+namespace {
+
+// The 8-bit stereo card's render is the top byte of each side of Render's.
+TEST(ShippedModule, StereoUnsigned8IsTheTopByteOfStereo) {
+  const std::vector<std::uint8_t> file = Shipped();
+  ASSERT_FALSE(file.empty());
+  CountingAllocator allocator;
+  Module module;
+  ASSERT_TRUE(
+      LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
+          .ok());
+  Player wide;
+  Player narrow;
+  wide.Start(module, 21739);
+  narrow.Start(module, 21739);
+  std::vector<std::int16_t> values(2 * 20);
+  std::vector<std::uint8_t> bytes(2 * 20);
+  int mismatches = 0;
+  for (int piece = 0; piece < 20 * 21739 / 20; ++piece) {
+    wide.Render(values.data(), 20);
+    narrow.RenderStereoUnsigned8(bytes.data(), 20);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (bytes[i] != (values[i] >> 8) + 128) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  FreeModule(module);
+}
+
+struct VoiceRun {
+  std::uint32_t frames = 0;  // the ticks' lengths added up
+  std::uint32_t ticks = 0;
+  std::vector<std::pair<std::uint32_t, VoiceState>> restarts;  // tick, channel 0's voice
+  bool positionsAgree = true;
+};
+
+// PlayTick over `ticks`, beside a player rendering the same ticks: both go
+// through the song alike, tick for tick.
+VoiceRun PlayTicks(const std::vector<std::uint8_t>& file, std::uint32_t ticks) {
+  CountingAllocator allocator;
+  Module module;
+  VoiceRun run;
+  if (!LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
+           .ok()) {
+    return run;
+  }
+  Player voices;
+  Player render;
+  voices.Start(module, 22000);
+  render.Start(module, 22000);
+  std::vector<std::int16_t> scratch(2 * 4096);
+  VoiceState state[kMaxChannels];
+  for (; run.ticks < ticks; ++run.ticks) {
+    const std::uint32_t frames = voices.PlayTick(state);
+    if (frames == 0) break;
+    render.Render(scratch.data(), 1);  // starts the tick
+    const std::uint32_t length = 1 + render.FramesToNextTick();
+    render.Render(scratch.data(), render.FramesToNextTick());
+    const Position a = voices.CurrentPosition();
+    const Position b = render.CurrentPosition();
+    run.positionsAgree = run.positionsAgree && frames == length && a.order == b.order &&
+                         a.row == b.row && a.tick == b.tick;
+    run.frames += frames;
+    if (state[0].restart && state[0].sample != nullptr)
+      run.restarts.push_back({run.ticks, state[0]});
+  }
+  FreeModule(module);
+  return run;
+}
+
+// The voices a card plays itself follow the song as Render does, and say
+// where each note starts: on its row's tick, at its sample offset.
+TEST(PlayTick, VoicesFollowTheSongAndStartNotesAtTheirOffsets) {
+  // Speed 6: row r starts on tick 6r. O20 starts 2000h frames in, O00
+  // recalls it, a plain note at 0.
+  const VoiceRun run = PlayTicks(musicgen::WriteS3m(OffsetCutDelayLoop()), 6 * 8);
+  EXPECT_TRUE(run.positionsAgree);
+  ASSERT_GE(run.restarts.size(), 3u);
+  EXPECT_EQ(run.restarts[0].first, 0u);
+  EXPECT_EQ(run.restarts[0].second.offset, 0x2000u);
+  EXPECT_EQ(run.restarts[1].first, 12u);
+  EXPECT_EQ(run.restarts[1].second.offset, 0x6000u);
+  EXPECT_EQ(run.restarts[2].first, 24u);
+  EXPECT_EQ(run.restarts[2].second.offset, 0x6000u) << "O00 recalls the last offset";
+  // C-4 plays the sample at its own 8363 Hz (8 fraction bits).
+  EXPECT_NEAR(run.restarts[0].second.frequency / 256.0, 8363, 8363 * 0.002);
+  EXPECT_GT(run.restarts[0].second.volume, 0u);
+
+  const VoiceRun shipped = PlayTicks(Shipped(), 50 * 60);
+  EXPECT_TRUE(shipped.positionsAgree);
+  EXPECT_EQ(shipped.ticks, 50u * 60u);
+}
+
+}  // namespace
+}  // namespace invtro::s3m::test
