@@ -227,8 +227,7 @@ void BlasterKit::StartUltrasound() {
       SayCardFailed("sends no interrupt on IRQ ", gus.irq, "the IRQ");
       break;
     case UltrasoundResult::kCardTooSmall:
-      SayCardFailed("has too little memory for the samples: KB ", UltrasoundMemoryKb(),
-                    "no setting");
+      SayCardFailed("has only ", UltrasoundMemoryKb(), "");
       break;
     case UltrasoundResult::kNoMemory:
       Say("MIDAS Error: Not enough memory");

@@ -66,7 +66,8 @@ class BlasterKit final : public MusicKit {
   // "..., the show runs without music"
   void SayWithoutMusic(std::string_view why);
   bool ChooseCard();
-  // "The CARD at PORTh WHAT[NUMBER] (SETTING in FROM is wrong): ..."
+  // "The CARD at PORTh WHAT[NUMBER] (SETTING in FROM is wrong): ...", or
+  // without a setting "... WHAT NUMBER KB of memory, too little ..."
   void SayCardFailed(std::string_view what, std::uint32_t number, std::string_view setting);
   void StartBlaster();
   void StartUltrasound();

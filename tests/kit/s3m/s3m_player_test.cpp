@@ -422,9 +422,10 @@ TEST(ShippedModule, FollowsOpenMpt) {
 namespace invtro::s3m::test {
 namespace {
 
-// The DOS program plays the mono mix: it must be the stereo one's middle
-// (each voice's gain is rounded once instead of once a side), through
-// ramps, loops and notes that end.
+// The DOS program plays the mono mix on a plain Sound Blaster: it must be
+// the stereo one's middle (each voice's gain is rounded once instead of once
+// a side), through ramps, loops and notes that end. A Pro takes 8-bit
+// stereo: Render's top bytes.
 TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   const std::vector<std::uint8_t> file = Shipped();
   ASSERT_FALSE(file.empty());
@@ -438,12 +439,15 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   Player stereo;
   Player mono;
   Player card;
+  Player pro;
   stereo.Start(module, kRate);
   mono.Start(module, kRate);
   card.Start(module, kRate);
+  pro.Start(module, kRate);
   std::vector<std::int16_t> both(2 * 1000);
   std::vector<std::int16_t> one(1000);
   std::vector<std::uint8_t> bytes(1000);
+  std::vector<std::uint8_t> pairs(2 * 1000);
   int worst = 0;
   double loud = 0;
   int byteMismatches = 0;
@@ -453,6 +457,12 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
     mono.RenderMono(one.data(), 300);
     mono.RenderMono(one.data() + 300, 700);
     for (std::uint32_t at = 0; at < 1000; at += 40) card.RenderMonoUnsigned8(bytes.data() + at, 40);
+    for (std::uint32_t at = 0; at < 1000; at += 20) {
+      pro.RenderStereoUnsigned8(pairs.data() + 2 * at, 20);
+    }
+    for (std::size_t i = 0; i < both.size(); ++i) {
+      if (pairs[i] != (both[i] >> 8) + 128) ++byteMismatches;
+    }
     for (std::size_t i = 0; i < one.size(); ++i) {
       const int middle = (both[2 * i] + both[2 * i + 1]) / 2;
       worst = std::max(worst, std::abs(middle - one[i]));
@@ -460,7 +470,7 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
       if (bytes[i] != (one[i] >> 8) + 128) ++byteMismatches;
     }
   }
-  EXPECT_EQ(byteMismatches, 0) << "the 8-bit render is the top byte of the 16-bit one";
+  EXPECT_EQ(byteMismatches, 0) << "the 8-bit renders are the top bytes of the 16-bit ones";
   std::printf("  mono against the stereo middle: worst %d of a loudest %.0f\n", worst, loud);
   EXPECT_GT(loud, 8000);
   EXPECT_LE(worst, 64);
@@ -472,33 +482,6 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
 
 namespace invtro::s3m::test {
 namespace {
-
-// The 8-bit stereo card's render is the top byte of each side of Render's.
-TEST(ShippedModule, StereoUnsigned8IsTheTopByteOfStereo) {
-  const std::vector<std::uint8_t> file = Shipped();
-  ASSERT_FALSE(file.empty());
-  CountingAllocator allocator;
-  Module module;
-  ASSERT_TRUE(
-      LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
-          .ok());
-  Player wide;
-  Player narrow;
-  wide.Start(module, 21739);
-  narrow.Start(module, 21739);
-  std::vector<std::int16_t> values(2 * 20);
-  std::vector<std::uint8_t> bytes(2 * 20);
-  int mismatches = 0;
-  for (int piece = 0; piece < 20 * 21739 / 20; ++piece) {
-    wide.Render(values.data(), 20);
-    narrow.RenderStereoUnsigned8(bytes.data(), 20);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (bytes[i] != (values[i] >> 8) + 128) ++mismatches;
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
-  FreeModule(module);
-}
 
 struct VoiceRun {
   std::uint32_t frames = 0;  // the ticks' lengths added up
