@@ -3,12 +3,14 @@
 #   OUT/INVTRO.COM   the program
 #   OUT/INVTEST.COM  the same with the test probe (src/hosts/dos/probe_test.cpp),
 #                    without SETUP's screen and the Gravis UltraSound
-#   OUT/INVGUS.COM   the probe with the UltraSound alone, without SETUP's screen
+#   OUT/INVGUS.COM   the probe with the UltraSound alone (no Sound Blaster, no
+#                    mixer), without SETUP's screen
 #   OUT/INVSETUP.COM the probe with SETUP's screen alone, without the cards
 # (the program's one 64 KB segment holds the probe beside only some of them)
 #   OUT/invtro-VERSION-dos.zip  the release (tools/dos/make_zip.py)
 # usage: tools/dos/build.sh NATIVE_BUILD_DIR OUT_DIR
-# The data blocks come from the native build (datac's generated source).
+# The data blocks come from the native build (datac's generated source), and
+# so do the content folder and the party's facts for the zip (party.env).
 # g++ makes 16-bit code for a 386 (-m16 -march=i386); GNU ld places it at
 # 100h (com.ld) and objcopy writes the flat .COM.
 set -euo pipefail
@@ -46,8 +48,9 @@ host_sources=(
 )
 # Each program's own choice of these.
 parts=(src/hosts/dos/probe_none.cpp src/hosts/dos/probe_test.cpp src/hosts/dos/ultrasound.cpp
-       src/hosts/dos/ultrasound_none.cpp src/hosts/dos/setup_none.cpp src/hosts/dos/sound_setup.cpp
-       src/hosts/dos/sound_blaster.cpp src/hosts/dos/blaster_none.cpp)
+       src/hosts/dos/ultrasound_none.cpp src/hosts/dos/setup_none.cpp src/hosts/dos/blaster_setup.cpp
+       src/hosts/dos/sound_blaster.cpp src/hosts/dos/blaster_none.cpp
+       src/hosts/dos/dos_music_mix.cpp src/hosts/dos/dos_music_silent.cpp)
 
 obj="$out/obj"
 mkdir -p "$obj"
@@ -58,9 +61,9 @@ compile() {  # compile SOURCE OBJECT
   # their speed in the program's one 64 KB segment. So does the player's at
   # -Os: its mixing loops come out the same, its effects 2.6 KB smaller.
   case "$1" in
-    */s3m_module.cpp | */probe_test.cpp | */sound_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
+    */s3m_module.cpp | */probe_test.cpp | */blaster_setup.cpp | */dos_host.cpp | */dos_calls.cpp | \
       */main.cpp | */title_picture.cpp | */navigator.cpp | */ultrasound.cpp | \
-      */sound_hardware.cpp | */kit_line.cpp | */sound_settings.cpp | */setup_none.cpp | */ultrasound_none.cpp | */blaster_none.cpp | */sound_blaster.cpp | */dos_music.cpp | */s3m_player.cpp) extra=(-Os) ;;
+      */sound_hardware.cpp | */kit_line.cpp | */sound_settings.cpp | */setup_none.cpp | */ultrasound_none.cpp | */blaster_none.cpp | */dos_music_silent.cpp | */dos_music_mix.cpp | */sound_blaster.cpp | */dos_music.cpp | */s3m_player.cpp) extra=(-Os) ;;
   esac
   g++ "${flags[@]}" "${extra[@]}" -c "$1" -o "$2"
 }
@@ -97,9 +100,13 @@ link() {  # link NAME PART...
   fi
   echo "$name.COM: $size bytes, .bss ends at ${end}h"
 }
-link INVTRO probe_none.cpp ultrasound.cpp sound_setup.cpp sound_blaster.cpp
-link INVTEST probe_test.cpp ultrasound_none.cpp setup_none.cpp sound_blaster.cpp
-link INVGUS probe_test.cpp ultrasound.cpp setup_none.cpp blaster_none.cpp
-link INVSETUP probe_test.cpp ultrasound_none.cpp sound_setup.cpp blaster_none.cpp
+link INVTRO probe_none.cpp ultrasound.cpp blaster_setup.cpp sound_blaster.cpp dos_music_mix.cpp
+link INVTEST probe_test.cpp ultrasound_none.cpp setup_none.cpp sound_blaster.cpp dos_music_mix.cpp
+link INVGUS probe_test.cpp ultrasound.cpp setup_none.cpp blaster_none.cpp dos_music_silent.cpp
+link INVSETUP probe_test.cpp ultrasound_none.cpp blaster_setup.cpp blaster_none.cpp \
+  dos_music_silent.cpp
 version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/assets" "$version"
+# shellcheck source=/dev/null
+. "$native/party.env"
+export PARTY_NAME PARTY_YEAR PARTY_DATES PARTY_PLACE PARTY_WEB PARTY_DESCRIPTION PARTY_CONTACT
+python3 -B "$root/tools/dos/make_zip.py" "$out" "$PARTY_CONTENT" "$version"

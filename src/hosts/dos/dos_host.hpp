@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/dos/blaster_setup.hpp"
 #include "hosts/dos/dos_music.hpp"
 #include "hosts/dos/sound_blaster.hpp"
-#include "hosts/dos/sound_setup.hpp"
 #include "platform/door.hpp"
 #include "platform/music_kit.hpp"
 

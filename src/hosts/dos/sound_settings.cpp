@@ -1,10 +1,10 @@
-// INVTRO.SET read back (sound_setup.hpp): every program has it, whether or
+// INVTRO.SET read back (blaster_setup.hpp): every program has it, whether or
 // not it has SETUP's screen.
 #include <array>
 #include <string_view>
 
+#include "hosts/dos/blaster_setup.hpp"
 #include "hosts/dos/dos_calls.hpp"
-#include "hosts/dos/sound_setup.hpp"
 #include "hosts/dos/ultrasound.hpp"
 
 namespace invtro::dos {

@@ -54,9 +54,6 @@ class Player {
   Position CurrentPosition() const { return {order_, row_, tick_}; }
   // Frames still to render before the next tick starts.
   std::uint32_t FramesToNextTick() const { return tickFramesLeft_; }
-  std::uint32_t Speed() const { return speed_; }
-  std::uint32_t Tempo() const { return tempo_; }
-  std::uint32_t GlobalVolume() const { return globalVolume_; }
 
  private:
   struct Cell {
@@ -71,24 +68,26 @@ class Player {
     Cell cell;         // this row's event
     Cell delayedCell;  // waits for its note delay tick
     const Sample* sample = nullptr;
+    const Sample* nextSample = nullptr;  // chosen while a note played on
     bool playing = false;
     std::uint32_t position = 0;
     std::uint32_t fraction = 0;  // 16 bits below position
     std::uint32_t c2spd = 8363;
-    std::uint32_t note = 0;      // octave * 12 + semitone, for arpeggios
-    std::int32_t period = 0;     // Scream Tracker periods: C-4 at 8363 Hz is 1712
-    std::int32_t outPeriod = 0;  // after vibrato and arpeggio
+    std::uint32_t note = 0;            // octave * 12 + semitone, for arpeggios
+    std::uint32_t arpeggioNote = 0;    // the note an arpeggio played last
+    std::uint8_t previousCommand = 0;  // the row before's
+    std::int32_t period = 0;           // Scream Tracker periods: C-4 at 8363 Hz is 1712
+    std::int32_t outPeriod = 0;        // after vibrato and arpeggio
     std::int32_t portaTarget = 0;
     std::int32_t volume = 0;  // 0..256: the file's 0..64 in quarter steps, for finer retriggers
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;
-    std::uint8_t memory = 0;  // the last info byte, shared by several commands
-    std::uint8_t specialMemory = 0;
+    std::uint8_t memory = 0;  // the last non-zero info byte of any command
     std::uint8_t offsetMemory = 0;
     std::uint8_t portaSpeed = 0;
     std::uint8_t vibratoSpeed = 0;
-    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units
+    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units, as H sets it
     std::uint8_t vibratoPosition = 0;
     std::uint8_t vibratoWave = 0;
     std::uint8_t tremoloSpeed = 0;
@@ -97,15 +96,16 @@ class Player {
     std::uint8_t tremoloWave = 0;
     std::uint8_t tremorCount = 0;
     std::uint8_t retrigCount = 0;
-    std::uint8_t loopRow = 0;
-    std::uint8_t loopCount = 0;
     bool glissando = false;
+    bool cut = false;  // by a cut note or SCx: no retrigger until a note
+    std::uint8_t tempoMemory = 0;
     // Mixer state worked out from the above once a tick.
     std::uint32_t step = 0;  // 16.16 sample frames per output frame
     std::int32_t stepPeriod = -1;
     // Gains in 1/2048 with 16 more fraction bits. A change made by an
     // effect glides there over the tick, as libopenmpt plays it; a note,
-    // an instrument or a volume column takes hold at once.
+    // an instrument, a volume column, or a change to or from silence takes
+    // hold at once.
     std::int32_t leftGain = 0;
     std::int32_t rightGain = 0;
     std::int32_t leftStep = 0;
@@ -123,6 +123,7 @@ class Player {
   bool SeekOrder(std::uint32_t order);
   void ReadRow();
   void Trigger(Channel& channel, const Cell& cell);
+  static bool TakeNextSample(Channel& channel);
   void RowEffects(Channel& channel);
   void TickEffects(Channel& channel);
   void VolumeSlide(Channel& channel, std::uint8_t info);
@@ -166,6 +167,9 @@ class Player {
   std::uint32_t breakRow_ = 0;
   bool loopJump_ = false;
   std::uint32_t loopRow_ = 0;
+  // The pattern loop: one for all channels, as Scream Tracker keeps it.
+  std::uint32_t loopStart_ = 0;
+  std::uint32_t loopCount_ = 0;
   std::uint32_t randomState_ = 1;
   // Where the row after the last one read begins, in which pattern's data.
   const std::uint8_t* nextRowPacked_ = nullptr;
