@@ -15,6 +15,8 @@ set -euo pipefail
 unset SDL_AUDIODRIVER SDL_VIDEODRIVER
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# A line of the exit screen: a run that printed it reached its end.
+art_line=$("$root/tools/exit_art_line.sh" "$root/content")
 cd "$root"
 build_dir=${INVTRO_WIN_BUILD:-$root/build-windows}
 linux=$(realpath "${1:-$root/build/invtro}")
@@ -325,7 +327,7 @@ for _ in $(seq 150); do [ -s "$d/code" ] && break; sleep 0.2; done
 screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
 tmux -L "$socket" kill-server 2>/dev/null || true
 if [ "$(cat "$d/code" 2>/dev/null)" = 0 ] && grep -q '^Attention! This InvTro' <<<"$screen" &&
-   grep -qF '║       20 to 22 August 2027  ·  The Old Tram Depot' <<<"$screen" &&
+   grep -qF -- "$art_line" <<<"$screen" &&
    grep -qE '^\[#+-*\] +[0-9]+%  frame [0-9]+/1424' <<<"$screen"; then
   pass "console: the notice, the exit screen and the progress bar in the parent's console"
 else fail "console" "$(head -c 400 <<<"$screen")"; fi
@@ -420,7 +422,7 @@ window_test() {
   xdotool key space
   for _ in $(seq 150); do [ -f "$d/code" ] && break; sleep 0.2; done
   code=$(cat "$d/code" 2>/dev/null || echo none)
-  if [ "$code" = 0 ] && grep -q "20 to 22 August 2027" "$d/out"; then
+  if [ "$code" = 0 ] && grep -qF -- "$art_line" "$d/out"; then
     pass "window: Up, Down, Return, BackSpace, Escape reach the show; EXIT shows the exit screen until a key, then 0"
     if [ "$(grep -c 'the show goes on silently' "$d/err")" = 1 ] &&
        grep -q '^invtro: no sound (winmm' "$d/err"; then
