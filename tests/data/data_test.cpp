@@ -66,8 +66,8 @@ TEST(ExitArtBlock, UpTo25LinesOf78CodePage437BytesAndCrLf) {
     EXPECT_EQ(art[start + 78], 13) << "line " << line;
     EXPECT_EQ(art[start + 79], 10) << "line " << line;
     for (std::size_t column = 0; column < 78; ++column) {
-      EXPECT_GE(art[start + column], 32) << "line " << line << " column " << column
-                                         << " would show blank";
+      EXPECT_GE(art[start + column], 32)
+          << "line " << line << " column " << column << " would show blank";
     }
   }
 }

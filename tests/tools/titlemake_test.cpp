@@ -7,6 +7,7 @@
 
 #include "content/content.hpp"
 #include "generator_run.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -14,12 +15,13 @@ namespace {
 using testing::ReadBytes;
 
 TEST(TitleMakeTest, APngBecomesTheCommittedTitleThatTheCheckerTakes) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("titlemake");
   const std::filesystem::path made = scratch.path() / "title.pcx";
   const std::filesystem::path tool =
       testing::GeneratorPath("INVTRO_TITLEMAKE", "titlemake", "invtro_titlemake");
   std::string command = "INVTRO_TITLEMAKE_TOOL='" + tool.string() +
-                        "' ../tools/titlemake.sh fixtures/kestrel/title.png '" + made.string() + "'";
+                        "' ../tools/titlemake.sh fixtures/kestrel/title.png '" + made.string() +
+                        "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::vector<std::uint8_t> pcx = ReadBytes(made);
   EXPECT_TRUE(testing::SameBytes(pcx, ReadBytes("fixtures/kestrel/vesk!low.pcx")));
@@ -29,7 +31,7 @@ TEST(TitleMakeTest, APngBecomesTheCommittedTitleThatTheCheckerTakes) {
 }
 
 TEST(TitleMakeTest, SaysWhatItNeedsWhenThePixelsAreNotThere) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("titlemake");
   const std::filesystem::path tool =
       testing::GeneratorPath("INVTRO_TITLEMAKE", "titlemake", "invtro_titlemake");
   const std::string command = "printf 'abc' | '" + tool.string() + "' '" +
