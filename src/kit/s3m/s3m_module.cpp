@@ -12,6 +12,7 @@ using format::U16;
 using format::U32;
 constexpr std::uint16_t kTrackerScreamTracker = 1;  // the top nibble of the tracker version
 constexpr std::uint32_t kMinC2spd = 1024;
+constexpr std::uint16_t kVersion320 = 0x1320;
 // Pattern events and orders only reach these many.
 constexpr std::uint32_t kMaxSamples = 255;
 constexpr std::uint32_t kMaxPatterns = 254;
@@ -176,15 +177,30 @@ class Loader {
 
     module_.orderCount = tables.orderCount < kMaxOrders ? tables.orderCount : kMaxOrders;
     if (!Read(header::kBytes, module_.orders, module_.orderCount)) return ReadFailed();
+    // The header's values as Scream Tracker reads them (libopenmpt's way):
+    // a global volume of 0 from before 3.20 is full, a speed of 255 or a
+    // tempo of 32 or less is its default, and some master volumes stand
+    // for others.
     const std::uint8_t globalVolume = fileHeader[header::kGlobalVolume];
     module_.globalVolume = globalVolume > 64 ? 64 : globalVolume;
+    if (globalVolume == 0 && version < kVersion320) module_.globalVolume = 64;
     const std::uint8_t speed = fileHeader[header::kSpeed];
-    module_.initialSpeed = speed == 0 ? 6 : speed;
+    module_.initialSpeed = speed == 0 || (speed == 255 && madeByScreamTracker_) ? 6 : speed;
     const std::uint8_t tempo = fileHeader[header::kTempo];
-    module_.initialTempo = tempo < 32 ? 125 : tempo;
+    module_.initialTempo = tempo > 32 ? tempo : (madeByScreamTracker_ ? 125 : 32);
     const std::uint8_t masterByte = fileHeader[header::kMasterVolume];
     const std::uint8_t master = masterByte & 0x7F;
-    module_.masterVolume = master < 16 ? 16 : master;
+    if (!signedSamples_ || masterByte >= 8) {
+      if (masterByte == 2 || masterByte == 0x12) {
+        module_.masterVolume = 32;
+      } else {
+        module_.masterVolume = master == 0 ? 48 : (master < 16 ? 16 : master);
+      }
+    } else {
+      // The first format revision (signed samples) counted in sixteenths.
+      const std::uint32_t old = (masterByte + 1u) * 16u;
+      module_.masterVolume = static_cast<std::uint8_t>(old > 127 ? 127 : old);
+    }
     module_.stereo = (masterByte & header::kMasterStereo) != 0;
     module_.fastVolumeSlides =
         (flags & header::kFlagFastVolumeSlides) != 0 || version == header::kVersionFastSlides;
@@ -335,7 +351,7 @@ class Loader {
     const std::uint32_t loopStart = U32(header + instrument::kLoopStart);
     std::uint32_t loopEnd = U32(header + instrument::kLoopEnd);
     if (loopEnd > length) loopEnd = length;
-    sample.loop = (flags & instrument::kSampleLoop) != 0 && loopStart < loopEnd;
+    sample.loop = (flags & instrument::kSampleLoop) != 0 && loopStart < loopEnd && loopEnd >= 2;
     if (sample.loop) {
       sample.loopStart = loopStart;
       sample.loopEnd = loopEnd;

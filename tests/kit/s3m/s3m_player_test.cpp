@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "kit/s3m/openmpt_compare.hpp"
 #include "kit/s3m/s3m_fixtures.hpp"
@@ -576,6 +578,35 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
                       Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// Header values Scream Tracker reads its own way: a tempo of 32 (its
+// default), master volumes 0 and 2 (48 and 32), a global volume of 0 in a
+// file from before 3.20 (full); and a sample loop ending at frame 1 (none).
+TEST(HeaderValues, FollowOpenMpt) {
+  struct Patched {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+  };
+  const Patched cases[] = {
+      {"as written", {}},
+      {"tempo 32", {{0x32, 32}}},
+      {"master volume 0", {{0x33, 0x80}}},
+      {"master volume 2", {{0x33, 2}}},
+      {"global volume 0 from 3.00", {{0x30, 0}, {0x28, 0x00}, {0x29, 0x13}}},
+  };
+  S3mSample once = Sine();
+  once.loopEnd = 1;
+  S3mModule m = Song({4, 11}, {Sine(), once});
+  At(m, 0, 0, 0) = Note(72, 1, 40);
+  for (int row = 0; row < 16; row += 4) At(m, 0, row, 1) = Note(60, 2, 48);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  for (const Patched& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> file = musicgen::WriteS3m(m);
+    for (const auto& [at, value] : c.bytes) file[at] = value;
+    ExpectClose(CompareWithOpenMpt(file, 22000, 120));
+  }
+}
 
 // The whole show's song and on into its second time round.
 TEST(ShippedModule, FollowsOpenMpt) {
