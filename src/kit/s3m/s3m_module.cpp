@@ -51,6 +51,20 @@ class Reason {
   std::uint32_t used_ = 0;
 };
 
+// The trackers whose files libopenmpt plays without Scream Tracker's effect
+// memory: Imago Orpheus, Impulse Tracker and Schism Tracker by the tracker
+// version's top nibble, ModPlug Tracker by what it leaves in a header that
+// claims Scream Tracker 3.20.
+bool MadeWithoutScreamTrackerMemory(std::uint16_t version, std::uint16_t special,
+                                    std::uint32_t orderCount, std::uint8_t clickRemoval,
+                                    std::uint16_t flags) {
+  const std::uint32_t tracker = version >> 12;
+  if (tracker == 2 || tracker == 3 || tracker == 4) return true;
+  constexpr std::uint16_t kModPlugFlags = header::kFlagAmigaLimits | header::kFlagFastVolumeSlides;
+  return version == kVersion320 && special == 0 && orderCount % 16 == 0 && clickRemoval == 0 &&
+         (flags & ~kModPlugFlags) == 0;
+}
+
 LoadResult Fail(LoadError error, const char* what, std::uint32_t index, const char* problem) {
   LoadResult result;
   result.error = error;
@@ -161,7 +175,10 @@ class Loader {
     patternTable_ = tables.patternTable;
     const std::uint16_t flags = U16(fileHeader + header::kFlags);
     const std::uint16_t version = U16(fileHeader + header::kTrackerVersion);
-    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker;
+    module_.screamTrackerMemory = !MadeWithoutScreamTrackerMemory(
+        version, U16(fileHeader + header::kSpecial), tables.orderCount,
+        fileHeader[header::kClickRemoval], flags);
+    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker && module_.screamTrackerMemory;
     signedSamples_ = U16(fileHeader + header::kSampleFormat) == header::kSignedSamples;
     const std::uint32_t tablesEnd = tables.end;
     if (!Inside(size_, 0, tablesEnd)) {

@@ -501,6 +501,19 @@ S3mModule TempoMemory() {
   return m;
 }
 
+// The same as made by a tracker whose files libopenmpt plays with a
+// memory for each effect: Imago Orpheus by its version, ModPlug Tracker by
+// what it leaves in a header that claims Scream Tracker (16 orders).
+S3mModule ByImagoOrpheus(S3mModule m) {
+  m.trackerVersion = 0x2104;
+  return m;
+}
+
+S3mModule ByModPlug(S3mModule m) {
+  m.orders.resize(15, kOrderSkip);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -565,18 +578,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ScreamTrackerRules, AgainstOpenMpt,
-    ::testing::Values(Case{"SharedMemory", SharedMemory, 200, 22000},
-                      Case{"VibratoMemory", VibratoMemory, 100, 22000},
-                      Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
-                      Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
-                      Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
-                      Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
-                           22000},
-                      Case{"TempoMemory", TempoMemory, 80, 22000},
-                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
-                      Case{"RowDelays", RowDelays, 120, 22000},
-                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
-                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
+    ::testing::Values(
+        Case{"SharedMemory", SharedMemory, 200, 22000},
+        Case{"VibratoMemory", VibratoMemory, 100, 22000},
+        Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
+        Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
+        Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
+        Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160, 22000},
+        Case{"TempoMemory", TempoMemory, 80, 22000},
+        Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+        Case{"RowDelays", RowDelays, 120, 22000},
+        Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+        Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000},
+        Case{"SharedMemoryByImagoOrpheus", [] { return ByImagoOrpheus(SharedMemory()); }, 200,
+             22000},
+        Case{"SharedMemoryByModPlug", [] { return ByModPlug(SharedMemory()); }, 200, 22000},
+        Case{"VibratoMemoryByModPlug", [] { return ByModPlug(VibratoMemory()); }, 100, 22000},
+        Case{"PortamentoAfterArpeggioByImagoOrpheus",
+             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // Header values Scream Tracker reads its own way: a tempo of 32 (its
