@@ -5,7 +5,7 @@
 #   bench/window_cpu.sh [BUILD_DIR] [-- SHOW OPTIONS...]   (default: build)
 #
 # Starts its own Xvfb and runs, at the same time, the real show with music on
-# SDL's dummy audio driver (from assets/, where the title picture and module
+# SDL's dummy audio driver (from content/, where the title picture and module
 # are) and invtro_present_floor, a minimal program that only streams a
 # 320x200 texture at 70 Hz into a window of the same size with the same
 # renderer and nearest scaling. Once the title is over (914 ticks, about 13 s)
@@ -59,7 +59,7 @@ export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
 # its CPU-scaled picture for less; the floor keeps SDL's first choice.
 renderer=$("$build/bench/invtro_present_floor" --seconds 0.1 2>&1 | sed -n 's/^renderer: //p')
 
-(cd "$root/assets" && exec "$build/invtro" "${show_args[@]}") >/dev/null 2>&1 &
+(cd "$root/content" && exec "$build/invtro" "${show_args[@]}") >/dev/null 2>&1 &
 show=$!
 pids+=("$show")
 "$build/bench/invtro_present_floor" >/dev/null 2>&1 &

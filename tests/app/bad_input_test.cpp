@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 
 namespace invtro::e2e {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kNotice[] = "Attention! This InvTro will not work properly under MS-Windows\n";
-constexpr char kArtLine[] = "20 to 22 August 2027";
+const std::string kArtLine = ExitArtLine(BuiltContent());
 
 void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
@@ -93,9 +94,17 @@ TEST(BadInput, TitlePictureNeverStopsTheShow) {
          bytes[10] = static_cast<char>(0xDF);
          bytes[11] = 1;
          std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+         bytes[0] = 0x0A;  // the PCX mark
          WriteBytes(p, bytes);
        },
        "640x480, not 320x200; shown as it is"},
+      {"a PNG picture under the name",
+       [](const fs::path& p) {
+         std::vector<char> png = RandomBytes(3000, 7);
+         std::copy_n("\x89PNG\r\n\x1a\n", 8, png.begin());
+         WriteBytes(p, png);
+       },
+       "a PNG picture, not a PCX one; shown as it is"},
       {"a directory", [](const fs::path& p) { fs::create_directories(p); },
        "is a directory; the title stays black"},
       {"unreadable", [](const fs::path& p) { MakeUnreadable(p); },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 
 namespace invtro::e2e {
@@ -27,7 +28,8 @@ std::string Tap(std::uint32_t frame, const char* key) {
   return std::to_string(frame) + ":" + key + ",";
 }
 
-constexpr char kArtLine[] = "20 to 22 August 2027";
+// The exit screen reached: a line of it on standard output.
+const std::string kArtLine = ExitArtLine(BuiltContent());
 
 // Every page in turn, then EXIT: Enter opens, Esc goes back, Down moves on.
 TEST(Show, VisitsEveryPageAndEndsThroughExit) {
@@ -65,11 +67,14 @@ TEST(Show, VisitsEveryPageAndEndsThroughExit) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     for (std::size_t j = i + 1; j < pages.size(); ++j) EXPECT_NE(pages[i], pages[j]);
   }
-  // Golden pictures (hashes of indices and palette); a change here is a
-  // change to what the show draws.
-  EXPECT_EQ(PictureHash(menu), 4615103050224533676u) << "menu";
-  EXPECT_EQ(pages[0], 1857165863189975632u) << "page 1";
-  EXPECT_EQ(pages[8], 4732381053261909400u) << "page 9";
+  // Golden pictures (hashes of indices and palette) of the build's
+  // content; a change here is a change to what the show draws.
+  ExpectGolden(BuiltContent(), "menu-frame-65", PictureHash(menu));
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    ExpectGolden(BuiltContent(),
+                 "page" + std::to_string(p + 1) + "-frame-" + std::to_string(70 + 300 * p + 160),
+                 pages[p]);
+  }
 }
 
 // Esc while sliding to a page, Backspace while sliding to the next, then
@@ -86,8 +91,8 @@ TEST(Show, EscAndBackspaceMidSlide) {
   EXPECT_NE(run.out.find(kArtLine), std::string::npos);
   const Picture menu = ReadPng(dir.path() / "menu.png");
   EXPECT_EQ(BarTop(menu), 51);  // entry 2: the page never opened
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "reversing.png")), 9895242263685934528u)
-      << "reversing";
+  ExpectGolden(BuiltContent(), "reversing-frame-160",
+               PictureHash(ReadPng(dir.path() / "reversing.png")));
 }
 
 // Held keys: the keypad's Down moves once however long it is held; the
@@ -116,8 +121,8 @@ TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // The title's hold and the pause's last tick, golden from before ticks
   // went past the start-up.
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t914.png")), 14386680536106351484u);
+  ExpectGolden(BuiltContent(), "title-tick-400", PictureHash(ReadPng(dir.path() / "t400.png")));
+  ExpectGolden(BuiltContent(), "pause-tick-914", PictureHash(ReadPng(dir.path() / "t914.png")));
   EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t920.png")),
             PictureHash(ReadPng(dir.path() / "frame5.png")));
   // Frame 19 is tick 934, the last; 935 and any later one are the exit screen.
@@ -165,7 +170,7 @@ TEST(Show, SetupOnTheTextScreenDrivenByKeys) {
                                                      "5", "--shot-tick", "400:t400.png"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
+    ExpectGolden(BuiltContent(), "title-tick-400", PictureHash(ReadPng(dir.path() / "t400.png")));
     EXPECT_NE(run.out.find(kArtLine), std::string::npos);
     const std::filesystem::path file = dir.path() / ".config" / "invtro" / "sound.conf";
     ASSERT_EQ(std::filesystem::exists(file), c.saved);

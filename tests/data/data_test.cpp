@@ -57,7 +57,7 @@ TEST(PageTextBlock, HeadingsAtTheStartOfEveryPageAndEmptyRowsAfter) {
 }
 
 TEST(ExitArtBlock, SeventeenLinesOf78CodePage437BytesAndCrLf) {
-  const auto& art = data::ExitArtBlock;
+  const auto art = data::ExitArtBlock();
   int graphics = 0;
   for (std::size_t line = 0; line < 17; ++line) {
     const std::size_t start = line * 80;

@@ -186,7 +186,7 @@ TEST(Driver, AKitFailureEndsTheRunWhereItHappens) {
 TEST(ExitArt, CellsShiftedByOneAndControlBytesSkipped) {
   DriverRun run("OFF");
   const auto& text = run.pc->textScreen.bytes;
-  const auto& art = data::ExitArtBlock;
+  const auto art = data::ExitArtBlock();
   for (int r = 0; r < 17; ++r) {
     EXPECT_EQ(text[static_cast<std::size_t>(r * 160)], ' ') << "column 0, row " << r;
     EXPECT_EQ(text[static_cast<std::size_t>(r * 160 + 79 * 2)], ' ') << "column 79, row " << r;

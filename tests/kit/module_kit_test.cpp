@@ -74,7 +74,7 @@ class RecordingAudio final : public AudioOutput {
 };
 
 std::vector<char> ShippedModule() {
-  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  std::ifstream in("../content/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

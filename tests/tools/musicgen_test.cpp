@@ -20,7 +20,7 @@ std::filesystem::path MusicGenerator() {
 }
 
 std::vector<std::uint8_t> CommittedModule() {
-  return ReadBytes("../assets/WUXINV.S3M");
+  return ReadBytes("../content/WUXINV.S3M");
 }
 
 TEST(MusicGeneratorTest, RegeneratesTheCommittedModule) {

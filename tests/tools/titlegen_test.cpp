@@ -22,7 +22,7 @@ std::filesystem::path TitleGenerator() {
 }
 
 std::vector<std::uint8_t> CommittedPicture() {
-  return ReadBytes("../assets/vesk!low.pcx");
+  return ReadBytes("../content/vesk!low.pcx");
 }
 
 int U16(const std::vector<std::uint8_t>& file, std::size_t at) {

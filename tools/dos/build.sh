@@ -4,7 +4,8 @@
 #   OUT/INVTEST.COM  the same with the test probe (src/hosts/dos/probe_test.cpp)
 #   OUT/invtro-VERSION-dos.zip  the release (tools/dos/make_zip.py)
 # usage: tools/dos/build.sh NATIVE_BUILD_DIR OUT_DIR
-# The data blocks come from the native build (datac's generated source).
+# The data blocks come from the native build (datac's generated source), and
+# so do the content folder and the party's facts for the zip (party.env).
 # g++ makes 16-bit code for a 386 (-m16 -march=i386); GNU ld places it at
 # 100h (com.ld) and objcopy writes the flat .COM.
 set -euo pipefail
@@ -88,4 +89,7 @@ link() {  # link NAME PROBE
 link INVTRO probe_none
 link INVTEST probe_test
 version=$(sed -n 's/^project(invtro VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-python3 -B "$root/tools/dos/make_zip.py" "$out" "$root/assets" "$version"
+# shellcheck source=/dev/null
+. "$native/party.env"
+export PARTY_NAME PARTY_YEAR PARTY_DATES PARTY_PLACE PARTY_WEB PARTY_DESCRIPTION PARTY_CONTACT
+python3 -B "$root/tools/dos/make_zip.py" "$out" "$PARTY_CONTENT" "$version"

@@ -1,8 +1,11 @@
 """Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.COM, the title
 picture, the module and README.TXT (8.3 names, code page 437, CR LF).
 
-usage: make_zip.py DOS_BUILD_DIR ASSETS_DIR VERSION"""
+usage: make_zip.py DOS_BUILD_DIR CONTENT_DIR VERSION
+The party's facts come from the environment (PARTY_NAME and the rest, as the
+native build's party.env gives them)."""
 
+import os
 import pathlib
 import sys
 import zipfile
@@ -10,6 +13,10 @@ import zipfile
 README = """\
 INVTRO {version} for DOS
 {rule}
+
+The invitation to {name} {year}, {description}:
+{dates}, {place}.
+{web}  ({contact})
 
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
@@ -39,15 +46,18 @@ Files: INVTRO.COM  the intro
 
 
 def main():
-    build, assets, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
+    build, content, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
     title = f"INVTRO {version} for DOS"
-    text = README.format(version=version, rule="\u2550" * len(title))
-    readme = text.replace("\n", "\r\n").encode("cp437")
+    facts = {key: os.environ.get("PARTY_" + key.upper(), "")
+             for key in ("name", "year", "dates", "place", "web", "description", "contact")}
+    text = README.format(version=version, rule="\u2550" * len(title), **facts)
+    # A fact's letter that DOS cannot show becomes '?'.
+    readme = text.replace("\n", "\r\n").encode("cp437", errors="replace")
     out = build / f"invtro-{version}-dos.zip"
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in [("INVTRO.COM", (build / "INVTRO.COM").read_bytes()),
-                           ("VESK!LOW.PCX", (assets / "vesk!low.pcx").read_bytes()),
-                           ("WUXINV.S3M", (assets / "WUXINV.S3M").read_bytes()),
+                           ("VESK!LOW.PCX", (content / "vesk!low.pcx").read_bytes()),
+                           ("WUXINV.S3M", (content / "WUXINV.S3M").read_bytes()),
                            ("README.TXT", readme)]:
             info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED

@@ -13,7 +13,6 @@ namespace header = s3m::format::header;
 namespace instrument = s3m::format::instrument;
 
 constexpr std::uint8_t kOrderEnd = 255;
-constexpr std::uint16_t kTrackerVersion = 0x1320;  // "Scream Tracker 3.20" behaviour
 
 class Bytes {
  public:
@@ -120,7 +119,7 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
   out.PatchU16(h + header::kInstrumentCount, static_cast<std::uint16_t>(module.samples.size()));
   out.PatchU16(h + header::kPatternCount, static_cast<std::uint16_t>(module.patterns.size()));
   out.PatchU16(h + header::kFlags, module.flags);
-  out.PatchU16(h + header::kTrackerVersion, kTrackerVersion);
+  out.PatchU16(h + header::kTrackerVersion, module.trackerVersion);
   out.PatchU16(h + header::kSampleFormat,
                module.signedSamples ? header::kSignedSamples : header::kUnsignedSamples);
   out.PatchText(h + header::kSignature, "SCRM", format::kTagBytes);

@@ -4,6 +4,10 @@
 #
 #   tools/web/build.sh [OUTPUT_DIR]     default: build-web/site
 #
+# INVTRO_CONTENT names the content folder (content/ by default): its texts
+# in the program, its picture and module in invtro.data, its facts in the
+# page's words.
+#
 # Installs what is missing from Debian's packages (emscripten, cmake, ninja,
 # dpkg-dev, ffmpeg for the link preview's picture), as tools/dev.sh does, and
 # prints a line for each step. Emscripten's own
@@ -19,6 +23,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir="$root/build-web"
 site=${1:-$build_dir/site}
+content=$(cd "${INVTRO_CONTENT:-$root/content}" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/invtro/web-deps}
 jobs=$(nproc)
@@ -120,7 +125,7 @@ export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 emcmake cmake -S "$root" -B "$build_dir/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
-  -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF >/dev/null
+  -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF -DINVTRO_CONTENT="$content" >/dev/null
 step "Building the show for the web"
 cmake --build "$build_dir/cmake" -j "$jobs" --target invtro_web
 
@@ -134,7 +139,7 @@ done
 # To RGB before scaling: swscale's own palette path shifts colours.
 step "Making the link preview's picture (preview.png) from the title picture"
 widen='bitand(val\,252)+floor(val/64)'
-ffmpeg -v error -y -i "$root/assets/vesk!low.pcx" \
+ffmpeg -v error -y -i "$content/vesk!low.pcx" \
   -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=1200:900:flags=neighbor" \
   -frames:v 1 "$site/preview.png"
 echo "== The site: $site ($(du -sh "$site" | cut -f1))"

@@ -47,7 +47,7 @@ fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
 folder() {  # folder NAME [ASSET...]: prints a fresh folder holding the named assets
   local dir="$work/$1"; shift
   mkdir -p "$dir"
-  for asset in "$@"; do cp "$root/assets/$asset" "$dir/"; done
+  for asset in "$@"; do cp "$root/content/$asset" "$dir/"; done
   echo "$dir"
 }
 both_assets=("vesk!low.pcx" WUXINV.S3M)
@@ -81,8 +81,24 @@ code=$(run_exe "$d" --help)
 options() { grep -o '^  --[a-z-]*' "$1" | sort; }
 "$linux" --help >"$d/linux"
 if [ "$code" = 0 ] && cmp -s <(options "$d/out") <(options "$d/linux") &&
-   grep -q "H.264 is the Linux build's" "$d/out"; then pass "--help: every option, the .mp4 codecs"
+   tr -s '\r\n ' '   ' <"$d/out" | grep -q "H.264 is the Linux build's"; then pass "--help: every option, the .mp4 codecs"
 else fail "--help" "exit $code"; fi
+for ask in "/?" -h; do
+  code=$(run_exe "$d" "$ask")
+  if [ "$code" = 0 ] && grep -q "^  --record " "$d/out"; then pass "$ask: the help"
+  else fail "$ask" "exit $code, $(head -c 200 "$d/out")"; fi
+done
+
+# 1b. What Explorer shows of the program: its icon and version, and a
+#     manifest that keeps it sharp on every monitor.
+windres=$(command -v x86_64-w64-mingw32-windres || true)
+if [ -n "$windres" ] && "$windres" -i "$exe" -J coff -O rc -o "$work/resources.rc" 2>/dev/null; then
+  major_minor_patch=$(echo "$version" | sed 's/\./, /g')
+  if grep -q "RT_GROUP_ICON" "$work/resources.rc" &&
+     grep -q "FILEVERSION $major_minor_patch, 0" "$work/resources.rc" &&
+     grep -aq "PerMonitorV2" "$exe"; then pass "resources: icon, version $version, per-monitor DPI"
+  else fail "resources" "no icon, version or DPI awareness in invtro.exe"; fi
+else fail "resources" "x86_64-w64-mingw32-windres cannot read invtro.exe"; fi
 
 d=$(folder devices)
 code=$(run_exe "$d" --list-audio-devices)
@@ -292,8 +308,10 @@ window_test() {
     local deadline=$((SECONDS + $1)) name shots
     bar=""
     while [ $SECONDS -lt $deadline ]; do
-      shots=$(find "$d/capture" -name '*.png' 2>/dev/null | wc -l)
-      name=$(printf '%s/capture/invtro_%04d.png' "$d" $((shots + 1)))
+      # The next number after the highest, as the program names them.
+      shots=$(find "$pictures" -maxdepth 1 -name 'invtro_*.png' 2>/dev/null |
+                sed -n 's/.*invtro_0*\([0-9][0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+      name=$(printf '%s/invtro_%04d.png' "$pictures" $((${shots:-0} + 1)))
       xdotool key F12
       for _ in $(seq 30); do
         bar=$(python3 "$root/tools/windows/bar_top.py" "$name" 2>/dev/null) && break
@@ -305,6 +323,9 @@ window_test() {
     return 1
   }
   local step seconds key want bar
+  # F12 writes into the user's pictures folder, %USERPROFILE%\Pictures\invtro.
+  local pictures
+  pictures=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')" 2>/dev/null)/Pictures/invtro
   # Each key moves the show somewhere only that key takes it.
   for step in "30|start|37" "8|Up|163" "8|Down|37" "10|Return|-1" "10|BackSpace|37" "8|Escape|163"; do
     IFS='|' read -r seconds key want <<<"$step"

@@ -10,6 +10,8 @@ namespace header = format::header;
 namespace instrument = format::instrument;
 using format::U16;
 using format::U32;
+constexpr std::uint16_t kTrackerScreamTracker = 1;  // the top nibble of the tracker version
+constexpr std::uint32_t kMinC2spd = 1024;
 // Pattern events and orders only reach these many.
 constexpr std::uint32_t kMaxSamples = 255;
 constexpr std::uint32_t kMaxPatterns = 254;
@@ -158,6 +160,7 @@ class Loader {
     patternTable_ = tables.patternTable;
     const std::uint16_t flags = U16(fileHeader + header::kFlags);
     const std::uint16_t version = U16(fileHeader + header::kTrackerVersion);
+    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker;
     signedSamples_ = U16(fileHeader + header::kSampleFormat) == header::kSignedSamples;
     const std::uint32_t tablesEnd = tables.end;
     if (!Inside(size_, 0, tablesEnd)) {
@@ -320,8 +323,11 @@ class Loader {
     const std::uint32_t length = U32(header + instrument::kLength);
     const std::uint8_t volume = header[instrument::kVolume];
     sample.volume = volume > 64 ? 64 : volume;
-    const std::uint32_t c2spd = U32(header + instrument::kC2spd);
-    sample.c2spd = c2spd == 0 ? 8363 : (c2spd > 0x3FFFFF ? 0x3FFFFF : c2spd);
+    // Scream Tracker reads only 16 bits of c2spd, and plays none below 1024
+    // Hz; other trackers' files keep their 32 (the pitch arithmetic takes any).
+    std::uint32_t c2spd = U32(header + instrument::kC2spd);
+    if (madeByScreamTracker_ && c2spd > 0xFFFF) c2spd = 0xFFFF;
+    sample.c2spd = c2spd == 0 ? 8363 : (c2spd < kMinC2spd ? kMinC2spd : c2spd);
     if (header[instrument::kType] != instrument::kTypeSample || length == 0) return {};
     const std::uint8_t flags = header[instrument::kFlags];
     sample.length = length;
@@ -360,6 +366,7 @@ class Loader {
   std::uint32_t instrumentTable_ = 0;
   std::uint32_t patternTable_ = 0;
   bool signedSamples_ = false;
+  bool madeByScreamTracker_ = false;
   bool readFailed_ = false;
   std::uint8_t window_[kWindowBytes] = {};
   std::uint32_t windowStart_ = 0;

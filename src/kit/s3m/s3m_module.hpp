@@ -42,9 +42,9 @@ struct Sample {
   bool loop = false;
   std::uint32_t length = 0;  // in sample frames
   std::uint32_t loopStart = 0;
-  std::uint32_t loopEnd = 0;  // exclusive; loopStart < loopEnd <= length when loop
-  std::uint8_t volume = 0;    // 0..64
-  std::uint32_t c2spd = 8363;
+  std::uint32_t loopEnd = 0;   // exclusive; loopStart < loopEnd <= length when loop
+  std::uint8_t volume = 0;     // 0..64
+  std::uint32_t c2spd = 8363;  // 1024 and above
 };
 
 // The packed rows as the file holds them, checked to decode into 64 rows

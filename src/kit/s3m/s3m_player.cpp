@@ -1,5 +1,7 @@
 #include "kit/s3m/s3m_player.hpp"
 
+#include "kit/s3m/s3m_pitch.hpp"
+
 namespace invtro::s3m {
 namespace {
 
@@ -10,17 +12,10 @@ constexpr std::uint8_t Cmd(char letter) {
 
 constexpr std::uint8_t kNoteCut = 254;
 constexpr std::uint8_t kNoNote = 255;
-// The Amiga clock over 4, as Scream Tracker scales periods: a period p
-// plays at kPeriodClock / p Hz, and C-4 at 8363 Hz has period 1712.
-constexpr std::uint32_t kPeriodClock = 8363u * 1712u;
-constexpr std::int32_t kMinPeriod = 64;
-constexpr std::int32_t kMaxPeriod = 32767;
+using pitch::kMaxPeriod;
+using pitch::kMinPeriod;
 constexpr std::int32_t kAmigaMinPeriod = 113 * 4;
 constexpr std::int32_t kAmigaMaxPeriod = 856 * 4;
-
-// Octave 4 periods for a c2spd of 8363 Hz.
-constexpr std::uint16_t kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
-                                        1208, 1140, 1076, 1016, 960,  907};
 
 // Sample rates for the finetune command S2x, 8 being none.
 constexpr std::uint16_t kFinetuneC2spd[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
@@ -63,18 +58,6 @@ std::uint16_t PanFrom4Bit(std::uint32_t pan) {
   return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
 }
 
-// 16.16 sample frames per output frame for a period, by long division in
-// 32 bits: the Hz with 8 fraction bits first, then over the mixing rate.
-std::uint32_t StepFor(std::int32_t period, std::uint32_t mixRate) {
-  const auto p = static_cast<std::uint32_t>(period);
-  const std::uint32_t hz = kPeriodClock / p;
-  const std::uint32_t hzFraction = ((kPeriodClock % p) << 8) / p;
-  const std::uint32_t hz8 = (hz << 8) | hzFraction;
-  const std::uint32_t whole = hz8 / mixRate;
-  const std::uint32_t fraction = ((hz8 % mixRate) << 8) / mixRate;
-  return (whole << 8) | fraction;
-}
-
 }  // namespace
 
 void Player::Start(const Module& module, std::uint32_t mixRate) {
@@ -83,13 +66,17 @@ void Player::Start(const Module& module, std::uint32_t mixRate) {
   speed_ = module.initialSpeed;
   tempo_ = module.initialTempo;
   globalVolume_ = module.globalVolume;
+  order_ = 0;
+  pattern_ = 0;
   row_ = 0;
   tick_ = 0;
+  effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
   tickFramesLeft_ = 0;
   started_ = false;
   jump_ = break_ = loopJump_ = false;
+  loopStart_ = loopCount_ = 0;
   randomState_ = 1;
   nextRowPacked_ = nullptr;
   for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
@@ -183,26 +170,29 @@ void Player::Tick() {
 void Player::EndRow() {
   std::uint32_t order = order_;
   std::uint32_t row = row_ + 1;
+  // A loop going back wins over a jump or a break on its row.
+  const bool jumped = !loopJump_ && (jump_ || break_);
   if (loopJump_) {
     row = loopRow_;
-  } else if (jump_ || break_) {
+  } else if (jumped) {
     order = jump_ ? jumpOrder_ : order_ + 1;
     row = break_ ? breakRow_ : 0;
-  } else if (row >= kRowsPerPattern) {
+  }
+  // Whatever sent it there, a row past the pattern's last is the next
+  // order's first: a loop restarting after a finished one at row 63 does.
+  if (row >= kRowsPerPattern) {
     order = order_ + 1;
     row = 0;
   }
   const bool newPattern = order != order_ || jump_;
   jump_ = break_ = loopJump_ = false;
-  if (newPattern) {
-    if (!SeekOrder(order)) {
-      ended_ = true;
-      return;
-    }
-    for (Channel& channel : channels_) {
-      channel.loopRow = 0;
-      channel.loopCount = 0;
-    }
+  // A loop's start goes back to row 0 with each pattern begun; a jump or a
+  // break to another order ends a loop that was running.
+  if (row == 0 || jumped) loopStart_ = 0;
+  if (jumped && order != order_) loopCount_ = 0;
+  if (newPattern && !SeekOrder(order)) {
+    ended_ = true;
+    return;
   }
   row_ = row;
 }
@@ -212,19 +202,28 @@ void Player::ReadRow() {
   if (pattern_ >= module_->patternCount) return;  // an empty pattern
   const Pattern& pattern = module_->patterns[pattern_];
   if (pattern.packed == nullptr) return;
-  // The loader made sure that 64 rows decode inside the data. Rows mostly
-  // come one after another: the next starts where the last one read ended,
-  // not at row 0 (up to 64 rows' decoding within one piece of mixing).
+  // The loader made sure that 64 rows decode inside the data, and row_ is
+  // below 64; the reader still stops at the data's end whatever it meets.
+  // Rows mostly come one after another: the next starts where the last one
+  // read ended, not at row 0 (up to 64 rows' decoding within one piece of
+  // mixing).
   const std::uint8_t* at = pattern.packed;
+  const std::uint8_t* const end = pattern.packed + pattern.bytes;
   std::uint32_t row = 0;
   if (nextRowPacked_ == pattern.packed && nextRow_ <= row_) {
     at = nextRowAt_;
     row = nextRow_;
   }
-  for (; row <= row_; ++row) {
-    for (;;) {
+  for (; row <= row_ && at < end; ++row) {
+    while (at < end) {
       const std::uint8_t what = *at++;
       if (what == 0) break;
+      const std::uint32_t size = ((what & 0x20) != 0 ? 2u : 0u) + ((what & 0x40) != 0 ? 1u : 0u) +
+                                 ((what & 0x80) != 0 ? 2u : 0u);
+      if (static_cast<std::uint32_t>(end - at) < size) {
+        at = end;
+        break;
+      }
       Cell cell;
       if ((what & 0x20) != 0) {
         cell.note = at[0];
@@ -282,9 +281,7 @@ void Player::StartRow() {
 }
 
 std::int32_t Player::PeriodOf(std::uint32_t note, std::uint32_t c2spd) const {
-  const std::uint32_t octave = note / 12;
-  const std::uint32_t period = (8363u * 16u * kPeriods[note % 12]) / (c2spd << octave);
-  return ClampPeriod(static_cast<std::int32_t>(period));
+  return ClampPeriod(pitch::NotePeriod(note, c2spd));
 }
 
 std::int32_t Player::ClampPeriod(std::int32_t period) const {
@@ -350,9 +347,12 @@ void Player::RowEffects(Channel& channel) {
       jumpOrder_ = info;
       break;
     case Cmd('C'): {
-      break_ = true;
+      // Scream Tracker ignores a break to a row the pattern does not have.
       const std::uint32_t row = (info >> 4) * 10u + (info & 0x0Fu);
-      breakRow_ = row < kRowsPerPattern ? row : 0;
+      if (row < kRowsPerPattern) {
+        break_ = true;
+        breakRow_ = row;
+      }
       break;
     }
     case Cmd('D'):
@@ -726,17 +726,17 @@ void Player::SpecialRow(Channel& channel, std::uint8_t info) {
       break;
     case 0xB:
       if (x == 0) {
-        channel.loopRow = static_cast<std::uint8_t>(row_);
-      } else if (channel.loopCount == 0) {
-        channel.loopCount = x;
+        loopStart_ = row_;
+      } else if (loopCount_ == 0) {
+        loopCount_ = x;
         loopJump_ = true;
-        loopRow_ = channel.loopRow;
-      } else if (--channel.loopCount != 0) {
+        loopRow_ = loopStart_;
+      } else if (--loopCount_ != 0) {
         loopJump_ = true;
-        loopRow_ = channel.loopRow;
+        loopRow_ = loopStart_;
       } else {
         // A finished loop starts from the next row if it meets SBx again.
-        channel.loopRow = static_cast<std::uint8_t>(row_ + 1);
+        loopStart_ = row_ + 1;
       }
       break;
     case 0xE:
@@ -762,7 +762,7 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
       channel.outPeriod > 0) {
     const std::int32_t period = channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod;
     if (period != channel.stepPeriod) {
-      channel.step = StepFor(period, mixRate_);
+      channel.step = pitch::StepFor(period, mixRate_);
       channel.stepPeriod = period;
     }
     // The sample's volume, the global volume and the master volume

@@ -76,8 +76,6 @@ class Player {
     std::uint8_t tremoloWave = 0;
     std::uint8_t tremorCount = 0;
     std::uint8_t retrigCount = 0;
-    std::uint8_t loopRow = 0;
-    std::uint8_t loopCount = 0;
     bool glissando = false;
     // Mixer state worked out from the above once a tick.
     std::uint32_t step = 0;  // 16.16 sample frames per output frame
@@ -145,6 +143,9 @@ class Player {
   std::uint32_t breakRow_ = 0;
   bool loopJump_ = false;
   std::uint32_t loopRow_ = 0;
+  // The pattern loop: one for all channels, as Scream Tracker keeps it.
+  std::uint32_t loopStart_ = 0;
+  std::uint32_t loopCount_ = 0;
   std::uint32_t randomState_ = 1;
   // Where the row after the last one read begins, in which pattern's data.
   const std::uint8_t* nextRowPacked_ = nullptr;

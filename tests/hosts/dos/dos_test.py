@@ -28,7 +28,7 @@ import dosbox  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 DOS_BUILD = pathlib.Path(os.environ.get("INVTRO_DOS_BUILD", ROOT / "build" / "dos"))
 NATIVE = pathlib.Path(os.environ.get("INVTRO_NATIVE", ROOT / "build" / "invtro"))
-ASSETS = ROOT / "assets"
+ASSETS = ROOT / "content"
 TITLE = ASSETS / "vesk!low.pcx"
 NOTICE = "Attention! This InvTro will not work properly under MS-Windows"
 PICTURE_BYTES = 64000

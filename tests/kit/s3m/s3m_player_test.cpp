@@ -11,98 +11,12 @@
 #include <iterator>
 
 #include "kit/s3m/openmpt_compare.hpp"
+#include "kit/s3m/s3m_fixtures.hpp"
 #include "kit/s3m/s3m_player.hpp"
 #include "musicgen/s3m_writer.hpp"
 
 namespace invtro::s3m::test {
 namespace {
-
-using musicgen::Command;
-using musicgen::S3mCell;
-using musicgen::S3mModule;
-using musicgen::S3mNote;
-using musicgen::S3mPattern;
-using musicgen::S3mSample;
-
-// A looped sine, 32 frames a cycle: C-4 plays it at 261 Hz.
-S3mSample Sine(std::int16_t amplitude = 12000) {
-  S3mSample s;
-  for (int i = 0; i < 32; ++i) {
-    s.data.push_back(static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * i / 32)));
-  }
-  s.loop = true;
-  s.loopEnd = 32;
-  return s;
-}
-
-// A sine that dies away over 16000 frames, unlooped: retriggers and cuts
-// show in its loudness.
-S3mSample Decay() {
-  S3mSample s;
-  for (int i = 0; i < 16000; ++i) {
-    const double level = 14000.0 * (1 - i / 16000.0);
-    s.data.push_back(static_cast<std::int16_t>(level * std::sin(2 * M_PI * i / 32)));
-  }
-  return s;
-}
-
-// A sine whose pitch climbs three octaves over 32768 frames: a sample
-// offset shows as the pitch the note starts at.
-S3mSample Chirp() {
-  S3mSample s;
-  double phase = 0;
-  for (int i = 0; i < 32768; ++i) {
-    phase += 2 * M_PI / (64 / std::pow(2.0, 3.0 * i / 32768));
-    s.data.push_back(static_cast<std::int16_t>(12000 * std::sin(phase)));
-  }
-  return s;
-}
-
-S3mCell Note(int midi, std::uint8_t instrument = 1, std::uint8_t volume = musicgen::kNoVolume,
-             char command = 0, std::uint8_t info = 0) {
-  S3mCell c;
-  c.note = S3mNote(midi);
-  c.instrument = instrument;
-  c.volume = volume;
-  c.command = command == 0 ? 0 : Command(command);
-  c.info = info;
-  return c;
-}
-
-S3mCell Fx(char command, std::uint8_t info, std::uint8_t volume = musicgen::kNoVolume) {
-  S3mCell c;
-  c.command = Command(command);
-  c.info = info;
-  c.volume = volume;
-  return c;
-}
-
-S3mCell Cut() {
-  S3mCell c;
-  c.note = musicgen::kNoteCut;
-  return c;
-}
-
-// A module of `patterns` empty patterns played in that order, with the
-// given channel panning and samples.
-S3mModule Song(std::vector<std::uint8_t> pans, std::vector<S3mSample> samples, int patterns = 1) {
-  S3mModule m;
-  m.name = "s3m test";
-  m.channelPan = std::move(pans);
-  m.samples = std::move(samples);
-  for (int p = 0; p < patterns; ++p) {
-    S3mPattern pattern;
-    pattern.rows.assign(musicgen::kRowsPerPattern, std::vector<S3mCell>(m.channelPan.size()));
-    m.patterns.push_back(pattern);
-    m.orders.push_back(static_cast<std::uint8_t>(p));
-  }
-  return m;
-}
-
-S3mCell& At(S3mModule& m, int pattern, int row, int channel) {
-  return m.patterns[static_cast<std::size_t>(pattern)]
-      .rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(channel)];
-}
 
 // Speed, tempo, jumps, breaks and the order list's markers: the song runs
 // 0, (skip), 1, 2 with a break into 2 and then ends at the 255 marker, so it
@@ -348,6 +262,37 @@ S3mModule PitchLimits(std::uint16_t flags) {
   return m;
 }
 
+// Jumps of every kind: pattern loops from several channels sharing the one
+// loop Scream Tracker keeps (two ending on row 63 with different counts send
+// the second past the pattern's end, to the next order), a loop with a
+// position jump and with a break on its row (the loop wins), a loop in a
+// pattern without its own start (row 0), a loop over a row delay, a break
+// to a row past 63 (ignored) and a jump past the order list.
+S3mModule Jumps() {
+  S3mModule m = Song({3, 12, 7}, {Sine(), Decay()}, 3);
+  m.initialSpeed = 2;
+  for (int p = 0; p < 3; ++p) {
+    for (int row = 0; row < 64; row += 8) At(m, p, row, 2) = Note(64 + row / 8, 2, 40);
+  }
+  At(m, 0, 58, 0) = Note(60);
+  At(m, 0, 60, 0) = Fx('S', 0xB0);
+  At(m, 0, 63, 0) = Fx('S', 0xB2);
+  At(m, 0, 63, 1) = Fx('S', 0xB3);
+  At(m, 1, 2, 1) = Fx('S', 0xB0);
+  At(m, 1, 4, 0) = Fx('S', 0xB1);
+  At(m, 1, 4, 1) = Fx('B', 0);
+  At(m, 1, 8, 1) = Fx('S', 0xB1);
+  At(m, 1, 8, 0) = Fx('C', 0x10);
+  At(m, 2, 12, 0) = Fx('S', 0xB1);  // back to row 0 of this pattern
+  At(m, 2, 18, 1) = Fx('S', 0xB0);
+  At(m, 2, 20, 1) = Fx('S', 0xB2);
+  At(m, 2, 20, 0) = Fx('S', 0xE2);
+  At(m, 2, 30, 0) = Fx('C', 0x99);  // no row 99: ignored
+  At(m, 2, 32, 1) = Fx('C', 0x70);
+  At(m, 2, 40, 0) = Fx('B', 0x50);  // past the order list: order 0
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -364,7 +309,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 std::vector<std::uint8_t> Shipped() {
-  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  std::ifstream in("../content/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -404,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"PanningAnd8Bit", PanningAnd8Bit, 300, 22000},
                       Case{"MonoFinetuneGlissando", MonoFinetuneGlissando, 300, 22000},
                       Case{"Combinations", Combinations, 400, 22000},
+                      Case{"Jumps", Jumps, 700, 22000},
                       Case{"PitchLimits", [] { return PitchLimits(0); }, 200, 22000, 0.9},
                       Case{"AmigaPitchLimits", [] { return PitchLimits(0x10); }, 200, 22000},
                       Case{"CombinationsAt48000", Combinations, 400, 48000}),

@@ -71,6 +71,8 @@ TEST_F(KitSettingsFileTest, ReadsWellFormedFiles) {
       {"comments, blanks, CRLF, tabs",
        "# header\r\n\r\n   # indented comment\n\tmixing_rate\t=\t11025  \r\n",
        with([](auto& s) { s.mixingRate = 11025; })},
+      {"a byte order mark before the text, as Notepad writes it", "\xEF\xBB\xBFmode = mono\r\n",
+       with([](auto& s) { s.stereo = false; })},
       {"values in any case", "mode = MONO\ninterpolation = Cubic\n", with([](auto& s) {
          s.stereo = false;
          s.interpolation = Interpolation::Cubic;
@@ -127,6 +129,10 @@ TEST_F(KitSettingsFileTest, IgnoresDamagedFilesWithOneLine) {
       {"short hex escape", R"(device = "\x4")", "unknown escape \\x"},
       {"text after the quote", "device = \"Card\" A\n", "after the device name's closing quote"},
       {"one byte over 64 KiB", std::string(kMaxKitSettingsBytes + 1, '#'), "larger than 64 KiB"},
+      // Quoted back, what cannot be seen is written out.
+      {"a zero-width space in a key", "mo\u200Bde = mono\n", "unknown setting \"mo<U+200B>de\""},
+      {"a byte order mark after the first line", "mode = mono\n\uFEFFinterpolation = none\n",
+       "line 2: unknown setting \"<U+FEFF>interpolation\""},
   };
   for (const DamagedFile& damaged : cases) {
     SCOPED_TRACE(damaged.name);
