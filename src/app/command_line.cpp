@@ -226,8 +226,8 @@ const std::vector<Option>& Options() {
          c.window.fullscreen = true;
          return true;
        }},
-      {"--window", "[WxH]", "start in a window, of W x H if given (the last one is kept)", false,
-       "WxH, each side 100 to 16384", true,
+      {"--window", "[WxH]", "start in a window, of W x H pixels if given (kept for the next start)",
+       false, "WxH, each side 100 to 16384", true,
        [](CommandLine& c, std::string_view v) {
          c.window.fullscreen = false;
          if (v.empty()) return true;

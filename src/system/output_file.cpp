@@ -92,6 +92,7 @@ std::string OutputFile::Reason(int code) const {
     const fs::path here = fs::current_path(ec);
     if (ec || here.empty()) return "the current folder has been deleted";
   }
+  if (code == EINVAL && DiskFull(replace_.parent_path())) return SystemReason(ENOSPC);
   return SystemReason(code);
 }
 

@@ -67,15 +67,17 @@ class OutputFile {
   // Records a failure found by another writer; the file will not be committed.
   void Fail(const std::string& reason);
 
+  // A writer's failure (an errno value) in words: the system's reason, or a
+  // truer one (a relative name whose current folder has been deleted; a
+  // full disk, which Windows' C library reports as an invalid argument when
+  // a write got only part of the way).
+  std::string Reason(int code) const;
+
  private:
   // Leaves what was open and starts afresh for `target`.
   void Begin(const std::filesystem::path& target);
   bool FailErrno(int code);
   void CloseStream();
-
-  // The system's reason for a failed call, or a truer one (a relative name
-  // whose current folder has been deleted).
-  std::string Reason(int code) const;
   // Removes the temporaries of dead writers in `folder`: of `name`, or of
   // any file of the kinds this program writes.
   static void RemoveDeadTemporaries(const std::filesystem::path& folder, const std::string& name);
@@ -86,6 +88,8 @@ class OutputFile {
   // Why the regular file `replace_` may not be replaced, or empty.
   std::string Protection() const;
   static bool ProcessIsGone(std::uint64_t processId);
+  // Whether the disk that holds `folder` has no room left to speak of.
+  static bool DiskFull(const std::filesystem::path& folder);
   bool SeekStream(std::uint64_t offset);
   // Puts the data on the disk, so that the name never points at less.
   bool SyncStream();

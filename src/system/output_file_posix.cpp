@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <string>
 
 #include "system/output_file.hpp"
@@ -87,14 +86,17 @@ std::string OutputFile::Protection() const {
   errno = 0;
   if (::access(replace_.c_str(), W_OK) == 0 && (info.st_mode & 0222) != 0) return {};
   if (errno == EROFS) return SystemReason(EROFS);
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(info.st_mode & 0777));
-  return std::string("read-only (mode ") + mode + "), so it is not replaced";
+  return "read-only, so it is not replaced";
 }
 
 bool OutputFile::ProcessIsGone(std::uint64_t processId) {
   if (processId == 0 || processId > static_cast<std::uint64_t>(INT_MAX)) return false;
   return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
+
+// The system's own reason is right here.
+bool OutputFile::DiskFull(const fs::path&) {
+  return false;
 }
 
 bool OutputFile::SeekStream(std::uint64_t offset) {

@@ -94,6 +94,14 @@ bool OutputFile::ProcessIsGone(std::uint64_t processId) {
   return ended;
 }
 
+bool OutputFile::DiskFull(const fs::path& folder) {
+  constexpr ULONGLONG kRoomToSpeakOf = 1 << 20;
+  ULARGE_INTEGER free{};
+  const fs::path where = folder.empty() ? fs::path(L".") : folder;
+  return GetDiskFreeSpaceExW(where.c_str(), &free, nullptr, nullptr) != 0 &&
+         free.QuadPart < kRoomToSpeakOf;
+}
+
 bool OutputFile::SeekStream(std::uint64_t offset) {
   return _fseeki64(stream_, static_cast<__int64>(offset), SEEK_SET) == 0;
 }

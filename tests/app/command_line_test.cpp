@@ -163,6 +163,9 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       // Display ticks count from 1: a signal at tick 0 would never come.
       {{"--signal-at", "0:INT"},
        "--signal-at takes T:" SIGNAL_NAMES ", T from 1 to 4294967295, not '0:INT'"},
+      {{"--watch"}, "--watch needs --content DIR"},
+      {{"--check", "OFF"}, "--check needs --content DIR"},
+      {{"--content", ""}, "--content takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -293,7 +293,7 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
        {"--frames", "20", "--wav", "music.wav"},
        {},
        1,
-       "invtro: music.wav: read-only (mode 444), so it is not replaced\n",
+       "invtro: music.wav: read-only, so it is not replaced\n",
        [](const std::string& out) { return out.empty(); },
        {{"music.wav", State::Old}}},
       {"through a symbolic link the file it leads to is written, made when missing",

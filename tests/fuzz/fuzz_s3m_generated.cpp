@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "fuzz/counting_malloc.hpp"
 #include "kit/s3m/s3m_module.hpp"
 #include "kit/s3m/s3m_player.hpp"
 #include "musicgen/s3m_writer.hpp"
@@ -57,18 +58,6 @@ class Dice {
  private:
   std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
-
-int live = 0;
-
-void* Allocate(void*, std::uint32_t bytes) {
-  ++live;
-  return std::malloc(bytes);
-}
-
-void Release(void*, void* block) {
-  --live;
-  std::free(block);
-}
 
 S3mCell Fx(char command, std::uint8_t info) {
   S3mCell c;
@@ -214,9 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Dice in(data, size);
   const S3mModule made = MakeModule(in);
   const std::vector<std::uint8_t> file = invtro::musicgen::WriteS3m(made);
-  Allocator allocator;
-  allocator.allocate = Allocate;
-  allocator.release = Release;
+  static invtro::fuzz::CountingMalloc blocks;
+  const Allocator allocator = blocks.Get();
   static Module module;
   const LoadResult result =
       LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator, module);
@@ -241,6 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   player.Start(module, 22222);
   for (int i = 0; i < 64; ++i) player.RenderMonoUnsigned8(bytes, 333);
   FreeModule(module);
-  if (live != 0) std::abort();
+  if (blocks.live() != 0) std::abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
 #include "system/output_file.hpp"
+#include "system/system_reason.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -187,6 +188,20 @@ struct VideoRecorder::State {
     return false;
   }
 
+  // A write's failure: the file's own first error where it kept one, and
+  // in the output's words where they are truer than FFmpeg's (a full disk
+  // on Windows, which its C library calls an invalid argument).
+  bool FailWriting(const std::string& what, int code) {
+    if (format != nullptr && format->pb != nullptr && format->pb->error < 0) {
+      code = format->pb->error;
+    }
+    if (error.empty() && code == AVERROR(EINVAL)) {
+      const std::string reason = output.Reason(EINVAL);
+      if (reason != SystemReason(EINVAL)) error = what + ": " + reason;
+    }
+    return Fail(what, code);
+  }
+
   // Moves every packet the encoder has ready into the file.
   bool Drain(AVCodecContext* codec, AVStream* stream) {
     for (;;) {
@@ -207,7 +222,7 @@ struct VideoRecorder::State {
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
     const int written = av_interleaved_write_frame(format, packet);  // takes the packet
-    if (written < 0) return Fail("writing " + Quoted(path), written);
+    if (written < 0) return FailWriting("writing " + Quoted(path), written);
     return true;
   }
 
@@ -706,12 +721,12 @@ bool VideoRecorder::Close(std::string& error) {
   if (s.error.empty()) s.Encode(s.audio, s.audioStream, nullptr);
   if (s.error.empty()) {
     const int trailer = av_write_trailer(s.format);
-    if (trailer < 0) s.Fail("writing " + Quoted(s.path), trailer);
+    if (trailer < 0) s.FailWriting("writing " + Quoted(s.path), trailer);
   }
   if (s.fileOpen) {
     const int closed = avio_closep(&s.format->pb);
     s.fileOpen = false;
-    if (closed < 0) s.Fail("closing " + Quoted(s.path), closed);
+    if (closed < 0) s.FailWriting("closing " + Quoted(s.path), closed);
   }
   std::string closed;
   if (s.error.empty() && !s.output.Close(closed)) {

@@ -11,7 +11,10 @@ constexpr std::uint8_t Cmd(char letter) {
 }
 
 constexpr std::uint8_t kNoteCut = 254;
-constexpr std::uint8_t kNoNote = 255;
+constexpr std::uint8_t kFirstNonNote = 0xF0;  // 240..253 are no note, as 255 is
+constexpr std::uint32_t kHighestPlayedNote = 8 * 12 + 11;
+constexpr std::uint8_t kVolumeColumnPanFirst = 128;
+constexpr std::uint8_t kVolumeColumnPanLast = 192;
 using pitch::kMaxPeriod;
 using pitch::kMinPeriod;
 constexpr std::int32_t kAmigaMinPeriod = 113 * 4;
@@ -28,7 +31,9 @@ constexpr std::int8_t kSine[64] = {
     0,    -12,  -25,  -37,  -49,  -60,  -71,  -81, -90, -98, -106, -112, -117, -122, -125, -126,
     -127, -126, -125, -122, -117, -112, -106, -98, -90, -81, -71,  -60,  -49,  -37,  -25,  -12};
 
-bool SharesMemory(std::uint8_t command) {
+// Scream Tracker keeps one info byte a channel: every command's non-zero
+// info replaces it, and these take it when their own is zero.
+bool RecallsMemory(std::uint8_t command) {
   switch (command) {
     case Cmd('D'):
     case Cmd('E'):
@@ -38,7 +43,7 @@ bool SharesMemory(std::uint8_t command) {
     case Cmd('K'):
     case Cmd('L'):
     case Cmd('Q'):
-    case Cmd('R'):
+    case Cmd('S'):
       return true;
     default:
       return false;
@@ -250,22 +255,38 @@ void Player::StartRow() {
   effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
+  for (Channel& channel : channels_) channel.previousCommand = channel.cell.command;
   ReadRow();
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     Channel& channel = channels_[c];
     Cell& cell = channel.cell;
-    if (SharesMemory(cell.command)) {
-      if (cell.info != 0) {
-        channel.memory = cell.info;
+    // A portamento right after an arpeggio slides on from the arpeggio's
+    // last note.
+    if (channel.previousCommand == Cmd('J') &&
+        (cell.command == Cmd('E') || cell.command == Cmd('F'))) {
+      channel.period = PeriodOf(channel.arpeggioNote, channel.c2spd);
+    }
+    if (cell.info == 0 && RecallsMemory(cell.command)) cell.info = channel.memory;
+    if (cell.command == Cmd('T')) {
+      // T00 repeats the channel's last tempo command, a slide included.
+      if (cell.info == 0) {
+        cell.info = channel.tempoMemory;
       } else {
-        cell.info = channel.memory;
+        channel.tempoMemory = cell.info;
       }
-    } else if (cell.command == Cmd('S')) {
-      if (cell.info != 0) {
-        channel.specialMemory = cell.info;
-      } else {
-        cell.info = channel.specialMemory;
-      }
+    }
+    // SD0 leaves the channel's row out altogether, its memory too.
+    if (cell.command == Cmd('S') && cell.info == 0xD0) {
+      cell = Cell{};
+      channel.outPeriod = channel.period;
+      channel.outVolume = channel.volume;
+      continue;
+    }
+    if (cell.info != 0) {
+      channel.memory = cell.info;
+      // The tremolo's speed and depth are the memory's two halves.
+      channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
+      channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
     }
     const bool delayed =
         cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
@@ -290,50 +311,83 @@ std::int32_t Player::ClampPeriod(std::int32_t period) const {
 }
 
 void Player::Trigger(Channel& channel, const Cell& cell) {
-  if (cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
+  // A cut ignores the instrument beside it.
+  if (cell.note != kNoteCut && cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
-    // Without a note starting, the instrument's volume glides in.
-    channel.sample = &sample;
-    channel.volume = sample.volume * 4;
+    // Without a note starting, the instrument's volume glides in (one
+    // without data leaves the volume be), and a note playing goes on with
+    // its own sample: the instrument's is for the next note or retrigger.
+    if (sample.data != nullptr) channel.volume = sample.volume * 4;
     channel.c2spd = sample.c2spd;
+    if (channel.playing) {
+      channel.nextSample = &sample;
+    } else {
+      channel.sample = &sample;
+      channel.nextSample = nullptr;
+    }
   }
   if (cell.note == kNoteCut) {
+    // Silent until the next note: a volume or a retrigger does not wake it.
     channel.playing = false;
-  } else if (cell.note != kNoNote && (cell.note & 0x0F) < 12 && (cell.note >> 4) < 10) {
-    const std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    channel.cut = true;
+    channel.volume = 0;
+  } else if (cell.note < kFirstNonNote) {
+    // Semitones 12 to 15 count on into the next octave, and nothing plays
+    // above B-8, as libopenmpt reads them.
+    std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    if (note > kHighestPlayedNote) note = kHighestPlayedNote;
     if (cell.command == Cmd('S') && (cell.info >> 4) == 0x2) {
       channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
     }
     channel.note = note;
     if (IsTonePortamento(cell.command) && channel.playing) {
       channel.portaTarget = PeriodOf(note, channel.c2spd);
-    } else if (channel.sample != nullptr) {
+    } else if (TakeNextSample(channel)) {
       channel.period = PeriodOf(note, channel.c2spd);
       channel.portaTarget = channel.period;
       channel.position = 0;
       channel.fraction = 0;
       channel.playing = channel.sample->data != nullptr;
+      channel.cut = false;
+      channel.retrigCount = 0;
+      channel.tremorCount = 0;
       channel.instant = true;
       if (cell.command == Cmd('O')) {
         if (cell.info != 0) channel.offsetMemory = cell.info;
-        channel.position = std::uint32_t{channel.offsetMemory} << 8;
-        if (channel.position >= channel.sample->length) {
-          // Past the end: a looped sample goes on in its loop.
-          if (channel.sample->loop) {
-            channel.position = channel.sample->loopStart;
-          } else {
-            channel.playing = false;
-          }
+        const Sample& sample = *channel.sample;
+        std::uint32_t offset = std::uint32_t{channel.offsetMemory} << 8;
+        // Past a loop's end the offset goes round the loop; past the end of
+        // a sample without one nothing plays.
+        if (sample.loop && offset >= sample.loopEnd) {
+          offset =
+              sample.loopStart + (offset - sample.loopStart) % (sample.loopEnd - sample.loopStart);
         }
+        if (offset >= sample.length) channel.playing = false;
+        channel.position = offset;
       }
-      if (channel.vibratoWave < 4) channel.vibratoPosition = 0;
-      if (channel.tremoloWave < 4) channel.tremoloPosition = 0;
+      channel.vibratoPosition = 0;
+      channel.tremoloPosition = 0;
     }
   }
-  if (cell.volume != 255) {
+  if (cell.volume >= kVolumeColumnPanFirst && cell.volume <= kVolumeColumnPanLast) {
+    // ModPlug's panning in the volume column, 0..64.
+    channel.pan = static_cast<std::uint16_t>((cell.volume - kVolumeColumnPanFirst) * 4);
+    channel.surround = false;
+    channel.instant = true;
+  } else if (cell.volume != 255) {
     channel.volume = (cell.volume > 64 ? 64 : cell.volume) * 4;
     channel.instant = true;
   }
+}
+
+// The sample a note starts: the one an instrument chose while the last
+// played on, or else the channel's. False when there is none.
+bool Player::TakeNextSample(Channel& channel) {
+  if (channel.nextSample != nullptr) {
+    channel.sample = channel.nextSample;
+    channel.nextSample = nullptr;
+  }
+  return channel.sample != nullptr;
 }
 
 void Player::RowEffects(Channel& channel) {
@@ -371,10 +425,8 @@ void Player::RowEffects(Channel& channel) {
     case Cmd('H'):
     case Cmd('U'):
       if ((info >> 4) != 0) channel.vibratoSpeed = static_cast<std::uint8_t>(info >> 4);
-      if ((info & 0x0F) != 0) {
-        const std::uint32_t scale = channel.cell.command == Cmd('H') ? 4 : 1;
-        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * scale);
-      }
+      // One depth for both, which U plays at a quarter.
+      if ((info & 0x0F) != 0) channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * 4);
       Vibrato(channel, 0);
       break;
     case Cmd('I'):
@@ -395,8 +447,6 @@ void Player::RowEffects(Channel& channel) {
       Retrigger(channel);
       break;
     case Cmd('R'):
-      if ((info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(info >> 4);
-      if ((info & 0x0F) != 0) channel.tremoloDepth = static_cast<std::uint8_t>(info & 0x0F);
       Tremolo(channel);
       break;
     case Cmd('S'):
@@ -475,11 +525,13 @@ void Player::TickEffects(Channel& channel) {
     }
     case Cmd('S'): {
       const std::uint32_t x = info & 0x0Fu;
-      if ((info >> 4) == 0xC && x == effectTick_) {
-        channel.volume = 0;
-        channel.outVolume = 0;
+      if ((info >> 4) == 0xC && x != 0 && x == effectTick_) {
+        // SCx stops the sample (SC0 does nothing), which keeps its volume.
+        channel.playing = false;
+        channel.cut = true;
         channel.instant = true;
-      } else if ((info >> 4) == 0xD && x == tick_ && tick_ < speed_) {
+      } else if ((info >> 4) == 0xD && (x == tick_ || x == effectTick_)) {
+        // Counted through a row delay's repeats, and on each repeat again.
         Trigger(channel, channel.delayedCell);
         channel.outPeriod = channel.period;
         channel.outVolume = channel.volume;
@@ -511,8 +563,7 @@ void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
       volume += 4 * up;
     }
   }
-  // A slide on a row's first tick takes hold at once, the others glide.
-  if (first && volume != channel.volume) channel.instant = true;
+  // Fine slides too glide over their tick, as libopenmpt mixes them.
   channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
@@ -592,9 +643,11 @@ std::int32_t Wave(std::uint8_t wave, std::uint8_t position, std::uint32_t random
 // advance 0 on a row's first tick: the position moves on the others.
 void Player::Vibrato(Channel& channel, std::uint32_t advance) {
   const std::int32_t wave = Wave(channel.vibratoWave, channel.vibratoPosition, Random());
-  const std::int32_t delta = (wave * channel.vibratoDepth) / 64;
+  const std::int32_t delta =
+      (wave * channel.vibratoDepth) / (channel.cell.command == Cmd('U') ? 256 : 64);
   channel.outPeriod = ClampPeriod(channel.period + delta);
-  if (advance != 0) {
+  // Not on a row's first tick, nor on a row delay's repeat of it.
+  if (advance != 0 && effectTick_ != 0) {
     channel.vibratoPosition =
         static_cast<std::uint8_t>((channel.vibratoPosition + channel.vibratoSpeed) & 63);
   }
@@ -622,9 +675,9 @@ void Player::Tremor(Channel& channel) {
 
 void Player::Arpeggio(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
-  if (info == 0) return;
+  // The ticks count on through a row delay's repeats.
   std::uint32_t semitones = 0;
-  switch (effectTick_ % 3) {
+  switch (tick_ % 3) {
     case 1:
       semitones = info >> 4;
       break;
@@ -634,72 +687,43 @@ void Player::Arpeggio(Channel& channel) {
     default:
       break;
   }
-  channel.outPeriod = PeriodOf(channel.note + semitones, channel.c2spd);
+  channel.arpeggioNote = channel.note + semitones;
+  channel.outPeriod = PeriodOf(channel.arpeggioNote, channel.c2spd);
 }
+
+namespace {
+
+// What Qxy does to the volume (0..256) by x: scaled in sixteenths, or moved
+// by a step (the file's 1, 2, 4, 8 or 16 in quarter steps). libopenmpt
+// takes 10/16 for the documentation's 2/3.
+struct RetrigVolume {
+  std::int8_t sixteenths;  // 0: not scaled
+  std::int8_t add;
+};
+constexpr RetrigVolume kRetrigVolume[16] = {
+    {0, 0}, {0, -4}, {0, -8}, {0, -16}, {0, -32}, {0, -64}, {10, 0}, {8, 0},
+    {0, 0}, {0, 4},  {0, 8},  {0, 16},  {0, 32},  {0, 64},  {24, 0}, {32, 0},
+};
+
+}  // namespace
 
 void Player::Retrigger(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
-  const auto interval = static_cast<std::uint8_t>(info & 0x0F);
-  // A note restarts the count; without one it runs on from the row before,
-  // through this row's first tick too.
-  if (tick_ == 0 && channel.cell.note != kNoNote) {
-    channel.retrigCount = interval;
-    return;
-  }
-  if (channel.retrigCount != 0 && --channel.retrigCount != 0) return;
-  channel.retrigCount = interval;
-  if (channel.sample == nullptr || channel.sample->data == nullptr) return;
+  const std::uint32_t interval = (info & 0x0Fu) == 0 ? 1 : info & 0x0Fu;
+  // The count runs on through each tick of Q rows from the channel's last
+  // note, which set it to 0: the note restarts at each non-zero multiple.
+  const bool now = channel.retrigCount != 0 && channel.retrigCount % interval == 0;
+  ++channel.retrigCount;
+  if (!now) return;
+  if (!TakeNextSample(channel) || channel.sample->data == nullptr || channel.cut) return;
   channel.position = 0;
   channel.fraction = 0;
   channel.playing = true;
   channel.instant = true;
+  const RetrigVolume& change = kRetrigVolume[info >> 4];
   std::int32_t volume = channel.volume;
-  switch (info >> 4) {
-    case 0x1:
-      volume -= 4;
-      break;
-    case 0x2:
-      volume -= 8;
-      break;
-    case 0x3:
-      volume -= 16;
-      break;
-    case 0x4:
-      volume -= 32;
-      break;
-    case 0x5:
-      volume -= 64;
-      break;
-    case 0x6:
-      volume = volume * 10 / 16;  // libopenmpt's 5/8 for the 2/3 of the documentation
-      break;
-    case 0x7:
-      volume /= 2;
-      break;
-    case 0x9:
-      volume += 4;
-      break;
-    case 0xA:
-      volume += 8;
-      break;
-    case 0xB:
-      volume += 16;
-      break;
-    case 0xC:
-      volume += 32;
-      break;
-    case 0xD:
-      volume += 64;
-      break;
-    case 0xE:
-      volume = volume * 3 / 2;
-      break;
-    case 0xF:
-      volume *= 2;
-      break;
-    default:
-      break;
-  }
+  if (change.sixteenths != 0) volume = volume * change.sixteenths / 16;
+  volume += change.add;
   channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
@@ -711,13 +735,18 @@ void Player::SpecialRow(Channel& channel, std::uint8_t info) {
       channel.glissando = x != 0;
       break;
     case 0x2:
+      // A note already playing takes the new tuning at once.
       channel.c2spd = kFinetuneC2spd[x];
+      if (channel.period != 0) {
+        channel.period = PeriodOf(channel.note, channel.c2spd);
+        channel.outPeriod = channel.period;
+      }
       break;
     case 0x3:
-      channel.vibratoWave = x & 7;
+      channel.vibratoWave = x & 3;  // Scream Tracker has no waveforms that run on
       break;
     case 0x4:
-      channel.tremoloWave = x & 7;
+      channel.tremoloWave = x & 3;
       break;
     case 0x8:
       channel.pan = PanFrom4Bit(x);
@@ -783,7 +812,11 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
   if (channel.tremorRan || channel.tremorRanBefore) channel.instant = true;
   channel.tremorRanBefore = channel.tremorRan;
   channel.tremorRan = false;
-  if (channel.instant || frames == 0) {
+  // As libopenmpt mixes: a glide runs between two levels that sound; to
+  // silence or from it the change is at once.
+  const bool silentBefore = channel.leftGain == 0 && channel.rightGain == 0;
+  const bool silentAfter = left == 0 && right == 0;
+  if (channel.instant || frames == 0 || silentBefore || silentAfter) {
     channel.leftGain = left;
     channel.rightGain = right;
     channel.leftStep = channel.rightStep = 0;

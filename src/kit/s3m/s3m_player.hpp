@@ -50,24 +50,26 @@ class Player {
     Cell cell;         // this row's event
     Cell delayedCell;  // waits for its note delay tick
     const Sample* sample = nullptr;
+    const Sample* nextSample = nullptr;  // chosen while a note played on
     bool playing = false;
     std::uint32_t position = 0;
     std::uint32_t fraction = 0;  // 16 bits below position
     std::uint32_t c2spd = 8363;
-    std::uint32_t note = 0;      // octave * 12 + semitone, for arpeggios
-    std::int32_t period = 0;     // Scream Tracker periods: C-4 at 8363 Hz is 1712
-    std::int32_t outPeriod = 0;  // after vibrato and arpeggio
+    std::uint32_t note = 0;            // octave * 12 + semitone, for arpeggios
+    std::uint32_t arpeggioNote = 0;    // the note an arpeggio played last
+    std::uint8_t previousCommand = 0;  // the row before's
+    std::int32_t period = 0;           // Scream Tracker periods: C-4 at 8363 Hz is 1712
+    std::int32_t outPeriod = 0;        // after vibrato and arpeggio
     std::int32_t portaTarget = 0;
     std::int32_t volume = 0;  // 0..256: the file's 0..64 in quarter steps, for finer retriggers
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;
-    std::uint8_t memory = 0;  // the last info byte, shared by several commands
-    std::uint8_t specialMemory = 0;
+    std::uint8_t memory = 0;  // the last non-zero info byte of any command
     std::uint8_t offsetMemory = 0;
     std::uint8_t portaSpeed = 0;
     std::uint8_t vibratoSpeed = 0;
-    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units
+    std::uint8_t vibratoDepth = 0;  // in the fine vibrato's units, as H sets it
     std::uint8_t vibratoPosition = 0;
     std::uint8_t vibratoWave = 0;
     std::uint8_t tremoloSpeed = 0;
@@ -77,12 +79,15 @@ class Player {
     std::uint8_t tremorCount = 0;
     std::uint8_t retrigCount = 0;
     bool glissando = false;
+    bool cut = false;  // by a cut note or SCx: no retrigger until a note
+    std::uint8_t tempoMemory = 0;
     // Mixer state worked out from the above once a tick.
     std::uint32_t step = 0;  // 16.16 sample frames per output frame
     std::int32_t stepPeriod = -1;
     // Gains in 1/2048 with 16 more fraction bits. A change made by an
     // effect glides there over the tick, as libopenmpt plays it; a note,
-    // an instrument or a volume column takes hold at once.
+    // an instrument, a volume column, or a change to or from silence takes
+    // hold at once.
     std::int32_t leftGain = 0;
     std::int32_t rightGain = 0;
     std::int32_t leftStep = 0;
@@ -100,6 +105,7 @@ class Player {
   bool SeekOrder(std::uint32_t order);
   void ReadRow();
   void Trigger(Channel& channel, const Cell& cell);
+  static bool TakeNextSample(Channel& channel);
   void RowEffects(Channel& channel);
   void TickEffects(Channel& channel);
   void VolumeSlide(Channel& channel, std::uint8_t info);

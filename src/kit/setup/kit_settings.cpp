@@ -303,6 +303,12 @@ std::optional<std::string> LoadKitSettings(const fs::path& path, KitSettings& se
   if (path.empty()) return std::nullopt;
   InputFile file;
   if (!file.Open(path)) {
+    // A link to nothing is a file the user meant to have, not a missing one.
+    std::error_code ec;
+    if (file.Missing() && fs::is_symlink(fs::symlink_status(path, ec))) {
+      return Ignored(path, "it is a link to " + Printable(fs::read_symlink(path, ec)) +
+                               ", which is not there");
+    }
     if (file.Missing()) return std::nullopt;
     return Ignored(path, "cannot be read: " + file.Problem());
   }

@@ -293,6 +293,212 @@ S3mModule Jumps() {
   return m;
 }
 
+// Scream Tracker's rules where it differs from trackers most players
+// follow, one small module each (libopenmpt plays them all as ST3 does).
+
+// One memory for every command: any command's non-zero info is what a
+// later D00, E00, F00, I00, J00, K00, L00, Q00, R00 or S00 takes, fine
+// slides (DF2, D2F) included, and the tremolo's speed and depth are set
+// from it whatever the command was.
+S3mModule SharedMemory() {
+  S3mModule m = Song({7}, {Sine(), Decay()});
+  At(m, 0, 0, 0) = Note(72, 1, 40, 'H', 0x36);
+  At(m, 0, 1, 0) = Fx('D', 0x00);  // D36: down wins
+  At(m, 0, 3, 0) = Fx('X', 0x20);
+  At(m, 0, 4, 0) = Fx('D', 0x00);  // D20
+  At(m, 0, 6, 0) = Fx('D', 0xF2);
+  At(m, 0, 7, 0) = Fx('E', 0x00);  // EF2: a fine portamento
+  At(m, 0, 8, 0) = Fx('S', 0x00);  // SF2, which does nothing
+  At(m, 0, 9, 0) = Fx('D', 0x00);  // DF2 again
+  At(m, 0, 10, 0) = Fx('D', 0x2F);
+  At(m, 0, 11, 0) = Fx('D', 0x00);
+  At(m, 0, 12, 0) = Fx('A', 0x05);
+  At(m, 0, 13, 0) = Fx('D', 0x00);  // D05
+  At(m, 0, 14, 0) = Note(72, 1, 48, 'R', 0x48);
+  At(m, 0, 15, 0) = Fx('S', 0x04);  // speed 0, depth 4 from here
+  At(m, 0, 16, 0) = Fx('R', 0x00);
+  At(m, 0, 18, 0) = Note(67, 2, 48, 'J', 0x43);
+  At(m, 0, 19, 0) = Fx('Q', 0x00);  // Q43
+  At(m, 0, 20, 0) = Fx('G', 0x24);
+  At(m, 0, 21, 0) = Fx('I', 0x00);  // I24
+  At(m, 0, 22, 0) = Fx('F', 0x00);  // F24
+  At(m, 0, 24, 0) = Fx('C', 0);
+  return m;
+}
+
+// One vibrato depth for H, U and K: U reads it at a quarter of H's.
+S3mModule VibratoMemory() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Note(72, 1, musicgen::kNoVolume, 'H', 0x48);
+  At(m, 0, 2, 0) = Fx('U', 0x00);
+  At(m, 0, 4, 0) = Fx('U', 0x6F);
+  At(m, 0, 6, 0) = Fx('H', 0x00);
+  At(m, 0, 8, 0) = Fx('K', 0x00);
+  At(m, 0, 10, 0) = Fx('C', 0);
+  return m;
+}
+
+// SD0 leaves the channel's whole row out; SC0 cuts nothing; a retrigger
+// does not bring back a cut note.
+S3mModule ZeroDelayAndCut() {
+  S3mModule m = Song({4, 11}, {Sine(), Decay()});
+  At(m, 0, 0, 0) = Note(72, 1, 40);
+  At(m, 0, 2, 0) = Note(60, 1, 20, 'S', 0xD0);
+  At(m, 0, 3, 0) = Fx('D', 0x00);  // nothing in the memory: SD0 left it
+  At(m, 0, 4, 0) = Fx('S', 0xC0);
+  At(m, 0, 6, 0) = Note(67, 2, 48, 'Q', 0x92);
+  At(m, 0, 7, 0) = Fx('S', 0xC2);
+  At(m, 0, 8, 0) = Fx('Q', 0x92);
+  At(m, 0, 10, 0) = Cut();
+  At(m, 0, 11, 0) = Fx('Q', 0x91);
+  At(m, 0, 0, 1) = Note(60, 1, 30);
+  At(m, 0, 14, 0) = Fx('C', 0);
+  return m;
+}
+
+// S34 and S44 are S30 and S40 (the waveform's position restarts with each
+// note); S2x retunes a note already playing.
+S3mModule WaveformsAndFinetune() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Fx('S', 0x35);
+  At(m, 0, 1, 0) = Note(72, 1, 40, 'H', 0x2C);
+  At(m, 0, 2, 0) = Fx('H', 0x00);
+  At(m, 0, 3, 0) = Note(74, 1, 40, 'H', 0x00);
+  At(m, 0, 4, 0) = Fx('S', 0x46);
+  At(m, 0, 5, 0) = Note(72, 1, 40, 'R', 0x3A);
+  At(m, 0, 6, 0) = Note(72, 1, 40, 'R', 0x00);
+  At(m, 0, 8, 0) = Note(69, 1, 40);
+  At(m, 0, 9, 0) = Fx('S', 0x2F);
+  At(m, 0, 10, 0) = Fx('S', 0x20);
+  At(m, 0, 12, 0) = Fx('C', 0);
+  return m;
+}
+
+// An offset past the loop's end goes round the loop; past the end of an
+// unlooped sample it plays nothing.
+S3mModule OffsetsPastTheEnd() {
+  S3mSample looped = Chirp();
+  looped.loop = true;
+  looped.loopStart = 4000;
+  looped.loopEnd = 12000;
+  S3mModule m = Song({7}, {looped, Chirp()});
+  At(m, 0, 0, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0x30);
+  At(m, 0, 2, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0x50);
+  At(m, 0, 4, 0) = Note(60, 1, musicgen::kNoVolume, 'O', 0xA0);
+  At(m, 0, 6, 0) = Note(60, 2, musicgen::kNoVolume, 'O', 0x90);
+  At(m, 0, 8, 0) = Fx('C', 0);
+  return m;
+}
+
+// Notes outside the table: semitones 12 to 15 count on into the next
+// octave, everything above B-8 plays as B-8, bytes 240 to 253 are no note.
+// Volumes 128 to 192 in the volume column set the panning.
+S3mModule NotesAndVolumesOutsideTheRange() {
+  S3mModule m = Song({7}, {Sine(4000)});
+  const std::uint8_t notes[] = {0x4C, 0x3F, 0x8B, 0x90, 0x9B, 0xF3, 0xE5};
+  int row = 0;
+  for (std::uint8_t note : notes) {
+    S3mCell c = Note(60, 1, 40);
+    c.note = note;
+    At(m, 0, row, 0) = c;
+    row += 2;
+  }
+  At(m, 0, row, 0) = Note(60, 1, 128);
+  At(m, 0, row + 2, 0) = Note(60, 1, 192);
+  At(m, 0, row + 4, 0) = Note(60, 1, 150);
+  At(m, 0, row + 6, 0) = Note(60, 1, 200);
+  At(m, 0, row + 8, 0) = Fx('C', 0);
+  return m;
+}
+
+// A slide's change glides over the tick between two levels that sound, but
+// reaches silence, or leaves it, at once.
+S3mModule SlidesToSilence() {
+  S3mModule m = Song({4, 11}, {Sine(), Decay()});
+  At(m, 0, 0, 0) = Note(72, 1, 24, 'D', 0x04);
+  At(m, 0, 2, 0) = Fx('D', 0xF0);  // up from silence on every tick
+  At(m, 0, 3, 0) = Fx('D', 0x0F);
+  At(m, 0, 4, 0) = Fx('D', 0x00);
+  At(m, 0, 5, 0) = Fx('D', 0xF0);
+  At(m, 0, 0, 1) = Note(60, 2, 64, 'D', 0x0F);
+  At(m, 0, 8, 0) = Fx('C', 0);
+  return m;
+}
+
+// A row delay repeats the row's first tick, so its effects run as on one
+// (no vibrato step, fine slides again) while an arpeggio's ticks count on;
+// a note delay fires on each repeat, and one past the speed fires in a
+// later repeat.
+S3mModule RowDelays() {
+  S3mModule m = Song({4, 11}, {Sine(), Decay()});
+  m.initialSpeed = 4;
+  At(m, 0, 0, 0) = Note(72, 1, 40, 'H', 0x46);
+  At(m, 0, 1, 0) = Fx('H', 0x00);
+  At(m, 0, 1, 1) = Fx('S', 0xE2);
+  At(m, 0, 2, 0) = Note(60, 1, 40, 'J', 0x47);
+  At(m, 0, 2, 1) = Fx('S', 0xE1);
+  At(m, 0, 3, 0) = Fx('D', 0xF3);
+  At(m, 0, 3, 1) = Fx('S', 0xE2);
+  At(m, 0, 4, 0) = Note(67, 2, 48, 'S', 0xD2);
+  At(m, 0, 4, 1) = Fx('S', 0xE2);
+  At(m, 0, 6, 0) = Note(64, 2, 48, 'S', 0xD6);
+  At(m, 0, 6, 1) = Fx('S', 0xE1);
+  At(m, 0, 10, 0) = Fx('C', 0);
+  return m;
+}
+
+// A portamento right after an arpeggio slides on from the note the
+// arpeggio played last, not from the row's note.
+S3mModule PortamentoAfterArpeggio() {
+  S3mModule m = Song({7}, {Sine()});
+  m.initialSpeed = 5;
+  At(m, 0, 0, 0) = Note(60, 1, 40, 'J', 0x47);
+  At(m, 0, 1, 0) = Fx('E', 0x02);
+  At(m, 0, 2, 0) = Note(60, 1, 40, 'J', 0x38);
+  At(m, 0, 3, 0) = Fx('J', 0x00);
+  At(m, 0, 4, 0) = Fx('F', 0x03);
+  At(m, 0, 6, 0) = Fx('C', 0);
+  return m;
+}
+
+// An instrument without a note, alone or beside a tone portamento: its
+// volume at once, while the note playing goes on with its own sample (a
+// longer one, then one shorter than the place reached); the next note plays
+// the instrument's sample; after a cut nothing wakes.
+S3mModule InstrumentsAlone() {
+  S3mSample quiet = Sine();
+  quiet.volume = 20;
+  S3mSample shortOne = Chirp();
+  shortOne.data.resize(3000);
+  S3mModule m = Song({4, 11}, {Sine(), Chirp(), quiet, shortOne});
+  At(m, 0, 0, 0) = Note(72, 2, 48);
+  S3mCell lone;
+  lone.instrument = 1;
+  At(m, 0, 2, 0) = lone;
+  At(m, 0, 4, 0) = Note(60, 3, musicgen::kNoVolume, 'G', 0x08);
+  lone.instrument = 4;
+  At(m, 0, 6, 0) = lone;
+  At(m, 0, 8, 0) = Cut();
+  lone.instrument = 1;
+  At(m, 0, 10, 0) = lone;
+  At(m, 0, 12, 0) = Note(67, 0, 40);
+  At(m, 0, 14, 0) = Note(67, 3, musicgen::kNoVolume, 'G', 0x08);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  return m;
+}
+
+// T00 repeats the channel's last tempo command: a slide goes on sliding.
+S3mModule TempoMemory() {
+  S3mModule m = Song({7}, {Sine()});
+  At(m, 0, 0, 0) = Note(72, 1, 40, 'T', 0x60);
+  At(m, 0, 2, 0) = Fx('T', 0x00);
+  At(m, 0, 4, 0) = Fx('T', 0x13);
+  At(m, 0, 5, 0) = Fx('T', 0x00);
+  At(m, 0, 6, 0) = Fx('T', 0x00);
+  At(m, 0, 8, 0) = Fx('C', 0);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -353,6 +559,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"PitchLimits", [] { return PitchLimits(0); }, 200, 22000, 0.9},
                       Case{"AmigaPitchLimits", [] { return PitchLimits(0x10); }, 200, 22000},
                       Case{"CombinationsAt48000", Combinations, 400, 48000}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreamTrackerRules, AgainstOpenMpt,
+    ::testing::Values(Case{"SharedMemory", SharedMemory, 200, 22000},
+                      Case{"VibratoMemory", VibratoMemory, 100, 22000},
+                      Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
+                      Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
+                      Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
+                      Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
+                           22000},
+                      Case{"TempoMemory", TempoMemory, 80, 22000},
+                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+                      Case{"RowDelays", RowDelays, 120, 22000},
+                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // The whole show's song and on into its second time round.
