@@ -27,22 +27,11 @@ show_args=("$@")
 measure=${MEASURE_SECONDS:-20}
 title=${TITLE_SECONDS:-15}  # start-up ticks plus a margin
 
-for tool in Xvfb; do
-  command -v "$tool" >/dev/null || { echo "window_cpu: $tool is not installed" >&2; exit 1; }
-done
 [ -x "$build/invtro" ] && [ -x "$build/bench/invtro_present_floor" ] ||
   { echo "window_cpu: build invtro and invtro_present_floor in $build first" >&2; exit 1; }
 
-# Xvfb picks a free display itself and says which (another program on the
-# machine may hold any fixed number).
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&3 || { echo "window_cpu: Xvfb did not start" >&2; exit 1; }
-exec 3<&-
+. "$root/bench/xvfb.sh"
+start_xvfb
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
@@ -51,7 +40,7 @@ cleanup() {
   wait "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
 
 # Each picks its renderer as it would on a user's machine (set
 # SDL_RENDER_DRIVER to hold both to one). Without a GPU the show leaves
