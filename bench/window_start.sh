@@ -13,7 +13,7 @@
 # invtro_first_present), the median of REPEAT runs (default 5) of each, one
 # at a time. Memory: the resident set (VmRSS) of each, run side by side,
 # once the show is at the menu (TITLE_SECONDS, default 15). The show runs
-# from assets/ with music on SDL's dummy audio driver.
+# from content/ with music on SDL's dummy audio driver.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,34 +26,23 @@ repeat=${REPEAT:-5}
 title=${TITLE_SECONDS:-15}
 shim=$build/bench/libinvtro_first_present.so
 
-command -v Xvfb >/dev/null || { echo "window_start: Xvfb is not installed" >&2; exit 1; }
 [ -x "$build/invtro" ] && [ -x "$build/bench/invtro_present_floor" ] && [ -f "$shim" ] ||
   { echo "window_start: build invtro, invtro_present_floor and invtro_first_present in $build first" >&2; exit 1; }
 
-fifo=$(mktemp -u)
-mkfifo "$fifo"
-exec 3<>"$fifo"
-rm -f "$fifo"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&3 || { echo "window_start: Xvfb did not start" >&2; exit 1; }
-exec 3<&-
+. "$root/bench/xvfb.sh"
+start_xvfb window_start
 work=$(mktemp -d)
-pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  kill -TERM "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
+  bench_cleanup
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
 
 # Each is started in the background, where it replaces its subshell: $! is
 # then the program itself. The floor puts its pixels to the display without
 # OpenGL too, as SDL's software renderer is cheapest.
-run_show() { cd "$root/assets" && exec "$build/invtro" "${show_args[@]}" >/dev/null 2>&1; }
+run_show() { cd "$root/content" && exec "$build/invtro" "${show_args[@]}" >/dev/null 2>&1; }
 run_show_software() {
   SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 run_show
 }

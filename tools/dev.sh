@@ -32,6 +32,7 @@ packages=(
   clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
   xfonts-terminus
+  fonts-dejavu-core  # the labels of ORGANISERS.md's pictures (tools/organiser_pictures.sh)
   g++-multilib dosbox python3
 )
 

@@ -149,8 +149,7 @@ mkdir -p "$work/tour/config"
    --record-scale 9 --record-fps 60 --frames $((frame + 300)) --keys "$tour" >"$work/tour/out.txt")
 # The tour ended when the exit screen's words came out: its line with the
 # most letters and digits, whatever the content.
-art_line=$(awk '{ t = $0; sub(/^ +/, "", t); sub(/ +$/, "", t); n = gsub(/[A-Za-z0-9]/, "&", t)
-                  if (n > best) { best = n; line = t } } END { print line }' "$content/exit_art.txt")
+art_line=$(tools/exit_art_line.sh "$content")
 grep -qF -- "$art_line" "$work/tour/out.txt" || { echo "release: the tour did not end" >&2; exit 1; }
 # The same streams, with the title and licence in the file's metadata.
 ffmpeg -loglevel error -i "$work/tour/raw.mp4" -c copy -map_metadata -1 \

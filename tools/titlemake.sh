@@ -5,7 +5,8 @@
 # 320x200; the show shows those pixels at 4:3, so a 4:3 picture fills the
 # screen as it was. invtro_titlemake (tools/titlemake/) then fits a palette of
 # 256 colours to it and writes the PCX the show reads. The tool is built
-# into build/ if it is not there yet.
+# into build/ (INVTRO_BUILD) if it is not there yet; INVTRO_TITLEMAKE_TOOL
+# names another.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -ne 2 ]; then
@@ -13,7 +14,7 @@ if [ $# -ne 2 ]; then
   exit 2
 fi
 build=${INVTRO_BUILD:-$root/build}
-tool=$build/tools/titlemake/invtro_titlemake
+tool=${INVTRO_TITLEMAKE_TOOL:-$build/tools/titlemake/invtro_titlemake}
 if [ ! -x "$tool" ]; then
   [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target invtro_titlemake >/dev/null

@@ -193,10 +193,11 @@ const std::vector<Option>& Options() {
        }},
       {"--signal-at", "T:SIGNAL",
        "raise " INVTRO_SIGNALS " as display tick T starts (to test shutdown)", true,
-       "T:" INVTRO_SIGNAL_NAMES ", T from 0 to 4294967295", false,
+       "T:" INVTRO_SIGNAL_NAMES ", T from 1 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
-         const auto tick = ParseNumber(v.substr(0, colon));
+         // Display ticks count from 1: a tick 0 would never come.
+         const auto tick = ParseInRange(v.substr(0, colon), 1, UINT32_MAX);
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
 #ifdef _WIN32
          const auto signal = ParseChoice<int>(name, {{"INT", SIGINT}, {"TERM", SIGTERM}});
@@ -225,8 +226,8 @@ const std::vector<Option>& Options() {
          c.window.fullscreen = true;
          return true;
        }},
-      {"--window", "[WxH]", "start in a window, of W x H if given (the last one is kept)", false,
-       "WxH, each side 100 to 16384", true,
+      {"--window", "[WxH]", "start in a window, of W x H pixels if given (kept for the next start)",
+       false, "WxH, each side 100 to 16384", true,
        [](CommandLine& c, std::string_view v) {
          c.window.fullscreen = false;
          if (v.empty()) return true;
@@ -335,8 +336,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       continue;
     }
     if (arg.empty() || arg[0] != '-') {
-      // Only the first plain argument counts; later ones are ignored.
-      if (!line.keyword) line.keyword = arg;
+      // Only the first plain argument counts; later ones are ignored, and said to be.
+      if (!line.keyword) {
+        line.keyword = arg;
+      } else {
+        line.warnings.push_back("'" + arg + "' is ignored: only the first word ('" + *line.keyword +
+                                "') counts");
+      }
       continue;
     }
     std::string_view name = arg;
@@ -422,13 +428,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   return line;
 }
 
-std::optional<std::string> CheckOutputFiles(const CommandLine& line,
-                                            const std::filesystem::path& directory) {
-  struct Named {
-    std::string option;  // as the user wrote it, for the message
-    std::filesystem::path path;
-  };
-  std::vector<Named> outputs;
+std::vector<NamedOutput> OutputFiles(const CommandLine& line) {
+  std::vector<NamedOutput> outputs;
   const HeadlessOptions& headless = line.headlessOptions;
   if (headless.wavPath)
     outputs.push_back({"--wav " + headless.wavPath->string(), *headless.wavPath});
@@ -440,15 +441,28 @@ std::optional<std::string> CheckOutputFiles(const CommandLine& line,
   for (const auto& [tick, path] : headless.tickShots) {
     outputs.push_back({"--shot-tick " + std::to_string(tick) + ":" + path.string(), path});
   }
-  // The inputs as the show will find them, another spelling included.
-  const std::pair<const char*, std::string_view> inputs[] = {
-      {"the module", kModuleFileName}, {"the title picture", kTitlePictureFileName}};
-  for (const Named& output : outputs) {
-    const std::filesystem::path path = directory / output.path;
-    for (const auto& [what, name] : inputs) {
-      const DosNameLookup input = FindDosName(directory, name);
-      if (SameFile(path, input.path)) {
-        return output.option + " would overwrite " + what + " " + input.path.filename().string() +
+  return outputs;
+}
+
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::vector<std::filesystem::path>& folders,
+                                            const std::filesystem::path& settingsPath,
+                                            const std::filesystem::path& outputFolder) {
+  const std::vector<NamedOutput> outputs = OutputFiles(line);
+  const std::filesystem::path directory =
+      !outputFolder.empty() ? outputFolder : (folders.empty() ? "." : folders.front());
+  // The inputs where the run will find them, another spelling or the
+  // installed data folder included.
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs;
+  for (const auto& [what, name] : {std::pair{"the module", kModuleFileName},
+                                   std::pair{"the title picture", kTitlePictureFileName}}) {
+    inputs.emplace_back(what, FindDosName(folders, name).path);
+  }
+  if (!settingsPath.empty()) inputs.emplace_back("the sound settings", settingsPath);
+  for (const NamedOutput& output : outputs) {
+    for (const auto& [what, input] : inputs) {
+      if (SameFile(directory / output.path, input)) {
+        return output.option + " would overwrite " + what + " " + input.filename().string() +
                ", which the show reads";
       }
     }

@@ -54,10 +54,25 @@ std::string CommandLineHelp();
 // manual page and README.md describe.
 std::vector<std::string_view> CommandLineOptionNames();
 
-// Refuses outputs that would overwrite an input the show reads from
-// `directory` (the module, the title picture) or each other; the message
-// names both. Run before anything is read or written.
+// The files a run is asked to write, in the order of the options' kinds
+// (--wav, --record, --shot, --shot-tick), each with its option as the user
+// wrote it, for messages.
+struct NamedOutput {
+  std::string option;  // "--shot 5:a.png"
+  std::filesystem::path path;
+};
+std::vector<NamedOutput> OutputFiles(const CommandLine& line);
+
+// Refuses outputs that would overwrite a file the run reads, or each other;
+// the message names both. The module and the title picture are looked up
+// through `folders` as the run finds them (the first, the current folder,
+// is also where relative output names lead), the sound settings are
+// `settingsPath` (none when empty); `outputFolder`, when given, is where
+// relative output names lead instead (a content folder's run writes into the
+// current folder). Run before anything is read or written.
 std::optional<std::string> CheckOutputFiles(const CommandLine& line,
-                                            const std::filesystem::path& directory);
+                                            const std::vector<std::filesystem::path>& folders,
+                                            const std::filesystem::path& settingsPath = {},
+                                            const std::filesystem::path& outputFolder = {});
 
 }  // namespace invtro

@@ -5,8 +5,6 @@
 #include <ostream>
 #include <system_error>
 
-#include "platform/cp437.hpp"
-
 namespace invtro {
 namespace {
 
@@ -17,16 +15,11 @@ constexpr std::uint8_t kHintAttribute = 0x07;   // light grey on black
 // The characters of a UTF-8 line as code page 437 bytes ('?' where none).
 std::vector<std::uint8_t> ToCodePage437(std::string_view text) {
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
-    for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    const auto byte = UnicodeToCp437(c);
-    bytes.push_back(byte && *byte >= 32 ? *byte : static_cast<std::uint8_t>('?'));
+  while (!text.empty()) {
+    const std::optional<char32_t> c = content::DecodeUtf8(text);
+    if (!c) text.remove_prefix(1);
+    const int byte = c ? content::Cp437FromUnicode(*c) : -1;
+    bytes.push_back(byte >= 32 ? static_cast<std::uint8_t>(byte) : std::uint8_t{'?'});
   }
   return bytes;
 }

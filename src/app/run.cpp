@@ -55,7 +55,13 @@ RunResult RunWithHost(Host& host, const std::optional<std::string>& keyword, Sou
   host.Run(run->task, *run->pc);
   host.SetPictureFilter(nullptr);
   host.ShowTextScreen(*run->pc);
-  return {run->task.Result(), run->show->driver.endedEarly};
+  RunResult result{run->task.Result(), run->show->driver.endedEarly, {}};
+  if (result.endedEarly) {
+    result.endedEarlyBy = run->show->driver.OffscreenBuffer == kScreenSegment
+                              ? "the show got too little DOS memory for its buffer"
+                              : "the music kit ended the run";
+  }
+  return result;
 }
 
 }  // namespace invtro

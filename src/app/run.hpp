@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +57,8 @@ struct RunResult {
   // The program or the kit ended the run early (a refused buffer, a kit
   // failure): the files it was writing are void.
   bool endedEarly = false;
+  // Who ended it, for the line that says what was not written.
+  std::string endedEarlyBy;
 };
 
 // The whole run on `host`'s loop, then its text screen.

@@ -110,6 +110,10 @@ std::optional<std::string> PcxHeaderProblem(std::span<const std::uint8_t> header
 void CheckTitlePicture(const Bytes& file, const std::string& name, std::vector<Fault>& faults);
 void CheckModule(const Bytes& file, const std::string& name, std::vector<Fault>& faults);
 
+// Takes one UTF-8 character from the front of `text`; nothing (and `text`
+// as it was) when the bytes there are not well-formed UTF-8.
+std::optional<char32_t> DecodeUtf8(std::string_view& text);
+
 // The code page 437 byte that shows the Unicode character, or -1 if none.
 // Bytes 1..31 come back for the PC's glyphs of the control codes (a smiley
 // for 1, say) so that a caller can say why they are no good.

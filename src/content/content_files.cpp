@@ -1,4 +1,5 @@
 // The folder's picture and module, and the folder read as a whole.
+#include <algorithm>
 #include <cstdlib>
 
 #include "content/content.hpp"
@@ -86,16 +87,53 @@ std::optional<Bytes> ReadWhole(const std::filesystem::path& path, std::string& p
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint8_t kPcxMark = 0x0A;
+
+// A picture of another kind, named by its first bytes.
+std::optional<std::string_view> OtherPictureKind(std::span<const std::uint8_t> header) {
+  const auto startsWith = [&](std::string_view magic) {
+    return header.size() >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), header.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+  };
+  if (startsWith("\x89PNG")) return "a PNG picture";
+  if (startsWith("GIF8")) return "a GIF picture";
+  if (startsWith("\xFF\xD8\xFF")) return "a JPEG picture";
+  if (startsWith("BM")) return "a BMP picture";
+  return std::nullopt;
+}
+
+std::string Hex(int byte) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string{kDigits[(byte >> 4) & 15], kDigits[byte & 15]} + "h";
+}
+
+}  // namespace
+
 std::optional<std::string> PcxHeaderProblem(std::span<const std::uint8_t> header,
                                             std::uint64_t size) {
+  if (const auto kind = OtherPictureKind(header)) return std::string(*kind) + ", not a PCX one";
   if (size < kPcxHeaderBytes + kPcxPaletteBytes || header.size() < kPcxHeaderBytes) {
     return std::to_string(size) + (size == 1 ? " byte" : " bytes") +
            ", shorter than a PCX header and palette (" +
            std::to_string(kPcxHeaderBytes + kPcxPaletteBytes) + " bytes)";
   }
+  if (header[0] != kPcxMark) {
+    return "not a PCX picture (it starts with " + Hex(header[0]) + ", not " + Hex(kPcxMark) + ")";
+  }
   // The window's corners, inclusive: 0,0 to 319,199 for the show's picture.
-  const int width = U16(header, 8) - U16(header, 4) + 1;
-  const int height = U16(header, 10) - U16(header, 6) + 1;
+  const int left = U16(header, 4);
+  const int top = U16(header, 6);
+  const int right = U16(header, 8);
+  const int bottom = U16(header, 10);
+  if (right < left || bottom < top) {
+    return "its picture window (" + std::to_string(left) + "," + std::to_string(top) + " to " +
+           std::to_string(right) + "," + std::to_string(bottom) + ") is empty, not 320x200";
+  }
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
   if (width != 320 || height != 200) {
     return std::to_string(width) + "x" + std::to_string(height) + ", not 320x200";
   }

@@ -35,41 +35,6 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
-// Decodes one UTF-8 character from the front of text; nullopt when the
-// bytes are not well-formed UTF-8.
-std::optional<char32_t> DecodeUtf8(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  int extra = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    text.remove_prefix(1);
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < static_cast<std::size_t>(extra) + 1) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  text.remove_prefix(static_cast<std::size_t>(extra) + 1);
-  return value;
-}
-
 // A line as characters, or the column of its first bytes that are not UTF-8.
 struct Decoded {
   std::vector<char32_t> characters;
@@ -146,6 +111,39 @@ void AppendCrLf(Bytes& block, std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<char32_t> DecodeUtf8(std::string_view& text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  int extra = 0;
+  char32_t value = 0;
+  if (lead < 0x80) {
+    text.remove_prefix(1);
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() < static_cast<std::size_t>(extra) + 1) return std::nullopt;
+  for (int k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(static_cast<std::size_t>(extra) + 1);
+  return value;
+}
 
 std::string Fault::Message() const {
   std::string message = file + ":";

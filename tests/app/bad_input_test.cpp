@@ -94,9 +94,17 @@ TEST(BadInput, TitlePictureNeverStopsTheShow) {
          bytes[10] = static_cast<char>(0xDF);
          bytes[11] = 1;
          std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+         bytes[0] = 0x0A;  // the PCX mark
          WriteBytes(p, bytes);
        },
        "640x480, not 320x200; shown as it is"},
+      {"a PNG picture under the name",
+       [](const fs::path& p) {
+         std::vector<char> png = RandomBytes(3000, 7);
+         std::copy_n("\x89PNG\r\n\x1a\n", 8, png.begin());
+         WriteBytes(p, png);
+       },
+       "a PNG picture, not a PCX one; shown as it is"},
       {"a directory", [](const fs::path& p) { fs::create_directories(p); },
        "is a directory; the title stays black"},
       {"unreadable", [](const fs::path& p) { MakeUnreadable(p); },

@@ -48,6 +48,11 @@ TEST(CommandLine, TheManualPageAndTheReadmeNameEveryOption) {
     EXPECT_TRUE(std::regex_search(readme, word)) << name << " is not in README.md";
   }
 }
+#ifdef _WIN32
+#define SIGNAL_NAMES "INT or TERM"
+#else
+#define SIGNAL_NAMES "INT, TERM, HUP, QUIT or PIPE"
+#endif
 
 TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   std::string error;
@@ -155,6 +160,12 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
       {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
       {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
+      // Display ticks count from 1: a signal at tick 0 would never come.
+      {{"--signal-at", "0:INT"},
+       "--signal-at takes T:" SIGNAL_NAMES ", T from 1 to 4294967295, not '0:INT'"},
+      {{"--watch"}, "--watch needs --content DIR"},
+      {{"--check", "OFF"}, "--check needs --content DIR"},
+      {{"--content", ""}, "--content takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -172,6 +183,19 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
 }
 
 TEST(CommandLine, AKeywordOtherThanOffOrSetupIsAWarning) {
+  const std::string ignored = "' is ignored: only the first word ('OFF') counts";
+  // Only the first word counts; every later one is said to be ignored.
+  for (const auto& [args, warnings] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"OFF", "SETUP"}, {"'SETUP" + ignored}},
+           {{"OFF", "--frames", "5", "x", "y"}, {"'x" + ignored, "'y" + ignored}},
+       }) {
+    std::string error;
+    const auto line = ParseCommandLine(args, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->keyword, "OFF");
+    EXPECT_EQ(line->warnings, warnings) << args.back();
+  }
   for (const auto& [keyword, warned] : std::vector<std::pair<std::string, bool>>{
            {"OFF", false}, {"SETUP", false}, {"off", true}, {"Setup", true}, {"LOUD", true}}) {
     std::string error;
@@ -212,7 +236,7 @@ TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused) {
     std::string error;
     const auto line = ParseCommandLine(c.args, error);
     ASSERT_TRUE(line) << error;
-    EXPECT_EQ(CheckOutputFiles(*line, folder.path()), c.refused) << c.args.front();
+    EXPECT_EQ(CheckOutputFiles(*line, {folder.path()}), c.refused) << c.args.front();
   }
   // The title picture found in another case is as much an input.
   const fs::path picture = folder.path() / "VESK!LOW.PCX";
@@ -220,7 +244,7 @@ TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused) {
   std::string error;
   const auto line = ParseCommandLine({"--shot", "1:sub/title.png"}, error);
   ASSERT_TRUE(line) << error;
-  EXPECT_EQ(CheckOutputFiles(*line, folder.path()),
+  EXPECT_EQ(CheckOutputFiles(*line, {folder.path()}),
             "--shot 1:sub/title.png would overwrite the title picture VESK!LOW.PCX, which the "
             "show reads");
 }

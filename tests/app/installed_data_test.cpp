@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_program.hpp"
@@ -83,6 +84,24 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
     const std::string sound = Slurp(user.path() / "music.wav");
     EXPECT_EQ(sound.size(), music.size());
     EXPECT_NE(sound.find_first_not_of('\0', 44), std::string::npos);
+  }
+
+  // An output over an installed file the run reads is refused, from any
+  // folder and by any name; the file stays as it was.
+  const fs::path share = prefix.path() / "share" / "invtro";
+  const TempFolder user("installed_outputs");
+  for (const auto& [output, what, name] :
+       {std::tuple{share / "WUXINV.S3M", "the module", "WUXINV.S3M"},
+        std::tuple{share / "vesk!low.pcx", "the title picture", "vesk!low.pcx"},
+        std::tuple{prefix.path() / "bin" / ".." / "share" / "invtro" / "WUXINV.S3M", "the module",
+                   "WUXINV.S3M"}}) {
+    SCOPED_TRACE(output.string());
+    const ProgramResult run =
+        RunInvtroAt(program, user.path(), {"--frames", "10", "--wav", output});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "invtro: --wav " + output.string() + " would overwrite " + what + " " +
+                           name + ", which the show reads\n");
+    EXPECT_EQ(Slurp(output), Slurp(fs::path(INVTRO_ASSETS) / name));
   }
 }
 

@@ -22,13 +22,17 @@ struct ProgramResult {
 // TempFolder).
 void AddAssets(const std::filesystem::path& folder);
 
-// What the run's surroundings hold back: limits as `ulimit -f` and
-// `ulimit -v` set them (0: none), and standard output a pipe whose reader has
-// already gone.
+// What the run's surroundings hold back: limits as `ulimit -f`, `ulimit -v`
+// and `ulimit -n` set them (0: none), standard output a pipe whose reader
+// has already gone or another file (such as /dev/full), and a current
+// folder deleted under the program (a fresh one inside the test's folder).
 struct RunSetup {
   std::uint64_t fileSizeLimit = 0;      // bytes
   std::uint64_t addressSpaceLimit = 0;  // bytes
+  std::uint64_t descriptorLimit = 0;
   bool stdoutReaderGone = false;
+  const char* stdoutPath = nullptr;  // none: the folder's .stdout
+  bool currentFolderDeleted = false;
 };
 
 // Runs invtro with `args` in `directory`; with `signalAfterMs` > 0 sends

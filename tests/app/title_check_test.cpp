@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -46,7 +47,17 @@ TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
          Put16(f, 8, 329);
        }),
        std::nullopt},
-      {changed([](Bytes& f) { Put16(f, 4, 400); }), "t.pcx: -80x200, not 320x200; shown as it is"},
+      {changed([](Bytes& f) { Put16(f, 4, 400); }),
+       "t.pcx: its picture window (400,0 to 319,199) is empty, not 320x200; shown as it is"},
+      // Another kind of picture under the name is named for what it is, at any size.
+      {changed([](Bytes& f) { std::copy_n("\x89PNG\r\n\x1a\n", 8, f.begin()); }),
+       "t.pcx: a PNG picture, not a PCX one; shown as it is"},
+      {Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13},
+       "t.pcx: a PNG picture, not a PCX one; shown as it is"},
+      {changed([](Bytes& f) { std::copy_n("GIF89a", 6, f.begin()); }),
+       "t.pcx: a GIF picture, not a PCX one; shown as it is"},
+      {changed([](Bytes& f) { f[0] = 0x7F; }),
+       "t.pcx: not a PCX picture (it starts with 7Fh, not 0Ah); shown as it is"},
       {changed([](Bytes& f) { f[3] = 1; }),
        "t.pcx: 1 bit in 1 plane, not 8 bits in one; shown as it is"},
       {changed([](Bytes& f) { f[65] = 3; }),

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
 #include "iconmake/ico.hpp"
@@ -15,13 +14,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: invtro_icomake PICTURE.pcx OUTPUT.ico SIZE...\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const auto title = invtro::iconmake::DecodePcx(bytes);
-  if (!title) {
-    std::cerr << "invtro_icomake: " << argv[1] << " is no 256-colour PCX picture\n";
-    return 1;
-  }
+  const auto title = invtro::iconmake::ReadTitlePicture(argv[1], "invtro_icomake");
+  if (!title) return 1;
   std::vector<invtro::iconmake::RgbImage> images;
   for (int i = 3; i < argc; ++i) {
     const int size = std::atoi(argv[i]);

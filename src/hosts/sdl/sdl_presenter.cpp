@@ -63,17 +63,19 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   int x = SDL_WINDOWPOS_CENTERED;
   int y = SDL_WINDOWPOS_CENTERED;
-  if (options_.size) {
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // A kept size too large for this screen (kept on a larger one) is not used.
+  if (options_.size && options_.size->width <= usable.w && options_.size->height <= usable.h) {
     windowedSize_ = *options_.size;
   } else {
     // Fitted to the screen less its panels, and centred there.
-    SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(0, &usable);
     windowedSize_ = FirstWindowSize(usable.w, usable.h, options_.aspect);
     x = usable.x + std::max(0, (usable.w - windowedSize_.width) / 2);
     y = usable.y + std::max(0, (usable.h - windowedSize_.height) / 2);
   }
-  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, windowedSize_.width, windowedSize_.height, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, windowedSize_.width,
+                             windowedSize_.height, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -293,7 +295,8 @@ void SdlPresenter::NoteWindowSizeChanged() {
 }
 
 std::optional<WindowSize> SdlPresenter::ChosenWindowSize() const {
-  if (!sizeChosen_ && !options_.size) return std::nullopt;
+  // One not used on this screen stays kept for a larger one.
+  if (!sizeChosen_) return options_.size;
   return windowedSize_;
 }
 

@@ -59,8 +59,9 @@ class SdlPresenter {
   // After the window's size changed: the windowed size is noted (a
   // fullscreen one is not).
   void NoteWindowSizeChanged();
-  // The window's size when not fullscreen if it was kept or asked for, or
-  // the person resized the window; nothing while it is the fitted first size.
+  // The window's size when not fullscreen if the person resized the window,
+  // else the one kept or asked for (used or, larger than this screen, not);
+  // nothing while it is the fitted first size.
   std::optional<WindowSize> ChosenWindowSize() const;
   // A line over the picture's bottom left, until cleared (a screenshot's
   // path); the picture is redrawn by the caller.

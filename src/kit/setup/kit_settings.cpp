@@ -46,21 +46,43 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-// A piece of the file quoted back in a warning: short, and already known to be
-// UTF-8 without control characters.
+// A character that shows as nothing, or as a plain space, in a terminal:
+// the byte order mark, zero-width and direction marks, separators.
+bool Invisible(char32_t c) {
+  return c == 0xA0 || c == 0xAD || c == 0xFEFF || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x2060 && c <= 0x206F);
+}
+
+// A piece of the file quoted back in a warning: short, already known to be
+// UTF-8 without control characters, and with every invisible character
+// written out ("<U+FEFF>"), so that the quote shows what is there.
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kMaxShown = 40;
   std::string quoted = "\"";
-  if (text.size() <= kMaxShown) {
-    quoted += text;
-  } else {
-    std::size_t cut = kMaxShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    quoted += text.substr(0, cut);
-    quoted += "...";
+  std::size_t shown = 0;
+  while (!text.empty() && shown < kMaxShown) {
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text), 1);
+    char32_t c = static_cast<unsigned char>(text[0]);
+    if (length > 1) {
+      c &= 0x7Fu >> length;
+      for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (text[i] & 0x3F);
+    }
+    if (Invisible(c)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      quoted += name;
+    } else {
+      quoted += text.substr(0, length);
+    }
+    shown += length;
+    text.remove_prefix(length);
   }
+  if (!text.empty()) quoted += "...";
   return quoted + '"';
 }
+
+// The mark some editors (Windows' Notepad) put before the text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -142,6 +164,7 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
 // Reads the whole text into `settings`; on a fault returns what and where.
 std::optional<std::string> ParseKitSettings(std::string_view text, KitSettings& settings) {
   if (!IsValidUtf8(text)) return "it holds bytes that are not UTF-8 text";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string_view> seen;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -286,6 +309,12 @@ std::optional<std::string> LoadKitSettings(const fs::path& path, KitSettings& se
   if (path.empty()) return std::nullopt;
   InputFile file;
   if (!file.Open(path)) {
+    // A link to nothing is a file the user meant to have, not a missing one.
+    std::error_code ec;
+    if (file.Missing() && fs::is_symlink(fs::symlink_status(path, ec))) {
+      return Ignored(path, "it is a link to " + Printable(fs::read_symlink(path, ec)) +
+                               ", which is not there");
+    }
     if (file.Missing()) return std::nullopt;
     return Ignored(path, "cannot be read: " + file.Problem());
   }

@@ -33,12 +33,17 @@ std::vector<std::uint8_t> ScaledRgb(const fs::path& png, int width, int height) 
   return scaled;
 }
 
-TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
-  const TempFolder folder("record");
-  const fs::path& dir = folder.path();
+// The title picture and the module, for a run in `dir`.
+void CopyAssets(const fs::path& dir) {
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
   }
+}
+
+TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
+  const TempFolder folder("record");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -89,12 +94,9 @@ TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
 // at k/60 s, the sound is the whole run's, and key frames come at least
 // every 2 s.
 TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
-  const fs::path dir = fs::temp_directory_path() / ("invtro_record60_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
-    fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
-  }
+  const TempFolder folder("record60");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -139,7 +141,6 @@ TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
                          reinterpret_cast<const std::uint8_t*>(frame.data())));
   EXPECT_NE(frame, DecodeFrame(dir / "show.mkv", 826));  // tick 963, one frame before
-  fs::remove_all(dir);
 }
 
 }  // namespace

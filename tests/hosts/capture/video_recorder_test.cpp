@@ -320,6 +320,35 @@ TEST_F(VideoRecorderTest, WriteFailureIsReportedByFinish) {
   EXPECT_NE(error.find("full.mkv"), std::string::npos) << error;
 }
 
+// What FFmpeg would print of its own (hundreds of lines at the largest
+// scale, its complaints after a failed write) stays off standard error: the
+// recorder's one line says what failed.
+TEST_F(VideoRecorderTest, FfmpegPrintsNothingOfItsOwn) {
+  fs::create_symlink("/dev/full", dir_ / "full.mkv");
+  struct Case {
+    fs::path path;
+    int scale;
+    bool finishes;
+  };
+  for (const Case& c :
+       {Case{dir_ / "large.mkv", kRecordMaxScale, true},
+        Case{dir_ / "large.mp4", kRecordMaxScale, true}, Case{dir_ / "full.mkv", 1, false}}) {
+    SCOPED_TRACE(c.path.string());
+    testing::internal::CaptureStderr();
+    std::string error;
+    bool finished = false;
+    if (auto recorder = VideoRecorder::Open({c.path, c.scale, kRate}, error)) {
+      for (int frame = 0; frame < 3; ++frame) {
+        recorder->AddFrame(ClipPicture(frame), ClipPalette(frame));
+        recorder->AddAudio(ClipAudio(frame));
+      }
+      finished = recorder->Finish(error);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(finished, c.finishes) << error;
+  }
+}
+
 TEST_F(VideoRecorderTest, BadRequestsSayWhatIsWrong) {
   struct Case {
     fs::path path;

@@ -493,6 +493,21 @@ TEST_F(RealWindowTest, TheWindowFitsTheScreenAndKeepsItsSettings) {
   geometry = WindowGeometry();
   EXPECT_EQ(geometry.width, 800);
   EXPECT_EQ(geometry.height, 600);
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+
+  // A size kept on a larger screen is not used here, and stays kept.
+  const fs::path kept = work_ / "config" / "invtro" / "video.conf";
+  std::ofstream(kept) << "window = 1600x1200\n";
+  ASSERT_TRUE(StartWindow({"OFF"}));
+  geometry = WindowGeometry();
+  EXPECT_EQ(geometry.width, 640);
+  EXPECT_EQ(geometry.height, 480);
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+  EXPECT_NE(ReadAll(kept).find("window = 1600x1200"), std::string::npos) << ReadAll(kept);
 }
 
 // Started from a desktop (standard output no terminal) without the module:
