@@ -123,13 +123,53 @@ void Player::RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames) {
   RenderInto(mono, frames, Output::kMonoUnsigned8);
 }
 
+void Player::RenderStereoUnsigned8(std::uint8_t* stereo, std::uint32_t frames) {
+  RenderInto(stereo, frames, Output::kStereoUnsigned8);
+}
+
+// Without mixing nothing moves a channel's position but a note or a retrigger
+// setting it: a mark there shows the next tick whether one did.
+constexpr std::uint32_t kNotRestarted = 0xFFFFFFFF;
+
+std::uint32_t Player::PlayTick(VoiceState* voices) {
+  if (module_ == nullptr || ended_) return 0;
+  Tick();
+  std::uint32_t preAmp = module_->masterVolume;
+  if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    VoiceState& voice = voices[c];
+    voice.restart = channel.position != kNotRestarted;
+    voice.offset = voice.restart ? channel.position : 0;
+    channel.position = kNotRestarted;
+    const bool sounding = !ended_ && channel.playing && channel.sample != nullptr &&
+                          channel.sample->data != nullptr && channel.outPeriod > 0;
+    voice.sample = sounding ? channel.sample : nullptr;
+    if (!sounding) continue;
+    const auto p =
+        static_cast<std::uint32_t>(channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod);
+    voice.frequency = (pitch::kPeriodClock / p) << 8 | ((pitch::kPeriodClock % p) << 8) / p;
+    // As UpdateMixer weighs a voice, full scale at the loudest.
+    const std::uint32_t level =
+        static_cast<std::uint32_t>(channel.outVolume) * globalVolume_ * preAmp * masterVolume_ >>
+        13;
+    voice.volume = level > 65535 ? 65535 : level;
+    voice.pan = channel.surround ? 128 : channel.pan;
+  }
+  return ended_ ? 0 : tickFramesLeft_;
+}
+
 void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
   // Bytes a frame takes.
-  const std::uint32_t size = output == Output::kStereo16 ? 4 : (output == Output::kMono16 ? 2 : 1);
+  const std::uint32_t size =
+      output == Output::kStereo16
+          ? 4
+          : (output == Output::kMono16 || output == Output::kStereoUnsigned8 ? 2 : 1);
   auto* at = static_cast<std::uint8_t*>(out);
   while (frames > 0) {
     if (module_ == nullptr || ended_) {
-      const std::uint8_t silence = output == Output::kMonoUnsigned8 ? 128 : 0;
+      const std::uint8_t silence =
+          output == Output::kMonoUnsigned8 || output == Output::kStereoUnsigned8 ? 128 : 0;
       for (std::uint32_t i = 0; i < size * frames; ++i) at[i] = silence;
       return;
     }
@@ -958,7 +998,7 @@ void MixVoiceMono(const Sample& sample, std::uint32_t step, std::int32_t leftSte
 }  // namespace
 
 void Player::Mix(void* out, std::uint32_t frames, Output output) {
-  const bool mono = output != Output::kStereo16;
+  const bool mono = output == Output::kMono16 || output == Output::kMonoUnsigned8;
   const std::uint32_t values = mono ? frames : 2 * frames;
   for (std::uint32_t i = 0; i < values; ++i) mix_[i] = 0;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
@@ -982,7 +1022,7 @@ void Player::Mix(void* out, std::uint32_t frames, Output output) {
     channel.playing = voice.playing;
   }
   // The sum is in 1/2048 steps of the output.
-  if (output == Output::kMonoUnsigned8) {
+  if (output == Output::kMonoUnsigned8 || output == Output::kStereoUnsigned8) {
     auto* bytes = static_cast<std::uint8_t*>(out);
     for (std::uint32_t i = 0; i < values; ++i) {
       const std::int32_t value = mix_[i] >> 19;

@@ -590,9 +590,10 @@ TEST(ShippedModule, FollowsOpenMpt) {
 namespace invtro::s3m::test {
 namespace {
 
-// The DOS program plays the mono mix: it must be the stereo one's middle
-// (each voice's gain is rounded once instead of once a side), through
-// ramps, loops and notes that end.
+// The DOS program plays the mono mix on a plain Sound Blaster: it must be
+// the stereo one's middle (each voice's gain is rounded once instead of once
+// a side), through ramps, loops and notes that end. A Pro takes 8-bit
+// stereo: Render's top bytes.
 TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   const std::vector<std::uint8_t> file = Shipped();
   ASSERT_FALSE(file.empty());
@@ -606,12 +607,15 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   Player stereo;
   Player mono;
   Player card;
+  Player pro;
   stereo.Start(module, kRate);
   mono.Start(module, kRate);
   card.Start(module, kRate);
+  pro.Start(module, kRate);
   std::vector<std::int16_t> both(2 * 1000);
   std::vector<std::int16_t> one(1000);
   std::vector<std::uint8_t> bytes(1000);
+  std::vector<std::uint8_t> pairs(2 * 1000);
   int worst = 0;
   double loud = 0;
   int byteMismatches = 0;
@@ -621,6 +625,12 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
     mono.RenderMono(one.data(), 300);
     mono.RenderMono(one.data() + 300, 700);
     for (std::uint32_t at = 0; at < 1000; at += 40) card.RenderMonoUnsigned8(bytes.data() + at, 40);
+    for (std::uint32_t at = 0; at < 1000; at += 20) {
+      pro.RenderStereoUnsigned8(pairs.data() + 2 * at, 20);
+    }
+    for (std::size_t i = 0; i < both.size(); ++i) {
+      if (pairs[i] != (both[i] >> 8) + 128) ++byteMismatches;
+    }
     for (std::size_t i = 0; i < one.size(); ++i) {
       const int middle = (both[2 * i] + both[2 * i + 1]) / 2;
       worst = std::max(worst, std::abs(middle - one[i]));
@@ -628,11 +638,81 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
       if (bytes[i] != (one[i] >> 8) + 128) ++byteMismatches;
     }
   }
-  EXPECT_EQ(byteMismatches, 0) << "the 8-bit render is the top byte of the 16-bit one";
+  EXPECT_EQ(byteMismatches, 0) << "the 8-bit renders are the top bytes of the 16-bit ones";
   std::printf("  mono against the stereo middle: worst %d of a loudest %.0f\n", worst, loud);
   EXPECT_GT(loud, 8000);
   EXPECT_LE(worst, 64);
   FreeModule(module);
+}
+
+}  // namespace
+}  // namespace invtro::s3m::test
+
+namespace invtro::s3m::test {
+namespace {
+
+struct VoiceRun {
+  std::uint32_t frames = 0;  // the ticks' lengths added up
+  std::uint32_t ticks = 0;
+  std::vector<std::pair<std::uint32_t, VoiceState>> restarts;  // tick, channel 0's voice
+  bool positionsAgree = true;
+};
+
+// PlayTick over `ticks`, beside a player rendering the same ticks: both go
+// through the song alike, tick for tick.
+VoiceRun PlayTicks(const std::vector<std::uint8_t>& file, std::uint32_t ticks) {
+  CountingAllocator allocator;
+  Module module;
+  VoiceRun run;
+  if (!LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
+           .ok()) {
+    return run;
+  }
+  Player voices;
+  Player render;
+  voices.Start(module, 22000);
+  render.Start(module, 22000);
+  std::vector<std::int16_t> scratch(2 * 4096);
+  VoiceState state[kMaxChannels];
+  for (; run.ticks < ticks; ++run.ticks) {
+    const std::uint32_t frames = voices.PlayTick(state);
+    if (frames == 0) break;
+    render.Render(scratch.data(), 1);  // starts the tick
+    const std::uint32_t length = 1 + render.FramesToNextTick();
+    render.Render(scratch.data(), render.FramesToNextTick());
+    const Position a = voices.CurrentPosition();
+    const Position b = render.CurrentPosition();
+    run.positionsAgree = run.positionsAgree && frames == length && a.order == b.order &&
+                         a.row == b.row && a.tick == b.tick;
+    run.frames += frames;
+    if (state[0].restart && state[0].sample != nullptr)
+      run.restarts.push_back({run.ticks, state[0]});
+  }
+  FreeModule(module);
+  return run;
+}
+
+// The voices a card plays itself follow the song as Render does, and say
+// where each note starts: on its row's tick, at its sample offset.
+TEST(PlayTick, VoicesFollowTheSongAndStartNotesAtTheirOffsets) {
+  // Speed 6: row r starts on tick 6r. O20 starts 2000h frames in, O00
+  // recalls it, a plain note at 0.
+  const VoiceRun run = PlayTicks(musicgen::WriteS3m(OffsetCutDelayLoop()), 6 * 8);
+  EXPECT_TRUE(run.positionsAgree);
+  ASSERT_GE(run.restarts.size(), 3u);
+  EXPECT_EQ(run.restarts[0].first, 0u);
+  EXPECT_EQ(run.restarts[0].second.offset, 0x2000u);
+  EXPECT_EQ(run.restarts[1].first, 12u);
+  EXPECT_EQ(run.restarts[1].second.offset, 0x6000u);
+  EXPECT_EQ(run.restarts[2].first, 24u);
+  EXPECT_EQ(run.restarts[2].second.offset, 0x6000u) << "O00 recalls the last offset";
+  // C-4 plays the sample at its own 8363 Hz (8 fraction bits).
+  EXPECT_NEAR(run.restarts[0].second.frequency / 256.0, 8363, 8363 * 0.002);
+  EXPECT_GT(run.restarts[0].second.volume, 0u);
+
+  const VoiceRun shipped = PlayTicks(Shipped(), 50 * 60);
+  EXPECT_TRUE(shipped.positionsAgree);
+  EXPECT_EQ(shipped.ticks, 50u * 60u);
 }
 
 }  // namespace
