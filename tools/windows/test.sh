@@ -217,7 +217,7 @@ code=0
 (cd "$d" && timeout 120 wine "$program/invtro.exe" --headless --frames 10 \
    --wav "$(winepath -w "$program/WUXINV.S3M")" >out 2>err) || code=$?
 if [ "$code" = 2 ] && grep -q 'would overwrite the module WUXINV.S3M' "$d/err" &&
-   cmp -s "$program/WUXINV.S3M" "$root/assets/WUXINV.S3M"; then
+   cmp -s "$program/WUXINV.S3M" "$root/content/WUXINV.S3M"; then
   pass "files: an output over the module beside invtro.exe is refused"
 else fail "files: over the module beside invtro.exe" "exit $code, $(head -c 300 "$d/err")"; fi
 # --signal-at 0 never comes, and is refused; standard output that takes
@@ -244,7 +244,7 @@ if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
   for output in "--wav small-disk/m.wav" "--record small-disk/v.mkv"; do
     code=0
     # shellcheck disable=SC2086
-    (cd "$work" && cp "$root/assets/WUXINV.S3M" "$root/assets/vesk!low.pcx" . &&
+    (cd "$work" && cp "$root/content/WUXINV.S3M" "$root/content/vesk!low.pcx" . &&
        timeout 120 wine "$exe" --headless --frames 300 $output >/dev/null 2>full-err) || code=$?
     if [ "$code" = 1 ] && grep -q 'no space left on device$' "$work/full-err" &&
        [ "$(wc -l <"$work/full-err")" = 1 ] && [ -z "$(ls -A "$small")" ]; then

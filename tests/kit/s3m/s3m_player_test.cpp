@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "kit/s3m/openmpt_compare.hpp"
 #include "kit/s3m/s3m_fixtures.hpp"
@@ -499,6 +501,19 @@ S3mModule TempoMemory() {
   return m;
 }
 
+// The same as made by a tracker whose files libopenmpt plays with a
+// memory for each effect: Imago Orpheus by its version, ModPlug Tracker by
+// what it leaves in a header that claims Scream Tracker (16 orders).
+S3mModule ByImagoOrpheus(S3mModule m) {
+  m.trackerVersion = 0x2104;
+  return m;
+}
+
+S3mModule ByModPlug(S3mModule m) {
+  m.orders.resize(15, kOrderSkip);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -563,19 +578,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ScreamTrackerRules, AgainstOpenMpt,
-    ::testing::Values(Case{"SharedMemory", SharedMemory, 200, 22000},
-                      Case{"VibratoMemory", VibratoMemory, 100, 22000},
-                      Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
-                      Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
-                      Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
-                      Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
-                           22000},
-                      Case{"TempoMemory", TempoMemory, 80, 22000},
-                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
-                      Case{"RowDelays", RowDelays, 120, 22000},
-                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
-                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
+    ::testing::Values(
+        Case{"SharedMemory", SharedMemory, 200, 22000},
+        Case{"VibratoMemory", VibratoMemory, 100, 22000},
+        Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
+        Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
+        Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
+        Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160, 22000},
+        Case{"TempoMemory", TempoMemory, 80, 22000},
+        Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+        Case{"RowDelays", RowDelays, 120, 22000},
+        Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+        Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000},
+        Case{"SharedMemoryByImagoOrpheus", [] { return ByImagoOrpheus(SharedMemory()); }, 200,
+             22000},
+        Case{"SharedMemoryByModPlug", [] { return ByModPlug(SharedMemory()); }, 200, 22000},
+        Case{"VibratoMemoryByModPlug", [] { return ByModPlug(VibratoMemory()); }, 100, 22000},
+        Case{"PortamentoAfterArpeggioByImagoOrpheus",
+             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// Header values Scream Tracker reads its own way: a tempo of 32 (its
+// default), master volumes 0 and 2 (48 and 32), a global volume of 0 in a
+// file from before 3.20 (full); and a sample loop ending at frame 1 (none).
+TEST(HeaderValues, FollowOpenMpt) {
+  struct Patched {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+  };
+  const Patched cases[] = {
+      {"as written", {}},
+      {"tempo 32", {{0x32, 32}}},
+      {"master volume 0", {{0x33, 0x80}}},
+      {"master volume 2", {{0x33, 2}}},
+      {"global volume 0 from 3.00", {{0x30, 0}, {0x28, 0x00}, {0x29, 0x13}}},
+  };
+  S3mSample once = Sine();
+  once.loopEnd = 1;
+  S3mModule m = Song({4, 11}, {Sine(), once});
+  At(m, 0, 0, 0) = Note(72, 1, 40);
+  for (int row = 0; row < 16; row += 4) At(m, 0, row, 1) = Note(60, 2, 48);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  for (const Patched& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> file = musicgen::WriteS3m(m);
+    for (const auto& [at, value] : c.bytes) file[at] = value;
+    ExpectClose(CompareWithOpenMpt(file, 22000, 120));
+  }
+}
 
 // The whole show's song and on into its second time round.
 TEST(ShippedModule, FollowsOpenMpt) {
