@@ -27,16 +27,23 @@ mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music
-  INVTRO SETUP  choose the Sound Blaster's port, IRQ, DMA channel and mixing
-                rate first (kept in INVTRO.SET; else BLASTER names the card)
+  INVTRO SETUP  choose the card (a Gravis UltraSound or a Sound Blaster),
+                its port, IRQ, DMA channel and the Sound Blaster's mixing
+                rate first (kept in INVTRO.SET)
 
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.
 
-The music, WUXINV.S3M, plays in mono on a Sound Blaster or Pro (8-bit) or a
-Sound Blaster 16 (16-bit, when BLASTER names its H channel) at the chosen
-rate, 22000 Hz unless SETUP says otherwise. Without a card, or without the
-memory for the module, the intro says so and runs silently.
+Without INVTRO.SET the card is the Gravis UltraSound that ULTRASND names or
+that answers at 210h..260h, else the Sound Blaster that BLASTER names or that
+answers at its usual ports. The music, WUXINV.S3M, plays on the UltraSound's
+own voices, on a Sound Blaster 16 in 16-bit stereo (8-bit stereo when
+BLASTER names no H channel), on a Sound Blaster Pro in 8-bit stereo and on
+the others in 8-bit mono, at the chosen rate, 22000 Hz unless SETUP says
+otherwise. An UltraSound whose memory is too small for the samples at 16
+bits gets them as 8-bit ones. A card setting that is wrong, no card, or no
+memory for the module: the intro says which in one line, kept on the screen
+for 3 seconds (or until a key), and runs silently.
 
 Files: INVTRO.COM  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)

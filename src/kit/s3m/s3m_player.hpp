@@ -15,6 +15,17 @@ struct Position {
   std::uint32_t tick = 0;  // within the row, counted on through pattern delay repeats
 };
 
+// One channel as a tick leaves it, for a card that plays the samples
+// itself (a Gravis UltraSound): nothing is mixed.
+struct VoiceState {
+  const Sample* sample = nullptr;  // nullptr: silent
+  bool restart = false;            // the sample starts again this tick, at `offset`
+  std::uint32_t offset = 0;        // in sample frames
+  std::uint32_t frequency = 0;     // sample frames a second, 8 fraction bits
+  std::uint32_t volume = 0;        // 0..65535: the channel's and the global volume
+  std::uint16_t pan = 128;         // 0 left .. 256 right
+};
+
 class Player {
  public:
   // Starts the song from its first order. `module` must outlive the
@@ -31,6 +42,13 @@ class Player {
   // The same mono mix as unsigned 8-bit samples (128 silence), straight into
   // an 8-bit card's buffer: the top byte of RenderMono's.
   void RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames);
+  // Render's frames as unsigned 8-bit pairs, for an 8-bit stereo card.
+  void RenderStereoUnsigned8(std::uint8_t* stereo, std::uint32_t frames);
+  // Instead of rendering: runs the next tick and fills voices[0] up to the
+  // module's channel count. Returns the tick's length in frames at the rate
+  // Start was given (as Render times it), 0 once the song has ended.
+  std::uint32_t PlayTick(VoiceState* voices);
+  std::uint32_t ChannelCount() const { return module_ == nullptr ? 0 : module_->channelCount; }
 
   // Where the last tick that was started lies.
   Position CurrentPosition() const { return {order_, row_, tick_}; }
@@ -65,7 +83,8 @@ class Player {
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;
-    std::uint8_t memory = 0;  // the last non-zero info byte of any command
+    std::uint8_t memory = 0;         // the last non-zero info byte of any command
+    std::uint8_t ownMemory[6] = {};  // each effect's, where the tracker kept them apart
     std::uint8_t offsetMemory = 0;
     std::uint8_t portaSpeed = 0;
     std::uint8_t vibratoSpeed = 0;
@@ -122,7 +141,7 @@ class Player {
   std::int32_t PeriodOf(std::uint32_t note, std::uint32_t c2spd) const;
   std::int32_t ClampPeriod(std::int32_t period) const;
   std::uint32_t Random();
-  enum class Output : std::uint8_t { kStereo16, kMono16, kMonoUnsigned8 };
+  enum class Output : std::uint8_t { kStereo16, kMono16, kMonoUnsigned8, kStereoUnsigned8 };
   void RenderInto(void* out, std::uint32_t frames, Output output);
   void Mix(void* out, std::uint32_t frames, Output output);
 

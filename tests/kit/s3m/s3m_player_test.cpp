@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "kit/s3m/openmpt_compare.hpp"
 #include "kit/s3m/s3m_fixtures.hpp"
@@ -499,6 +501,50 @@ S3mModule TempoMemory() {
   return m;
 }
 
+// Rows a drum track is made of: retriggers every tick and from the memory,
+// a cut and a note delay past the speed (neither happens), a retrigger with
+// a volume beside it, a tone portamento's note after a cut (silent) and one
+// with an instrument on a channel yet to play (it starts), an offset given
+// without a note (kept for the next O00), a note delay with a cut after it.
+S3mModule DrumRows() {
+  S3mModule m = Song({4, 11, 7}, {Decay(), Sine(), Chirp()});
+  m.initialSpeed = 4;
+  At(m, 0, 0, 0) = Note(60, 1, 64, 'Q', 0x01);
+  At(m, 0, 1, 0) = Note(60, 1, musicgen::kNoVolume, 'Q', 0x00);
+  At(m, 0, 2, 0) = Note(62, 1, 30, 'S', 0xC5);
+  At(m, 0, 3, 0) = Note(64, 1, 40, 'S', 0xD6);
+  At(m, 0, 4, 0) = Fx('Q', 0x83, 50);
+  At(m, 0, 5, 0) = Note(60, 1, 20, 'S', 0xC2);
+  At(m, 0, 6, 0) = Note(60, 0, musicgen::kNoVolume, 'G', 0x20);
+  At(m, 0, 8, 0) = Note(67, 1, 48, 'D', 0x0F);
+  At(m, 0, 9, 0) = Note(60, 0, musicgen::kNoVolume, 'L', 0x10);
+  At(m, 0, 0, 1) = Note(72, 2, 40, 'G', 0x10);
+  At(m, 0, 2, 1) = Fx('D', 0xF8);
+  At(m, 0, 4, 1) = Note(60, 2, musicgen::kNoVolume, 'O', 0x01);
+  At(m, 0, 5, 1) = Note(64, 0, 30, 'G', 0x00);
+  At(m, 0, 0, 2) = Note(48, 3, 30, 'O', 0x80);
+  At(m, 0, 3, 2) = Note(50, 3, musicgen::kNoVolume, 'Q', 0x42);
+  At(m, 0, 5, 2) = Fx('O', 0x40);
+  At(m, 0, 6, 2) = Note(52, 0, musicgen::kNoVolume, 'O', 0x00);
+  At(m, 0, 8, 2) = Note(52, 3, 40, 'S', 0xD2);
+  At(m, 0, 9, 2) = Fx('S', 0xC1);
+  At(m, 0, 12, 0) = Fx('C', 0);
+  return m;
+}
+
+// The same as made by a tracker whose files libopenmpt plays with a
+// memory for each effect: Imago Orpheus by its version, ModPlug Tracker by
+// what it leaves in a header that claims Scream Tracker (16 orders).
+S3mModule ByImagoOrpheus(S3mModule m) {
+  m.trackerVersion = 0x2104;
+  return m;
+}
+
+S3mModule ByModPlug(S3mModule m) {
+  m.orders.resize(15, kOrderSkip);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -563,19 +609,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ScreamTrackerRules, AgainstOpenMpt,
-    ::testing::Values(Case{"SharedMemory", SharedMemory, 200, 22000},
-                      Case{"VibratoMemory", VibratoMemory, 100, 22000},
-                      Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
-                      Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
-                      Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
-                      Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
-                           22000},
-                      Case{"TempoMemory", TempoMemory, 80, 22000},
-                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
-                      Case{"RowDelays", RowDelays, 120, 22000},
-                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
-                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
+    ::testing::Values(
+        Case{"SharedMemory", SharedMemory, 200, 22000},
+        Case{"VibratoMemory", VibratoMemory, 100, 22000},
+        Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
+        Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
+        Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
+        Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160, 22000},
+        Case{"TempoMemory", TempoMemory, 80, 22000},
+        Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+        Case{"RowDelays", RowDelays, 120, 22000},
+        Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+        Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000},
+        Case{"SharedMemoryByImagoOrpheus", [] { return ByImagoOrpheus(SharedMemory()); }, 200,
+             22000},
+        Case{"SharedMemoryByModPlug", [] { return ByModPlug(SharedMemory()); }, 200, 22000},
+        Case{"VibratoMemoryByModPlug", [] { return ByModPlug(VibratoMemory()); }, 100, 22000},
+        Case{"PortamentoAfterArpeggioByImagoOrpheus",
+             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000},
+        Case{"DrumRows", DrumRows, 60, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// Header values Scream Tracker reads its own way: a tempo of 32 (its
+// default), master volumes 0 and 2 (48 and 32), a global volume of 0 in a
+// file from before 3.20 (full); and a sample loop ending at frame 1 (none).
+TEST(HeaderValues, FollowOpenMpt) {
+  struct Patched {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+  };
+  const Patched cases[] = {
+      {"as written", {}},
+      {"tempo 32", {{0x32, 32}}},
+      {"master volume 0", {{0x33, 0x80}}},
+      {"master volume 2", {{0x33, 2}}},
+      {"global volume 0 from 3.00", {{0x30, 0}, {0x28, 0x00}, {0x29, 0x13}}},
+  };
+  S3mSample once = Sine();
+  once.loopEnd = 1;
+  S3mModule m = Song({4, 11}, {Sine(), once});
+  At(m, 0, 0, 0) = Note(72, 1, 40);
+  for (int row = 0; row < 16; row += 4) At(m, 0, row, 1) = Note(60, 2, 48);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  for (const Patched& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> file = musicgen::WriteS3m(m);
+    for (const auto& [at, value] : c.bytes) file[at] = value;
+    ExpectClose(CompareWithOpenMpt(file, 22000, 120));
+  }
+}
 
 // The whole show's song and on into its second time round.
 TEST(ShippedModule, FollowsOpenMpt) {
@@ -590,9 +672,10 @@ TEST(ShippedModule, FollowsOpenMpt) {
 namespace invtro::s3m::test {
 namespace {
 
-// The DOS program plays the mono mix: it must be the stereo one's middle
-// (each voice's gain is rounded once instead of once a side), through
-// ramps, loops and notes that end.
+// The DOS program plays the mono mix on a plain Sound Blaster: it must be
+// the stereo one's middle (each voice's gain is rounded once instead of once
+// a side), through ramps, loops and notes that end. A Pro takes 8-bit
+// stereo: Render's top bytes.
 TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   const std::vector<std::uint8_t> file = Shipped();
   ASSERT_FALSE(file.empty());
@@ -606,12 +689,15 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
   Player stereo;
   Player mono;
   Player card;
+  Player pro;
   stereo.Start(module, kRate);
   mono.Start(module, kRate);
   card.Start(module, kRate);
+  pro.Start(module, kRate);
   std::vector<std::int16_t> both(2 * 1000);
   std::vector<std::int16_t> one(1000);
   std::vector<std::uint8_t> bytes(1000);
+  std::vector<std::uint8_t> pairs(2 * 1000);
   int worst = 0;
   double loud = 0;
   int byteMismatches = 0;
@@ -621,6 +707,12 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
     mono.RenderMono(one.data(), 300);
     mono.RenderMono(one.data() + 300, 700);
     for (std::uint32_t at = 0; at < 1000; at += 40) card.RenderMonoUnsigned8(bytes.data() + at, 40);
+    for (std::uint32_t at = 0; at < 1000; at += 20) {
+      pro.RenderStereoUnsigned8(pairs.data() + 2 * at, 20);
+    }
+    for (std::size_t i = 0; i < both.size(); ++i) {
+      if (pairs[i] != (both[i] >> 8) + 128) ++byteMismatches;
+    }
     for (std::size_t i = 0; i < one.size(); ++i) {
       const int middle = (both[2 * i] + both[2 * i + 1]) / 2;
       worst = std::max(worst, std::abs(middle - one[i]));
@@ -628,11 +720,81 @@ TEST(ShippedModule, MonoIsTheMiddleOfStereo) {
       if (bytes[i] != (one[i] >> 8) + 128) ++byteMismatches;
     }
   }
-  EXPECT_EQ(byteMismatches, 0) << "the 8-bit render is the top byte of the 16-bit one";
+  EXPECT_EQ(byteMismatches, 0) << "the 8-bit renders are the top bytes of the 16-bit ones";
   std::printf("  mono against the stereo middle: worst %d of a loudest %.0f\n", worst, loud);
   EXPECT_GT(loud, 8000);
   EXPECT_LE(worst, 64);
   FreeModule(module);
+}
+
+}  // namespace
+}  // namespace invtro::s3m::test
+
+namespace invtro::s3m::test {
+namespace {
+
+struct VoiceRun {
+  std::uint32_t frames = 0;  // the ticks' lengths added up
+  std::uint32_t ticks = 0;
+  std::vector<std::pair<std::uint32_t, VoiceState>> restarts;  // tick, channel 0's voice
+  bool positionsAgree = true;
+};
+
+// PlayTick over `ticks`, beside a player rendering the same ticks: both go
+// through the song alike, tick for tick.
+VoiceRun PlayTicks(const std::vector<std::uint8_t>& file, std::uint32_t ticks) {
+  CountingAllocator allocator;
+  Module module;
+  VoiceRun run;
+  if (!LoadModule(file.data(), static_cast<std::uint32_t>(file.size()), allocator.Get(), module)
+           .ok()) {
+    return run;
+  }
+  Player voices;
+  Player render;
+  voices.Start(module, 22000);
+  render.Start(module, 22000);
+  std::vector<std::int16_t> scratch(2 * 4096);
+  VoiceState state[kMaxChannels];
+  for (; run.ticks < ticks; ++run.ticks) {
+    const std::uint32_t frames = voices.PlayTick(state);
+    if (frames == 0) break;
+    render.Render(scratch.data(), 1);  // starts the tick
+    const std::uint32_t length = 1 + render.FramesToNextTick();
+    render.Render(scratch.data(), render.FramesToNextTick());
+    const Position a = voices.CurrentPosition();
+    const Position b = render.CurrentPosition();
+    run.positionsAgree = run.positionsAgree && frames == length && a.order == b.order &&
+                         a.row == b.row && a.tick == b.tick;
+    run.frames += frames;
+    if (state[0].restart && state[0].sample != nullptr)
+      run.restarts.push_back({run.ticks, state[0]});
+  }
+  FreeModule(module);
+  return run;
+}
+
+// The voices a card plays itself follow the song as Render does, and say
+// where each note starts: on its row's tick, at its sample offset.
+TEST(PlayTick, VoicesFollowTheSongAndStartNotesAtTheirOffsets) {
+  // Speed 6: row r starts on tick 6r. O20 starts 2000h frames in, O00
+  // recalls it, a plain note at 0.
+  const VoiceRun run = PlayTicks(musicgen::WriteS3m(OffsetCutDelayLoop()), 6 * 8);
+  EXPECT_TRUE(run.positionsAgree);
+  ASSERT_GE(run.restarts.size(), 3u);
+  EXPECT_EQ(run.restarts[0].first, 0u);
+  EXPECT_EQ(run.restarts[0].second.offset, 0x2000u);
+  EXPECT_EQ(run.restarts[1].first, 12u);
+  EXPECT_EQ(run.restarts[1].second.offset, 0x6000u);
+  EXPECT_EQ(run.restarts[2].first, 24u);
+  EXPECT_EQ(run.restarts[2].second.offset, 0x6000u) << "O00 recalls the last offset";
+  // C-4 plays the sample at its own 8363 Hz (8 fraction bits).
+  EXPECT_NEAR(run.restarts[0].second.frequency / 256.0, 8363, 8363 * 0.002);
+  EXPECT_GT(run.restarts[0].second.volume, 0u);
+
+  const VoiceRun shipped = PlayTicks(Shipped(), 50 * 60);
+  EXPECT_TRUE(shipped.positionsAgree);
+  EXPECT_EQ(shipped.ticks, 50u * 60u);
 }
 
 }  // namespace
