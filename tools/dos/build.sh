@@ -18,13 +18,11 @@ data="$native/src/data/data_blocks.cpp"
 
 flags=(
   # -O2 rather than -Os: a sixth less work a frame for 3% more bytes.
-  -std=c++20 -m16 -march=i386 -ffreestanding -O2
+  -std=c++20 -m32 -march=i386 -ffreestanding -O2
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -fno-pic -fno-pie -fno-stack-protector -fno-use-cxa-atexit
-  # Block moves go to runtime.cpp's 32-bit-addressed memcpy and memset.
-  -mstringop-strategy=libcall
   -mpreferred-stack-boundary=2 -ffunction-sections -fdata-sections
-  -Wall -Wextra -Werror
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror
   -I"$root/tools/show_check" -I"$root/src"
 )
 show_sources=(
@@ -36,6 +34,7 @@ show_sources=(
 host_sources=(
   src/hosts/dos/main.cpp src/hosts/dos/dos_host.cpp src/hosts/dos/dos_pc.cpp
   src/hosts/dos/dos_calls.cpp src/hosts/dos/dos_heap.cpp src/hosts/dos/runtime.cpp
+  src/hosts/dos/extender.cpp src/hosts/dos/extended_memory.cpp
   src/hosts/dos/sound_blaster.cpp src/hosts/dos/sound_setup.cpp src/hosts/dos/dos_music.cpp
   src/kit/s3m/s3m_module.cpp src/kit/s3m/s3m_player.cpp
 )
@@ -60,9 +59,7 @@ for s in "${show_sources[@]}" "${host_sources[@]}" src/hosts/dos/probe_none.cpp 
   objects+=("$o")
 done
 compile "$data" "$obj/data_blocks.o" &
-for s in start flat irq; do
-  g++ -m16 -march=i386 -c "$root/src/hosts/dos/$s.S" -o "$obj/$s.o" &
-done
+g++ -m32 -march=i386 -c "$root/src/hosts/dos/extender.S" -o "$obj/extender.o" &
 wait_all() { local rc=0; for j in $(jobs -p); do wait "$j" || rc=1; done; return $rc; }
 wait_all
 
@@ -71,19 +68,13 @@ link() {  # link NAME PROBE
   for s in "${show_sources[@]}" "${host_sources[@]}" "src/hosts/dos/$probe.cpp"; do
     list+=("$obj/$(echo "$s" | tr / _).o")
   done
-  ld -m elf_i386 --no-warn-rwx-segments -T "$root/src/hosts/dos/com.ld" --gc-sections -o "$obj/$name.elf" \
-    "$obj/start.o" "$obj/flat.o" "$obj/irq.o" "${list[@]}" "$obj/data_blocks.o"
-  objcopy -O binary "$obj/$name.elf" "$out/$name.COM"
+  ld -m elf_i386 --no-warn-rwx-segments -T "$root/src/hosts/dos/exe.ld" --gc-sections -o "$obj/$name.elf" \
+    "$obj/extender.o" "${list[@]}" "$obj/data_blocks.o" $(g++ -m32 -print-libgcc-file-name)
+  objcopy -O binary "$obj/$name.elf" "$out/$name.EXE"
   local size end
-  size=$(stat -c %s "$out/$name.COM")
-  # Code, data, .bss and the stack share one 64 KB segment: .bss must end
-  # well below the stack's top at FFFCh.
+  size=$(stat -c %s "$out/$name.EXE")
   end=$(nm "$obj/$name.elf" | awk '$3 == "_end" { print $1 }')
-  if [ $((16#$end)) -gt $((0xF000)) ]; then
-    echo "dos build: $name's data ends at ${end}h, too close to the stack" >&2
-    exit 1
-  fi
-  echo "$name.COM: $size bytes, .bss ends at ${end}h"
+  echo "$name.EXE: $size bytes, .bss ends at ${end}h"
 }
 link INVTRO probe_none
 link INVTEST probe_test

@@ -1,4 +1,4 @@
-"""Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.COM, the title
+"""Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.EXE, the title
 picture, the module and README.TXT (8.3 names, code page 437, CR LF).
 
 usage: make_zip.py DOS_BUILD_DIR ASSETS_DIR VERSION"""
@@ -31,7 +31,7 @@ Sound Blaster 16 (16-bit, when BLASTER names its H channel) at the chosen
 rate, 22000 Hz unless SETUP says otherwise. Without a card, or without the
 memory for the module, the intro says so and runs silently.
 
-Files: INVTRO.COM  the intro
+Files: INVTRO.EXE  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)
        WUXINV.S3M  the music module
        README.TXT  this file
@@ -45,7 +45,7 @@ def main():
     readme = text.replace("\n", "\r\n").encode("cp437")
     out = build / f"invtro-{version}-dos.zip"
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in [("INVTRO.COM", (build / "INVTRO.COM").read_bytes()),
+        for name, data in [("INVTRO.EXE", (build / "INVTRO.EXE").read_bytes()),
                            ("VESK!LOW.PCX", (assets / "vesk!low.pcx").read_bytes()),
                            ("WUXINV.S3M", (assets / "WUXINV.S3M").read_bytes()),
                            ("README.TXT", readme)]:

@@ -1,6 +1,6 @@
 // The S3M player as the DOS kit's music: the module read through DOS's file
-// calls into DOS memory blocks of its own (each sample one block), played
-// from the Sound Blaster's IRQ at the rate the card plays.
+// calls into extended memory (extended_memory.hpp), played from the Sound
+// Blaster's IRQ at the rate the card plays.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ class S3mMusic final : public MusicSource {
 
  private:
   s3m::Module module_;
-  s3m::Player* player_ = nullptr;  // in a DOS block of its own
+  s3m::Player* player_ = nullptr;  // in extended memory with the module
   std::uint32_t rate_ = 0;         // what the player was started at; 0 not yet
 };
 

@@ -24,6 +24,7 @@
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_heap.hpp"
 #include "hosts/dos/dos_pc.hpp"
+#include "hosts/dos/extender.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
 
@@ -422,6 +423,8 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
+  // How the extender entered protected mode: 1 through VCPI, 0 raw.
+  WriteNumberFile("VCPI.TXT", UnderVcpi() ? 1 : 0);
 }
 
 }  // namespace invtro::dos

@@ -1,8 +1,8 @@
 #include "hosts/dos/sound_blaster.hpp"
 
 #include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/extender.hpp"
 
-extern "C" void SoundIrqEntry();
 extern "C" void SoundIrq();
 
 namespace invtro::dos {
@@ -39,8 +39,8 @@ struct Card {
   BlasterSettings settings;
   SoundFill fill = nullptr;
   void* context = nullptr;
-  std::uint8_t* buffer = nullptr;  // two halves, inside one 64 KB DMA page
-  std::uint16_t bufferSegment = 0;
+  DmaBuffer dma;  // the ring
+  std::uint8_t* buffer = nullptr;
   std::uint32_t rate = 0;
   bool sixteenBit = false;    // a Sound Blaster 16 with its high DMA channel
   std::uint32_t playing = 0;  // the block the card reads now
@@ -50,9 +50,6 @@ struct Card {
   std::uint32_t interrupts = 0;
   std::uint32_t lateFills = 0;
   std::uint32_t underruns = 0;  // IRQs that found the card's block unmixed
-  std::uint8_t vector = 0;
-  std::uint16_t oldOffset = 0;
-  std::uint16_t oldSegment = 0;
   bool oldMasked = true;
   bool open = false;
 };
@@ -83,26 +80,8 @@ std::uint16_t PicMaskPort(std::uint8_t irq) {
   return irq < 8 ? 0x21 : 0xA1;
 }
 
-void GetVector(std::uint8_t vector, std::uint16_t& segment, std::uint16_t& offset) {
-  std::uint32_t bx;
-  std::uint16_t es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-               : "=b"(bx), "=r"(es)
-               : "a"(0x3500u | vector)
-               : "memory");
-  segment = es;
-  offset = static_cast<std::uint16_t>(bx);
-}
-
-void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset) {
-  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-               :
-               : "a"(0x2500u | vector), "S"(segment), "d"(static_cast<std::uint32_t>(offset))
-               : "memory");
-}
-
 void StartDma() {
-  const std::uint32_t linear = LinearOf(gCard.buffer);
+  const std::uint32_t linear = gCard.dma.physical;
   if (gCard.sixteenBit) {
     // Words: the address register holds bits 1..16, the page bits 17..23.
     const auto d = static_cast<std::uint8_t>(gCard.settings.highDma - 4);
@@ -138,12 +117,6 @@ std::uint8_t DspVersion(std::uint16_t port) {
   const std::uint8_t major = InPort(port + 0xA);
   if (WaitDsp(port + 0xE, 0x80, 0x80)) InPort(port + 0xA);  // the minor
   return major;
-}
-
-std::uint16_t OurCodeSegment() {
-  std::uint16_t cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
 }
 
 }  // namespace
@@ -202,10 +175,9 @@ bool ParseBlaster(std::string_view value, BlasterSettings& settings) {
 }
 
 bool EnvironmentVariable(std::string_view name, std::string_view& value) {
-  // The PSP (DS:0) holds the environment's segment at 2Ch: NAME=VALUE
+  // The PSP holds the environment's segment at 2Ch: NAME=VALUE
   // strings, each ending in 0, an empty one last.
-  const char* psp;
-  asm("xorl %0, %0" : "=r"(psp));
+  const char* psp = Flat<const char>(PspLinear());
   const auto segment = *reinterpret_cast<const std::uint16_t*>(psp + 0x2C);
   const char* at = Flat<const char>(static_cast<std::uint32_t>(segment) << 4);
   for (std::uint32_t guard = 0; *at != 0 && guard < 32768; ++guard) {
@@ -234,25 +206,16 @@ bool OpenSoundBlaster(const BlasterSettings& settings, std::uint32_t rate, Sound
   // A DSP 4 (the 16) with a high DMA channel plays 16-bit samples at the
   // rate itself; the others take 8-bit ones at a time constant's rate.
   gCard.sixteenBit = settings.highDma != 0 && DspVersion(settings.port) >= 4;
-  // Twice the buffer: one of its halves lies inside a 64 KB page, which a
-  // DMA transfer cannot cross.
-  std::uint16_t largest = 0;
-  if (!AllocateParagraphs(2 * kRingMaxBytes / 16, gCard.bufferSegment, largest)) return false;
-  std::uint32_t linear = static_cast<std::uint32_t>(gCard.bufferSegment) << 4;
-  if ((linear & 0xFFFF) + kRingMaxBytes > 0x10000) linear += kRingMaxBytes;
-  gCard.buffer = Flat<std::uint8_t>(linear);
+  if (!AllocateDmaBuffer(kRingMaxBytes, gCard.dma)) return false;
+  gCard.buffer = gCard.dma.data;
 
   const std::uint32_t constant = 256 - (1000000 + rate / 2) / rate;
   gCard.rate = gCard.sixteenBit ? rate : 1000000 / (256 - constant);
   fill(context, gCard.buffer, kRingFrames, gCard.sixteenBit);
   gCard.ready = kRingFrames;
 
-  gCard.vector =
-      static_cast<std::uint8_t>(settings.irq < 8 ? 8 + settings.irq : 0x70 + settings.irq - 8);
-  GetVector(gCard.vector, gCard.oldSegment, gCard.oldOffset);
   asm volatile("cli");
-  SetVector(gCard.vector, OurCodeSegment(),
-            static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&SoundIrqEntry)));
+  InstallIrqHandler(settings.irq, &SoundIrq);
   const std::uint16_t maskPort = PicMaskPort(settings.irq);
   const auto bit = static_cast<std::uint8_t>(1 << (settings.irq & 7));
   gCard.oldMasked = (InPort(maskPort) & bit) != 0;
@@ -337,24 +300,24 @@ void CloseSoundBlaster() {
   const std::uint16_t maskPort = PicMaskPort(gCard.settings.irq);
   const auto bit = static_cast<std::uint8_t>(1 << (gCard.settings.irq & 7));
   if (gCard.oldMasked) OutPort(maskPort, static_cast<std::uint8_t>(InPort(maskPort) | bit));
-  SetVector(gCard.vector, gCard.oldSegment, gCard.oldOffset);
+  RemoveIrqHandler(gCard.settings.irq);
   asm volatile("sti");
   ResetDsp(gCard.settings.port);
-  FreeParagraphs(gCard.bufferSegment);
+  FreeDmaBuffer(gCard.dma);
   gCard.open = false;
   if (gBeforeExit == &CloseSoundBlaster) gBeforeExit = nullptr;
 }
 
 }  // namespace invtro::dos
 
-// From irq.S, on a stack of its own, as the card moves on to the next
+// The card's IRQ handler (extender.hpp), as the card moves on to the next
 // block: the one it has just played is free for MixAhead to fill again, and
 // the one it now plays must be whole; if the frames left MixAhead no time for
 // it, it is finished here.
 extern "C" void SoundIrq() {
   using namespace invtro::dos;
   // Acknowledged where the transfer's width says.
-  InPort(gCard.settings.port + (gCard.sixteenBit ? 0xF : 0xE));
+  InPort(static_cast<std::uint16_t>(gCard.settings.port + (gCard.sixteenBit ? 0xF : 0xE)));
   ++gCard.interrupts;
   gCard.playing = (gCard.playing + 1) % kBlocks;
   gCard.ready = gCard.ready > kBlockFrames ? gCard.ready - kBlockFrames : 0;

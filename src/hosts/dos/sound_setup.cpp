@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/extender.hpp"
 
 namespace invtro::dos {
 namespace {
@@ -55,9 +56,9 @@ T Step(const T (&choices)[N], std::uint32_t value, int by) {
 
 // The BIOS's next key: scan code in the high byte.
 std::uint16_t ReadKey() {
-  std::uint32_t ax = 0;
-  asm volatile("int $0x16" : "+a"(ax) : : "memory");
-  return static_cast<std::uint16_t>(ax);
+  RealRegisters registers;
+  CallRealInterrupt(0x16, registers);
+  return static_cast<std::uint16_t>(registers.eax);
 }
 
 void Draw(Screen& screen, const SoundSettings& s, int line) {

@@ -1,6 +1,6 @@
 """The DOS program under DOSBox, held against the native headless program.
 
-The test build (INVTEST.COM) reads its keys, frame count and the pictures to
+The test build (INVTEST.EXE) reads its keys, frame count and the pictures to
 write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
 exit screen it writes must equal the native program's --shot, --shot-tick
 and text screen of the same run, byte for byte.
@@ -108,7 +108,7 @@ def run_native(folder, args):
 
 class ShowRun:
     """One scripted run on both machines: the native headless program and
-    INVTEST.COM in DOSBox."""
+    INVTEST.EXE in DOSBox."""
 
     def __init__(self, keys="", frames=None, shots=(), ticks=(), title=True, keyword="OFF",
                  fast=True, free=None):
@@ -135,7 +135,7 @@ class ShowRun:
             args += ["--shot-tick", f"{t}:t{t}.png"]
             config.append(f"tick {t}")
         self.native = run_native(native, args)
-        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", keyword,
+        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", keyword,
                                   files=[TITLE] if title else [],
                                   extra={"TEST.CFG": ("\r\n".join(config) + "\r\n").encode()})
 
@@ -221,8 +221,8 @@ RETRACE_MS = 1000 / 70.086  # the VGA's 320x200 mode (DOSBox's timing too)
 
 
 def run_times(config, cycles, core="normal"):
-    """TIME.TXT of an OFF run of INVTEST.COM, in milliseconds, and the run."""
-    run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "OFF", files=[TITLE],
+    """TIME.TXT of an OFF run of INVTEST.EXE, in milliseconds, and the run."""
+    run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "OFF", files=[TITLE],
                          extra={"TEST.CFG": config.encode()}, cycles=cycles, core=core)
     times = {}
     for line in (run.text("TIME.TXT") or "").splitlines():
@@ -272,7 +272,7 @@ class Keyboard(DosTestCase):
     KEYS = ["KP_Down", "Down", "Up", "KP_Up", "KP_Up", "Return"]
 
     def test_test_build_reads_the_keyboard_and_ends_through_exit(self):
-        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.COM", self.KEYS, "LOOP.TXT",
+        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.EXE", self.KEYS, "LOOP.TXT",
                                            args="OFF", files=[TITLE],
                                            extra={"TEST.CFG": b"faststart\r\n"})
         try:
@@ -285,16 +285,16 @@ class Keyboard(DosTestCase):
             dosbox.cleanup(run)
 
     def test_released_program_reads_the_keyboard_and_ends_through_exit(self):
-        # The zip's INVTRO.COM and files, unpacked. It writes no files of its
+        # The zip's INVTRO.EXE and files, unpacked. It writes no files of its
         # own: its exit code goes through ERRORLEVEL, and the keys come after
         # the start-up's 914 ticks and a margin for a busy host.
-        commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
+        commands = ("INVTRO.EXE OFF > OUT.TXT\r\n"
                     "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
                     "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
         with tempfile.TemporaryDirectory(prefix="invtro-zip-") as unpacked:
             release_zip(unpacked)
             files = [os.path.join(unpacked, n) for n in ("VESK!LOW.PCX", "WUXINV.S3M")]
-            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.COM", self.KEYS,
+            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.EXE", self.KEYS,
                                                "OUT.TXT", settle=914 / 70 + 3, files=files,
                                                commands=commands)
         try:
@@ -326,7 +326,7 @@ class Sound(DosTestCase):
                 extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
                 if saved is not None:
                     extra["INVTRO.SET"] = saved
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
                                      card=card, extra=extra)
                 try:
                     self.assertPlaysTone(run, expected_rate, bits)
@@ -365,7 +365,7 @@ class Sound(DosTestCase):
         ]
         for name, extra, line in cases:
             with self.subTest(case=name):
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], extra=extra)
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], extra=extra)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
@@ -430,7 +430,7 @@ class Music(DosTestCase):
     KEYS = b"faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n"  # menu, a page, back
 
     def run_music(self, card, cycles):
-        return dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
+        return dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
                               sound=True, card=card, cycles=cycles, extra={"TEST.CFG": self.KEYS})
 
     def sound_counts(self, run):
@@ -515,7 +515,7 @@ class Music(DosTestCase):
                          (b"" if free is None else f"free {free}\r\n".encode())}
                 if data is not None:
                     extra["WUXINV.S3M"] = data
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
                                      extra=extra)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
@@ -557,7 +557,7 @@ class Setup(DosTestCase):
         for name, keys, saved in self.CASES:
             with self.subTest(case=name):
                 run, ended = dosbox.run_dos_typing(
-                    DOS_BUILD / "INVTEST.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
+                    DOS_BUILD / "INVTEST.EXE", keys, "OUT.TXT", settle=1.5, args="SETUP",
                     files=[TITLE], extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
                 try:
                     self.assertTrue(ended)
@@ -581,10 +581,10 @@ class Release(DosTestCase):
     def test_zip_holds_the_program_and_its_files_in_8_3_names(self):
         archive = release_zip()
         names = archive.namelist()
-        self.assertEqual(sorted(names), ["INVTRO.COM", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
+        self.assertEqual(sorted(names), ["INVTRO.EXE", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
         for name in names:
             self.assertRegex(name, r"^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$")
-        self.assertEqual(archive.read("INVTRO.COM"), (DOS_BUILD / "INVTRO.COM").read_bytes())
+        self.assertEqual(archive.read("INVTRO.EXE"), (DOS_BUILD / "INVTRO.EXE").read_bytes())
         self.assertEqual(archive.read("VESK!LOW.PCX"), TITLE.read_bytes())
         self.assertEqual(archive.read("WUXINV.S3M"), (ASSETS / "WUXINV.S3M").read_bytes())
         readme = archive.read("README.TXT")

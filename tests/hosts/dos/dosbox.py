@@ -12,6 +12,11 @@ import subprocess
 import tempfile
 import time
 
+# INVTRO_DOS_V86 names V86.COM (tests/hosts/dos/v86_enter.S): every run then
+# has EMS and VCPI, and V86.COM runs first, leaving the processor in V86 mode
+# for the programs after it, as EMM386 would.
+V86 = os.environ.get("INVTRO_DOS_V86")
+
 # With sound, DOSBox's mixer goes to SDL's disk driver, which takes a block
 # every `delay` ms: one block's time keeps it in step with DOSBox's clock.
 MIX_RATE = 22050
@@ -50,7 +55,7 @@ oplmode=none
 gus=false
 [dos]
 xms=true
-ems=false
+ems={ems}
 umb=false
 [autoexec]
 mount c "{folder}"
@@ -88,11 +93,15 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
     name = os.path.basename(program)
     if commands is None:
         commands = f"{name} {args} > OUT.TXT"
+    if V86:
+        shutil.copy(V86, os.path.join(folder, "V86.COM"))
+        commands = "V86.COM\r\n" + commands
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as out:
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
                               nosound="false" if sound else "true", mix_rate=MIX_RATE,
-                              block=BLOCK, sbtype=card if sound else "none"))
+                              block=BLOCK, sbtype=card if sound else "none",
+                              ems="true" if V86 else "false"))
     return folder, conf
 
 
