@@ -17,8 +17,8 @@
 #                                    (scale 6), H.264 + AAC, for video sites
 #   invtro-V-source.tar.gz           the source of this commit (git archive):
 #                                    the corresponding source the GPL asks for
-#   invtro-V-dos.zip                 INVTRO.COM, the data and README.TXT
-#                                    (tools/dos/build.sh)
+#   invtro-V-dos.zip                 INVTRO.EXE, the data and README.TXT
+#                                    (the build's dos/, src/hosts/dos/)
 #   invtro-V-windows-x64.zip         invtro.exe, the data, README.txt and the
 #                                    licences (tools/windows/build.sh)
 #   SHA256SUMS                       of all of the above, verified at the end
@@ -128,10 +128,8 @@ git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$out/$name-source.t
 artefacts+=("$name-source.tar.gz")
 
 echo "== DOS zip"
-# tools/dos/build.sh builds INVTRO.COM with the native build's data tools and
-# packs its zip into the folder it is given.
-tools/dos/build.sh "$build" "$work/dos" >/dev/null
-cp "$work/dos/$name-dos.zip" "$out/"
+# The Release build made INVTRO.EXE and packed its zip (src/hosts/dos/).
+cp "$build/dos/$name-dos.zip" "$out/"
 artefacts+=("$name-dos.zip")
 
 step=tools/windows/build.sh

@@ -14,9 +14,12 @@ INVTRO {version} for DOS
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
 
-Needs a 386 or better, a VGA, MS-DOS 3.3 or later and about 490 KB of free
-conventional memory (200 KB without music). The processor must be in real
-mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
+Needs a 386 or better, a VGA, MS-DOS 3.3 or later, about 200 KB of free
+conventional memory and, for the music, about 400 KB of extended memory
+(XMS through HIMEM, or from the memory manager). It runs in 32-bit
+protected mode on plain DOS (with or without HIMEM) and under EMM386, QEMM
+and other VCPI managers; in an MS-Windows DOS box it says to run it from
+DOS instead.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music

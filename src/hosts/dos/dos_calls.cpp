@@ -29,6 +29,14 @@ RealRegisters DosCallWithBuffer(RealRegisters in, const void* buffer) {
   return DosCall(in);
 }
 
+// DOS reaches only the first megabyte: extended memory (the module's)
+// is read and written through this buffer, which lies in the program.
+std::uint8_t gBounce[8192];
+
+bool BelowOneMegabyte(const void* p, std::size_t bytes) {
+  return LinearOf(p) + bytes <= 0x100000;
+}
+
 RealRegisters Registers(std::uint32_t ax, std::uint32_t bx = 0, std::uint32_t cx = 0,
                         std::uint32_t dx = 0) {
   RealRegisters r;
@@ -133,11 +141,14 @@ std::size_t ReadFile(int handle, void* into, std::size_t bytes) {
   std::size_t total = 0;
   while (total < bytes) {
     // One call moves at most FFF0h bytes: its offset stays below 16.
-    const std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
-    const RealRegisters out =
-        DosCallWithBuffer(Registers(0x3F00, static_cast<std::uint32_t>(handle), chunk), at + total);
+    std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
+    const bool above = !BelowOneMegabyte(at + total, chunk);
+    if (above) chunk = std::min(chunk, sizeof gBounce);
+    const RealRegisters out = DosCallWithBuffer(
+        Registers(0x3F00, static_cast<std::uint32_t>(handle), chunk), above ? gBounce : at + total);
     if (out.Carry()) break;
     const std::size_t got = out.eax & 0xFFFF;
+    if (above) std::copy(gBounce, gBounce + got, at + total);
     total += got;
     if (got < chunk) break;
   }
@@ -148,9 +159,14 @@ std::size_t WriteFile(int handle, const void* from, std::size_t bytes) {
   const auto* at = static_cast<const std::uint8_t*>(from);
   std::size_t total = 0;
   while (total < bytes) {
-    const std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
-    const RealRegisters out =
-        DosCallWithBuffer(Registers(0x4000, static_cast<std::uint32_t>(handle), chunk), at + total);
+    std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
+    const bool above = !BelowOneMegabyte(at + total, chunk);
+    if (above) {
+      chunk = std::min(chunk, sizeof gBounce);
+      std::copy(at + total, at + total + chunk, gBounce);
+    }
+    const RealRegisters out = DosCallWithBuffer(
+        Registers(0x4000, static_cast<std::uint32_t>(handle), chunk), above ? gBounce : at + total);
     if (out.Carry()) break;
     const std::size_t put = out.eax & 0xFFFF;
     total += put;

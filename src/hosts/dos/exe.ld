@@ -25,7 +25,7 @@ SECTIONS
     SHORT(0)                                /* overlay */
     LONG(0)
   }
-  .stub 0 : AT(32) { *(.stub) *(.rodata.stub) *(.data.stub) }
+  .stub 0 : AT(32) { KEEP(*(.stub)) *(.rodata.stub) *(.data.stub) }
   __stub_end = .;
   .text ALIGN(16) : AT(ADDR(.text) + 32) { *(.text .text.*) }
   .rodata : AT(ADDR(.rodata) + 32) { *(.rodata .rodata.*) }
@@ -34,8 +34,7 @@ SECTIONS
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*) .init_array))
     __init_array_end = .;
   }
-  .data : AT(ADDR(.data) + 32) { *(.data .data.*) }
-  . = ALIGN(16);
+  .data : AT(ADDR(.data) + 32) { *(.data .data.*) . = ALIGN(16); }
   __image_end = .;
   .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(16); _end = .; }
   __file_bytes = __image_end + 32;

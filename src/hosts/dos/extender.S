@@ -461,8 +461,8 @@ down16:
 
         .section .rodata.stub, "a"
 dpmi_message:
-        .ascii  "This InvTro needs DOS itself: it cannot run in a DPMI box such as "
-        .ascii  "MS-Windows'. Please run it from DOS.\r\n$"
+        .ascii  "This InvTro cannot run under MS-Windows or another DPMI host: "
+        .ascii  "please run it from DOS.\r\n$"
 v86_message:
         .ascii  "This InvTro cannot run under this memory manager: it needs plain "
         .ascii  "DOS or a VCPI manager (EMM386, QEMM).\r\n$"

@@ -5,7 +5,8 @@ write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
 exit screen it writes must equal the native program's --shot, --shot-tick
 and text screen of the same run, byte for byte.
 
-  INVTRO_DOS_BUILD  the DOS build folder (tools/dos/build.sh's OUT_DIR)
+  INVTRO_DOS_BUILD  the DOS build folder (<build>/dos, src/hosts/dos/)
+  INVTRO_DOS_V86    V86.COM's path: every run under V86 mode (dosbox.py)
   INVTRO_NATIVE     the native program
 Run: python3 -m unittest tests/hosts/dos/dos_test.py"""
 
@@ -506,21 +507,20 @@ class Music(DosTestCase):
             # name, module bytes or None, TEST.CFG's free paragraphs or None
             ("missing", None, None),
             ("cut at a third", module[:len(module) // 3], None),
-            # Room for the show's 64 KB buffer and a little, not for the samples.
-            ("no room for the samples", module, 4097 + 2000),
+            # The samples go to extended memory: a PC with 1 MB has none.
+            ("no room for the samples", module, 1),
         ]
-        for name, data, free in cases:
+        for name, data, memory in cases:
             with self.subTest(case=name):
-                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n" +
-                         (b"" if free is None else f"free {free}\r\n".encode())}
+                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n"}
                 if data is not None:
                     extra["WUXINV.S3M"] = data
                 run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
-                                     extra=extra)
+                                     extra=extra, memsize=memory or 16)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     out = run.text("OUT.TXT")
-                    if free is None:
+                    if memory is None:
                         # As the native program: the kit's line ends the run.
                         with tempfile.TemporaryDirectory(prefix="invtro-native-") as folder:
                             (pathlib.Path(folder) / TITLE.name).write_bytes(TITLE.read_bytes())
@@ -530,11 +530,9 @@ class Music(DosTestCase):
                         self.assertIn("MIDAS Error: ", native.stdout.decode())
                         self.assertEqual(out.replace("\r\n", "\n"), native.stdout.decode())
                     else:
-                        # The line, then the show without music, everything
-                        # the module took given back.
+                        # The line, then the show without music.
                         self.assertEqual(out, f"{NOTICE}\r\nMIDAS Error: Not enough memory\r\n")
                         self.assertIsNotNone(run.file("LOOP.TXT"), "the show went on")
-                        self.assertEqual(int(run.text("MEM.TXT")), free - 4097)
                 finally:
                     dosbox.cleanup(run)
 
@@ -594,50 +592,105 @@ class Release(DosTestCase):
         self.assertTrue(all(len(line) <= 79 for line in text.split("\r\n")))
 
 
-class Program(DosTestCase):
-    def test_fits_its_segment(self):
-        # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
-        for name in ("INVTRO", "INVTEST"):
-            with self.subTest(program=name):
-                size = (DOS_BUILD / f"{name}.COM").stat().st_size
-                self.assertLess(size + 0x100, 0x10000)
+class Extender(DosTestCase):
+    """How INVTRO.EXE enters protected mode and what it leaves behind."""
 
-    def test_memory_operands_use_32_bit_addresses(self):
-        """On a real 386 the show's buffers are reached through 32-bit offsets
-        from DS, ES and SS, whose limits flat real mode raised to 4 GB; DOSBox
-        checks no limits, so this is checked on the code instead. Compiled
-        code must not use 16-bit addressing ((%bx,%si) and the like, which
-        would wrap inside 64 KB) nor string instructions without the 67h
-        prefix, and no segment override to CS, FS or GS, whose limits stay
-        64 KB. start.S is exempt: it runs before the switch, on .bss below
-        64 KB."""
-        exempt = {"_start", "EnterFlatRealMode"}
-        sixteen = re.compile(r"\(%(bx|bp|si|di)(,%(si|di))?\)")
-        # The assembler's alignment padding: lea of a register onto itself.
-        padding = re.compile(r"^lea\s+0x0\(%(\w+)(,%eiz,1)?\),%\1$")
-        string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
+    def test_enters_through_vcpi_in_v86_mode_and_raw_otherwise(self):
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "OFF", files=[TITLE],
+                             extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("VCPI.TXT"), "1\r\n" if dosbox.V86 else "0\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_a_kit_failure_leaves_dos_as_it_was(self):
+        # The first run ends on the kit's line with the card's IRQ, the PIC,
+        # A20 and the VCPI server's mode all touched; the second runs whole
+        # only if every one of them was put back.
+        module = (ASSETS / "WUXINV.S3M").read_bytes()
+        commands = ("INVTEST.EXE > FIRST.TXT\r\n"
+                    "DEL RC.TXT\r\n"
+                    "INVTEST.EXE OFF > OUT.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE], sound=True,
+                             commands=commands,
+                             extra={"TEST.CFG": b"fast\r\nframes 30\r\n",
+                                    "WUXINV.S3M": module[:len(module) // 3]})
+        try:
+            self.assertIn("MIDAS Error: Invalid module file", run.text("FIRST.TXT"))
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("LOOP.TXT"), "frames\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_dpmi_box_gets_one_line_and_exit_code_0(self):
+        # DPMIBOX.COM (tests/hosts/dos/dpmi_box.S) answers as a DPMI host
+        # without VCPI would, after V86.COM has left the processor in V86
+        # mode: a Windows DOS box as the program sees one.
+        commands = ("V86.COM\r\nDPMIBOX.COM\r\nINVTRO.EXE > OUT.TXT\r\n"
+                    "IF NOT ERRORLEVEL 1 ECHO zero > RC.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTRO.EXE", files=[DOS_BUILD / "V86.COM",
+                             DOS_BUILD / "DPMIBOX.COM"], commands=commands, ems=True, timeout=30)
+        try:
+            self.assertEqual(run.text("OUT.TXT"),
+                             "This InvTro cannot run under MS-Windows or another DPMI host: "
+                             "please run it from DOS.\r\n")
+            self.assertEqual(run.text("RC.TXT"), "zero\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+
+class Program(DosTestCase):
+    # The frame work's loops: the landscape, the page text, the copy to the
+    # screen and the mixer.
+    HOT = re.compile(r"^(DrawLandscape|DrawNavigatorText|DrawGlyph\w*|DrawCentredText|"
+                     r"DrawSelectionBar|PresentBuffer|FillSegment|memcpy|memset|"
+                     r"s3m::Player::(Mix|RenderInto|UpdateMixer))$")
+
+    def test_exe_header_loads_the_whole_image(self):
         for name in ("INVTRO", "INVTEST"):
-            listing = subprocess.run(
-                ["objdump", "-d", "-m", "i8086", str(DOS_BUILD / "obj" / f"{name}.elf")],
-                capture_output=True, text=True, check=True).stdout
-            function, bad = None, []
-            for line in listing.splitlines():
-                header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
-                if header:
-                    function = header.group(1)
-                    continue
-                if function in exempt or "\t" not in line:
-                    continue
-                code = line.split("\t")[-1].strip()
-                if padding.match(code):
-                    continue
-                if sixteen.search(code) or re.search(r"%(cs|fs|gs):", code):
-                    bad.append(f"{function}: {code}")
-                elif string.search(code) and "%esi" not in code and "%edi" not in code \
-                        and "addr32" not in code:
-                    bad.append(f"{function}: {code}")
             with self.subTest(program=name):
-                self.assertEqual(bad, [])
+                data = (DOS_BUILD / f"{name}.EXE").read_bytes()
+                (magic, last, pages, relocations, header, minimum, maximum, ss, sp, _, ip, cs,
+                 _, _) = struct.unpack("<2s13H", data[:28])
+                self.assertEqual(magic, b"MZ")
+                self.assertEqual((pages - 1) * 512 + (last or 512), len(data))
+                self.assertEqual((relocations, header, ss, cs, ip), (0, 2, 0, 0, 0))
+                # Only what .bss and the stacks need: the rest stays free for
+                # DOS blocks (the show's buffer, the heap).
+                self.assertEqual(minimum, maximum)
+                self.assertLess(len(data) - 32 + minimum * 16, 160 * 1024)
+                self.assertLess(sp, 0x10000)
+
+    def test_frame_loops_carry_no_size_prefixes(self):
+        """32-bit code: the loops the frames run use neither the operand-size
+        (66h) nor the address-size (67h) prefix, which a 386 pays a cycle
+        for and which 16-bit code needed at almost every memory operand."""
+        listing = subprocess.run(
+            ["objdump", "-d", "-C", "--no-addresses", str(DOS_BUILD / "INVTRO.elf")],
+            capture_output=True, text=True, check=True).stdout
+        function, seen, bad = None, set(), []
+        for line in listing.splitlines():
+            header = re.match(r"^<(.+?)(\(.*\))?>:$", line)
+            if header:
+                name = header.group(1).removeprefix("invtro::")
+                function = name if self.HOT.match(name) else None
+                if function:
+                    seen.add(function)
+                continue
+            if function is None or "\t" not in line:
+                continue
+            raw = line.split("\t")[0].split()
+            prefixes = []
+            for byte in raw:
+                if byte not in ("66", "67", "f2", "f3", "2e", "26", "3e", "36", "64", "65"):
+                    break
+                prefixes.append(byte)
+            if "66" in prefixes or "67" in prefixes:
+                bad.append(f"{function}: {line.split(chr(9))[-1].strip()}")
+        self.assertGreaterEqual(len(seen), 8, seen)
+        self.assertEqual(bad, [])
 
 
 if __name__ == "__main__":
