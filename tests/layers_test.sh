@@ -7,28 +7,31 @@ cd "$(dirname "$0")/.."
 
 allowed() {  # allowed ROOM: the rooms its files may include
   case "$1" in
+    system) echo "system" ;;
     platform) echo "platform" ;;
     data) echo "data" ;;
     text) echo "text platform data" ;;
     landscape) echo "landscape platform" ;;
     flow) echo "flow landscape text platform data" ;;
-    kit) echo "kit platform" ;;
-    hosts/common) echo "hosts/common kit platform" ;;
+    kit/s3m) echo "kit/s3m" ;;
+    kit/setup) echo "kit/setup system platform" ;;
+    kit) echo "kit kit/setup kit/s3m system platform" ;;
+    hosts/common) echo "hosts/common kit kit/setup system platform" ;;
     hosts/display) echo "hosts/display platform data" ;;
     hosts/audio) echo "hosts/audio kit platform" ;;
-    hosts/capture) echo "hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/headless) echo "hosts/headless hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/sdl) echo "hosts/sdl hosts/audio hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/web) echo "hosts/web hosts/audio hosts/display hosts/common kit platform" ;;
-    hosts/dos) echo "hosts/dos kit flow landscape text platform data" ;;
-    app) echo "app hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit flow landscape text platform data" ;;
+    hosts/capture) echo "hosts/capture hosts/display hosts/common kit system platform" ;;
+    hosts/headless) echo "hosts/headless hosts/capture hosts/display hosts/common kit kit/setup system platform" ;;
+    hosts/sdl) echo "hosts/sdl hosts/audio hosts/capture hosts/display hosts/common kit kit/setup system platform" ;;
+    hosts/web) echo "hosts/web hosts/audio hosts/display hosts/common kit kit/setup system platform" ;;
+    hosts/dos) echo "hosts/dos kit/s3m flow landscape text platform data" ;;
+    app) echo "app hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit kit/setup kit/s3m system flow landscape text platform data" ;;
     *) echo "" ;;
   esac
 }
 
 room_of() {  # room_of PATH-UNDER-SRC
   case "$1" in
-    hosts/*) echo "$1" | cut -d/ -f1-2 ;;
+    hosts/*|kit/s3m/*|kit/setup/*) echo "$1" | cut -d/ -f1-2 ;;
     *) echo "$1" | cut -d/ -f1 ;;
   esac
 }

@@ -22,8 +22,7 @@
 #   invtro-V-windows-x64.zip         invtro.exe, the data, README.txt and the
 #                                    licences (tools/windows/build.sh)
 #   SHA256SUMS                       of all of the above, verified at the end
-# The Windows step is called as `STEP OUTPUT_ZIP` and must write that zip;
-# until it exists the script says it is missing and leaves it out.
+# The Windows step is called as `STEP OUTPUT_ZIP` and must write that zip.
 # INVTRO_WEB=0 leaves out the browser site.
 set -euo pipefail
 
@@ -133,16 +132,12 @@ cp "$build/dos/$name-dos.zip" "$out/"
 artefacts+=("$name-dos.zip")
 
 step=tools/windows/build.sh
-if [ -x "$step" ]; then
-  echo "== Windows zip"
-  # In a build folder of its own, from nothing too (the libraries' cache stays).
-  rm -rf "$build-windows"
-  INVTRO_WIN_BUILD=$build-windows "$step" "$out/$name-windows-x64.zip" >/dev/null
-  [ -f "$out/$name-windows-x64.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
-  artefacts+=("$name-windows-x64.zip")
-else
-  missing+=("$name-windows-x64.zip (no $step yet)")
-fi
+echo "== Windows zip"
+# In a build folder of its own, from nothing too (the libraries' cache stays).
+rm -rf "$build-windows"
+INVTRO_WIN_BUILD=$build-windows "$step" "$out/$name-windows-x64.zip" >/dev/null
+[ -f "$out/$name-windows-x64.zip" ] || { echo "release: $step made no zip" >&2; exit 1; }
+artefacts+=("$name-windows-x64.zip")
 
 echo "== Checksums"
 (cd "$out" && sha256sum "${artefacts[@]}" >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)

@@ -10,7 +10,7 @@
 
 #include "app/same_file.hpp"
 #include "flow/driver.hpp"
-#include "kit/dos_name.hpp"
+#include "system/dos_name.hpp"
 // The Windows build's FFmpeg is its LGPL part, without libx264.
 #ifdef _WIN32
 #define INVTRO_MP4_CODECS "MPEG-4 part 2 + AAC (H.264 is the Linux build's)"

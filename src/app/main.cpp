@@ -10,13 +10,14 @@
 #include "app/run.hpp"
 #include "hosts/capture/recording_sink.hpp"
 #include "hosts/common/quit_signals.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
 #include "app/windows_console.hpp"
 #else
-#include "kit/sound_setup.hpp"
+#include "kit/setup/sound_setup.hpp"
 #endif
 
 namespace {
@@ -78,8 +79,7 @@ int RunHeadless(const invtro::CommandLine& line, const invtro::SoundSetup& setup
   Report(errors);
 
   invtro::IgnoreBrokenPipes();
-  std::cout << host.TextScreen();
-  std::cout.flush();
+  invtro::WriteToStandardOutput(host.TextScreen());
   return errors.empty() ? run.exitCode : 1;
 }
 

@@ -15,8 +15,8 @@ std::unique_ptr<ShowRun> MakeShowRun(Door& door, AudioOutput& audio,
   auto run = std::make_unique<ShowRun>();
   run->pc = std::make_unique<VirtualPc>();
   if (freeParagraphs) run->pc->memory.freeParagraphs = *freeParagraphs;
-  run->kit = std::make_unique<OpenMptKit>(*run->pc, audio, door, std::cerr, std::move(setup),
-                                          DataFolders(), KitSettingsPath(), player);
+  run->kit = std::make_unique<ModuleKit>(*run->pc, audio, door, std::cerr, std::move(setup),
+                                         DataFolders(), KitSettingsPath(), player);
   std::optional<std::string_view> word;
   if (keyword) word = *keyword;
   run->show = std::make_unique<Show>(*run->pc, door, *run->kit, word);

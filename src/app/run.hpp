@@ -9,7 +9,7 @@
 #include <string>
 
 #include "flow/driver.hpp"
-#include "kit/openmpt_kit.hpp"
+#include "kit/module_kit.hpp"
 #include "platform/task.hpp"
 #include "platform/virtual_pc.hpp"
 
@@ -20,7 +20,7 @@ class NativeDosFiles;
 
 struct ShowRun {
   std::unique_ptr<VirtualPc> pc;
-  std::unique_ptr<OpenMptKit> kit;
+  std::unique_ptr<ModuleKit> kit;
   std::unique_ptr<Show> show;
   Task<int> task;
 };

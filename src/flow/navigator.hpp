@@ -50,6 +50,17 @@ inline constexpr std::uint8_t kFadeFull = 60;
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
                        Segment& buffer);
+
+// What DrawNavigatorText shows at rest, in words (for a screen reader): the
+// menu's heading and its entries, the selected one marked, or the page's
+// heading and lines, empty ones left out and the spaces that centre them
+// trimmed. Nothing (no lines) while the text slides or fades.
+struct ShownWords {
+  std::array<ShortString, 16> lines;
+  std::size_t count = 0;
+  std::size_t selected = 0;  // the selected entry's line; 0 for none (line 0 is the heading)
+};
+ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages);
 void UpdateNavigator(NavigatorState& state, VirtualPc& pc, bool& exitRequested);
 void PollKeyboard(NavigatorState& state, VirtualPc& pc);
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

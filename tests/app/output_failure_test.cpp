@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/capture/media_tools.hpp"
 #include "run_program.hpp"
+#include "support/media_tools.hpp"
 
 namespace invtro::e2e {
 namespace {

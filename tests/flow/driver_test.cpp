@@ -80,6 +80,8 @@ struct DriverRun {
     door.RunToEnd(task, [this](TickKind kind, std::uint32_t frame) {
       EXPECT_TRUE(pc->KeyboardIrqMasked());
       EXPECT_EQ(pc->videoMode, VideoMode::Graphics);
+      // The run's display tick: the start-up's, then one a frame.
+      EXPECT_EQ(door.DisplayTicks(), static_cast<std::uint64_t>(ticks) + framesBegun + 1);
       if (kind == TickKind::StartUp) {
         ++ticks;
         return;

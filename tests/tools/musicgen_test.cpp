@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generator_run.hpp"
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 
 namespace invtro {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "hosts/display/picture.hpp"
-#include "kit/system_reason.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace {

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "hosts/capture/output_file.hpp"
 #include "platform/segment.hpp"
 #include "platform/virtual_pc.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 

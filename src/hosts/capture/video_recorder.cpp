@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "system/output_file.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -603,12 +603,8 @@ void VideoRecorder::AddFrame(int pictureWidth, int pictureHeight,
     return std::pair{std::span<std::uint8_t>(frame.data[i], stride * std::size_t(rows)), stride};
   };
   if (s.container == Container::Mkv) {
-    const WidePalette colours = WidenPalette(dac, ChannelOrder::Bgra);
-    std::uint8_t* out = s.source[0].data();
-    for (const std::uint8_t index : indices) {
-      std::memcpy(out, colours[index].data(), kBytesPerPixel);
-      out += kBytesPerPixel;
-    }
+    ColourPicture(indices, pictureWidth, dac, ChannelOrder::Bgra, s.source[0],
+                  std::size_t(pictureWidth) * kBytesPerPixel);
     const auto [target, stride] = plane(0, s.height);
     SharpScale(s.scaler, s.source[0], target, stride);
   } else {

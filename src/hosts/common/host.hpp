@@ -8,6 +8,7 @@
 #pragma once
 
 #include "hosts/common/native_files.hpp"
+#include "hosts/common/standard_output.hpp"
 #include "kit/audio_output.hpp"
 #include "platform/door.hpp"
 #include "platform/task.hpp"
@@ -18,6 +19,9 @@ struct VirtualPc;
 
 class Host : public Door {
  public:
+  // Door: the show's lines go to the program's standard output.
+  void WriteStandardOutput(std::string_view text) override { WriteToStandardOutput(text); }
+
   virtual AudioOutput& Audio() = 0;
   // Runs `show` to its end on this thread; key events go into `pc`.
   virtual void Run(Task<int>& show, VirtualPc& pc) = 0;

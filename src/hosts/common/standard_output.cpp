@@ -6,6 +6,8 @@
 #include <unistd.h>
 #endif
 
+#include <iostream>
+
 namespace invtro {
 namespace {
 
@@ -19,6 +21,11 @@ bool IsTerminal(DWORD which) {
 #endif
 
 }  // namespace
+
+void WriteToStandardOutput(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+}
 
 bool StandardOutputIsTerminal() {
 #ifdef _WIN32

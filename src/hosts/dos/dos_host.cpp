@@ -3,11 +3,11 @@
 #include <array>
 
 #include "flow/driver.hpp"
+#include "hosts/dos/blaster_setup.hpp"
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
-#include "hosts/dos/sound_setup.hpp"
 
 namespace invtro::dos {
 

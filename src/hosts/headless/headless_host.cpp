@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <iostream>
 
 #include "hosts/capture/png_writer.hpp"
 #include "hosts/common/quit_signals.hpp"
@@ -63,8 +62,7 @@ void HeadlessHost::AdvanceAudio() {
 }
 
 void HeadlessHost::AdvanceClock() {
-  ++displayTicks_;
-  if (options_.signalAt && options_.signalAt->first == displayTicks_) {
+  if (options_.signalAt && options_.signalAt->first == DisplayTicks()) {
     std::raise(options_.signalAt->second);
   }
   AdvanceAudio();
@@ -99,7 +97,7 @@ void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32
 void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
   if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first != displayTicks_) continue;
+    if (options_.tickShots[i].first != DisplayTicks()) continue;
     Shot(picture, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }
@@ -112,11 +110,6 @@ void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std
   if (moment == PictureMoment::Frame && options_.frames && number + 1 >= *options_.frames) {
     lastFrameDone_ = true;
   }
-}
-
-void HeadlessHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
 }
 
 bool HeadlessHost::QuitRequested() const {
@@ -133,7 +126,7 @@ void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   Picture exitScreen = PictureOf(pc);
   exitScreen.mode = VideoMode::Text;
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first <= displayTicks_) continue;
+    if (options_.tickShots[i].first <= DisplayTicks()) continue;
     Shot(exitScreen, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }

@@ -99,11 +99,6 @@ void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) 
   newPicture_ = true;
 }
 
-void SdlHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
-}
-
 bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
   bool pressed = false;
   switch (event.type) {
@@ -182,8 +177,7 @@ bool SdlHost::QuitRequested() const {
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
   if (ExitScreenGoesToStandardOutput(options_.exitScreen, StandardOutputIsTerminal())) {
-    std::cout << TextScreenToUtf8(pc.textScreen);
-    std::cout.flush();
+    WriteToStandardOutput(TextScreenToUtf8(pc.textScreen));
   }
   // A run that ended before the show ever waited never showed the window.
   if (options_.exitScreen == ExitScreen::Window && windowShown_ && !closeRequested_ &&

@@ -47,7 +47,6 @@ class SdlHost final : public Host {
 
   // Door
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
-  void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
   NativeDosFiles& NativeFiles() override { return files_; }
@@ -57,10 +56,9 @@ class SdlHost final : public Host {
   void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
-  // The pictures handed over and drawn so far, and the newest (for tests).
+  // The pictures handed over and drawn so far (for tests).
   std::uint64_t PicturesHanded() const { return picturesHanded_; }
   std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
-  const PictureSnapshot& NewestPicture() const { return newest_; }
 
  private:
   SdlHost() = default;

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include <cstring>
-
 namespace invtro {
 namespace {
 
@@ -206,12 +204,9 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
   if (width != outputWidth_ || height != outputHeight_) Plan(width, height);
 
-  // RGB888 is 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
-  const WidePalette wide = WidenPalette(picture.dac, ChannelOrder::Bgra);
-  std::array<std::uint32_t, 256> colours{};
-  std::memcpy(colours.data(), wide.data(), sizeof colours);
   // The picture in colour: into the 320x200 texture, or for the CPU's sharp
-  // scale into a plain buffer (same layout, no padding).
+  // scale into a plain buffer (same layout, no padding). RGB888 is
+  // 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
   void* pixels = nullptr;
   int pitch = size.width * kBytesPerPixel;
   if (path_ == Path::CpuSharp) {
@@ -219,12 +214,11 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   } else if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
     return;
   }
-  const std::uint8_t* index = picture.indices.data();
-  for (int y = 0; y < size.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < size.width; ++x) row[x] = colours[*index++];
-  }
+  const auto rowBytes = static_cast<std::size_t>(pitch);
+  ColourPicture(
+      picture.indices, size.width, picture.dac, ChannelOrder::Bgra,
+      {static_cast<std::uint8_t*>(pixels), rowBytes * static_cast<std::size_t>(size.height)},
+      rowBytes);
   if (path_ != Path::CpuSharp) SDL_UnlockTexture(picture_);
 
   const PixelRect& d = plan_.destination;

@@ -17,7 +17,7 @@
 // A software rasteriser (SDL's own, or Mesa's llvmpipe and softpipe when
 // there is no GPU) spends as much on the extra full-size pass of step 3 as
 // on everything else together. There, and where the renderer has no target
-// textures, the sharp scale runs on the CPU instead (record/sharp_scale.hpp,
+// textures, the sharp scale runs on the CPU instead (hosts/display/sharp_scale.hpp,
 // the same arithmetic the video recorder uses) into a streaming texture of
 // the rectangle's size, which is then copied 1:1.
 #pragma once

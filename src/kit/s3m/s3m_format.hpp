@@ -1,5 +1,5 @@
 // The S3M file's fixed sizes and flag values, shared by the structure check
-// (kit/s3m_check.cpp) and our player's loader (s3m_module.cpp).
+// (s3m_check.cpp) and our player's loader (s3m_module.cpp).
 #pragma once
 
 #include <cstdint>

@@ -36,9 +36,6 @@ class Player {
   Position CurrentPosition() const { return {order_, row_, tick_}; }
   // Frames still to render before the next tick starts.
   std::uint32_t FramesToNextTick() const { return tickFramesLeft_; }
-  std::uint32_t Speed() const { return speed_; }
-  std::uint32_t Tempo() const { return tempo_; }
-  std::uint32_t GlobalVolume() const { return globalVolume_; }
 
  private:
   struct Cell {

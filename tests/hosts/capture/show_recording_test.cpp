@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hosts/display/sharp_scale.hpp"
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
 
 namespace invtro {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "hosts/display/sharp_scale.hpp"
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
 
 namespace invtro {
 namespace {

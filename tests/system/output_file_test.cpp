@@ -1,4 +1,4 @@
-#include "hosts/capture/output_file.hpp"
+#include "system/output_file.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

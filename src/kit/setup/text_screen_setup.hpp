@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "kit/openmpt_kit.hpp"
-#include "kit/setup_choices.hpp"
+#include "kit/setup/setup_choices.hpp"
+#include "kit/setup/setup_context.hpp"
 #include "platform/task.hpp"
 #include "platform/virtual_pc.hpp"
 

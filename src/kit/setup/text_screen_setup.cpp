@@ -1,10 +1,10 @@
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "kit/utf8.hpp"
+#include "kit/setup/utf8.hpp"
 #include "platform/cp437.hpp"
 #include "platform/door.hpp"
 #include "platform/keyboard.hpp"

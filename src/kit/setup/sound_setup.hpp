@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit_settings.hpp"
-#include "kit/openmpt_kit.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "kit/setup/setup_context.hpp"
 #include "platform/task.hpp"
 
 namespace invtro {

@@ -1,10 +1,10 @@
-#include "hosts/capture/output_file.hpp"
+#include "system/output_file.hpp"
 
 #include <cerrno>
 #include <string>
 #include <utility>
 
-#include "kit/system_reason.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace fs = std::filesystem;

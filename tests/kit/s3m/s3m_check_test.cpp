@@ -1,4 +1,4 @@
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "kit/input_file.hpp"
-#include "kit/system_reason.hpp"
+#include "system/input_file.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 

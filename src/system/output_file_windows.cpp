@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "hosts/capture/output_file.hpp"
-#include "kit/system_reason.hpp"
+#include "system/output_file.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "kit/setup_choices.hpp"
+#include "kit/setup/setup_choices.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "kit/dos_name.hpp"
+#include "system/dos_name.hpp"
 
 #include <algorithm>
 #include <system_error>

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "hosts/capture/output_file.hpp"
-#include "kit/system_reason.hpp"
+#include "system/output_file.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace fs = std::filesystem;

@@ -23,9 +23,9 @@
 #include <iostream>
 #include <string_view>
 
-#include "kit/setup_choices.hpp"
-#include "kit/sound_setup.hpp"
-#include "kit/utf8.hpp"
+#include "kit/setup/setup_choices.hpp"
+#include "kit/setup/sound_setup.hpp"
+#include "kit/setup/utf8.hpp"
 
 namespace invtro {
 namespace {

@@ -1,4 +1,4 @@
-#include "kit/kit_settings.hpp"
+#include "kit/setup/kit_settings.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

@@ -1,4 +1,4 @@
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -12,31 +12,16 @@
 #include <vector>
 
 #include "kit/audio_output.hpp"
-#include "kit/kit_settings.hpp"
 #include "kit/module_player.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "kit/setup/setup_context.hpp"
 #include "platform/door.hpp"
 #include "platform/music_kit.hpp"
 #include "platform/task.hpp"
 
 namespace invtro {
 
-// What the setup works on: the settings to edit, the playback devices to
-// offer, where its messages go, and for a setup drawn on the text screen the
-// machine and the door whose display ticks it waits for.
-struct SetupContext {
-  KitSettings& settings;
-  const std::vector<std::string>& devices;
-  std::ostream& messages;
-  VirtualPc& pc;
-  Door& door;
-};
-
-// The interactive setup KitConfigure shows: it edits the settings and ends
-// with nonzero when the user confirmed. Where there is no screen for it, it
-// says so on `messages` and ends with 0.
-using SoundSetup = std::function<Task<int>(SetupContext context)>;
-
-class OpenMptKit final : public MusicKit {
+class ModuleKit final : public MusicKit {
  public:
   // `door` receives the kit's failure lines (standard output) and gives the
   // setup its display ticks; `err` receives the kit's warnings; `setup` is
@@ -44,11 +29,11 @@ class OpenMptKit final : public MusicKit {
   // looked up, the first where the name is found winning (in the program the
   // current directory, then the installed data folder); `settingsPath` is
   // the kit's own settings file; `player` what plays the modules.
-  OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
-             std::vector<std::filesystem::path> directories = {"."},
-             std::filesystem::path settingsPath = KitSettingsPath(),
-             ModulePlayerKind player = ModulePlayerKind::OpenMpt);
-  ~OpenMptKit() override;
+  ModuleKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err, SoundSetup setup,
+            std::vector<std::filesystem::path> directories = {"."},
+            std::filesystem::path settingsPath = KitSettingsPath(),
+            ModulePlayerKind player = ModulePlayerKind::OpenMpt);
+  ~ModuleKit() override;
 
   void KitSetDefaults() override;
   Task<int> KitConfigure() override;

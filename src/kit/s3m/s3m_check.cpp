@@ -10,7 +10,7 @@
 // samples at 0x10 (u32), flags at 0x1F (2 stereo, 4 16-bit), "SCRS" at 0x4C
 // for a sample. A pattern starts with a u16 packed length that counts its own
 // two bytes; a pattern parapointer of 0 is an empty pattern with no data.
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 
 #include "kit/s3m/s3m_format.hpp"
 

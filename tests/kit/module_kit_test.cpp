@@ -1,4 +1,4 @@
-#include "kit/openmpt_kit.hpp"
+#include "kit/module_kit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,8 @@ class KitTest : public ::testing::Test {
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{},
-                                        std::vector<fs::path>{dir_}, dir_ / "sound.conf", player_);
+    kit_ = std::make_unique<ModuleKit>(*pc_, audio_, out_, err_, SoundSetup{},
+                                       std::vector<fs::path>{dir_}, dir_ / "sound.conf", player_);
   }
   void TearDown() override {
     kit_.reset();
@@ -111,7 +111,7 @@ class KitTest : public ::testing::Test {
   RecordingAudio audio_;
   CapturedOutput out_;
   std::ostringstream err_;
-  std::unique_ptr<OpenMptKit> kit_;
+  std::unique_ptr<ModuleKit> kit_;
   ModulePlayerKind player_ = ModulePlayerKind::OpenMpt;
 };
 
@@ -166,9 +166,9 @@ TEST_F(KitTest, TheFirstFolderHoldingTheModuleWins) {
     }
     pc_ = std::make_unique<VirtualPc>();
     out_.str("");
-    kit_ = std::make_unique<OpenMptKit>(*pc_, audio_, out_, err_, SoundSetup{},
-                                        std::vector<fs::path>{here, installed}, dir_ / "sound.conf",
-                                        player_);
+    kit_ = std::make_unique<ModuleKit>(*pc_, audio_, out_, err_, SoundSetup{},
+                                       std::vector<fs::path>{here, installed}, dir_ / "sound.conf",
+                                       player_);
     kit_->KitSetDefaults();
     ASSERT_TRUE(kit_->KitInit());
     const ModuleHandle handle = kit_->KitLoadModule("WUXINV.S3M");

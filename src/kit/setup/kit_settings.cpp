@@ -1,4 +1,4 @@
-#include "kit/kit_settings.hpp"
+#include "kit/setup/kit_settings.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/utf8.hpp"
+#include "kit/setup/utf8.hpp"
 
 namespace invtro {
 namespace {
@@ -287,7 +287,7 @@ KitSettings DefaultKitSettings() {
 
 #ifdef _WIN32
 // The settings file's place and its reading and writing on Windows.
-#include "kit/kit_settings_windows.inl"
+#include "kit/setup/kit_settings_windows.inl"
 #else
 fs::path KitSettingsPath() {
   const fs::path leaf = fs::path("invtro") / "sound.conf";

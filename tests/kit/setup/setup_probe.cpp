@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "hosts/common/quit_signals.hpp"
-#include "kit/kit_settings.hpp"
-#include "kit/sound_setup.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "kit/setup/sound_setup.hpp"
 
 namespace {
 

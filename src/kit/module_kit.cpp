@@ -1,15 +1,15 @@
-#include "kit/openmpt_kit.hpp"
+#include "kit/module_kit.hpp"
 
 #include <algorithm>
 #include <iostream>
 #include <system_error>
 #include <vector>
 
-#include "kit/dos_name.hpp"
-#include "kit/input_file.hpp"
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 #include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
+#include "system/dos_name.hpp"
+#include "system/input_file.hpp"
 
 namespace invtro {
 namespace {
@@ -31,9 +31,9 @@ class AudioLock {
 
 }  // namespace
 
-OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err,
-                       SoundSetup setup, std::vector<std::filesystem::path> directories,
-                       std::filesystem::path settingsPath, ModulePlayerKind player)
+ModuleKit::ModuleKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostream& err,
+                     SoundSetup setup, std::vector<std::filesystem::path> directories,
+                     std::filesystem::path settingsPath, ModulePlayerKind player)
     : pc_(pc),
       audio_(&audio),
       door_(door),
@@ -43,11 +43,11 @@ OpenMptKit::OpenMptKit(VirtualPc& pc, AudioOutput& audio, Door& door, std::ostre
       settingsPath_(std::move(settingsPath)),
       playerKind_(player) {}
 
-OpenMptKit::~OpenMptKit() {
+ModuleKit::~ModuleKit() {
   UndoAll();
 }
 
-void OpenMptKit::KitSetDefaults() {
+void ModuleKit::KitSetDefaults() {
   settings_ = DefaultKitSettings();
   // The choices of an earlier setup replace the defaults.
   if (const auto warning = LoadKitSettings(settingsPath_, settings_)) {
@@ -55,7 +55,7 @@ void OpenMptKit::KitSetDefaults() {
   }
 }
 
-Task<int> OpenMptKit::KitConfigure() {
+Task<int> ModuleKit::KitConfigure() {
   const std::vector<std::string> devices = audio_->DeviceNames();
   int confirmed = 0;
   if (setup_) confirmed = co_await setup_({settings_, devices, err_, pc_, door_});
@@ -68,7 +68,7 @@ Task<int> OpenMptKit::KitConfigure() {
   co_return confirmed;
 }
 
-bool OpenMptKit::KitInit() {
+bool ModuleKit::KitInit() {
   auto render = [this](std::int16_t* samples, std::size_t frames) { Render(samples, frames); };
   std::string error;
   if (settings_.device == kNoSoundDevice && audio_->IsDevice()) {
@@ -88,7 +88,7 @@ bool OpenMptKit::KitInit() {
   return true;
 }
 
-ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
+ModuleHandle ModuleKit::KitLoadModule(const char* fileName) {
   // The kit's line stays as it always was; the real reason follows it on
   // standard error, naming the file as it is in the folder.
   const auto fail = [this](const char* message, const std::string& file,
@@ -124,7 +124,7 @@ ModuleHandle OpenMptKit::KitLoadModule(const char* fileName) {
   return handle;
 }
 
-bool OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
+bool ModuleKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   const auto it = modules_.find(handle);
   if (it == modules_.end()) return Fail("Invalid module handle");
   ModulePlayer& module = *it->second;
@@ -134,7 +134,7 @@ bool OpenMptKit::KitPlayModule(ModuleHandle handle, int /*extraChannels*/) {
   return true;
 }
 
-bool OpenMptKit::KitStopModule(ModuleHandle handle) {
+bool ModuleKit::KitStopModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
   if (it == modules_.end()) return Fail("Invalid module handle");
   AudioLock lock(*audio_);
@@ -142,7 +142,7 @@ bool OpenMptKit::KitStopModule(ModuleHandle handle) {
   return true;
 }
 
-bool OpenMptKit::KitFreeModule(ModuleHandle handle) {
+bool ModuleKit::KitFreeModule(ModuleHandle handle) {
   const auto it = modules_.find(handle);
   if (it == modules_.end()) return Fail("Invalid module handle");
   {
@@ -153,7 +153,7 @@ bool OpenMptKit::KitFreeModule(ModuleHandle handle) {
   return true;
 }
 
-bool OpenMptKit::KitClose() {
+bool ModuleKit::KitClose() {
   if (!deviceOpen_) return true;
   deviceOpen_ = false;
   std::string error;
@@ -164,7 +164,7 @@ bool OpenMptKit::KitClose() {
   return true;
 }
 
-void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
+void ModuleKit::Render(std::int16_t* samples, std::size_t frames) {
   std::size_t done = 0;
   if (playing_ != nullptr) {
     done = playing_->Render(deviceRate_, frames, samples);
@@ -172,7 +172,7 @@ void OpenMptKit::Render(std::int16_t* samples, std::size_t frames) {
   std::fill(samples + 2 * done, samples + 2 * frames, std::int16_t{0});
 }
 
-void OpenMptKit::UndoAll() {
+void ModuleKit::UndoAll() {
   if (deviceOpen_) {
     {
       AudioLock lock(*audio_);
@@ -186,7 +186,7 @@ void OpenMptKit::UndoAll() {
   modules_.clear();
 }
 
-bool OpenMptKit::Fail(const std::string& message) {
+bool ModuleKit::Fail(const std::string& message) {
   UndoAll();
   SetTextMode(pc_);
   door_.WriteStandardOutput("MIDAS Error: " + message + "\n");

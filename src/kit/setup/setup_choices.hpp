@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/kit_settings.hpp"
+#include "kit/setup/kit_settings.hpp"
 
 namespace invtro {
 

@@ -15,8 +15,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kit/kit_settings.hpp"
-#include "temp_folder.hpp"
+#include "kit/setup/kit_settings.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

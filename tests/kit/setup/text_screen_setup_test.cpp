@@ -1,6 +1,6 @@
 // The sound setup on the text screen, driven through a door tick by tick
 // with keys fed to the virtual keyboard as the hosts feed them.
-#include "kit/text_screen_setup.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +131,7 @@ SetupRun RunSetup(const std::vector<ScriptedKey>& keys, std::uint32_t quitAtTick
   run.result = setup.Result();
   run.after = pc.textScreen;
   EXPECT_EQ(door.StartUpWaits(), 0u);  // the setup's ticks are not the show's
+  EXPECT_EQ(door.DisplayTicks(), 0u);
   return run;
 }
 

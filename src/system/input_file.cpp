@@ -1,4 +1,4 @@
-#include "kit/input_file.hpp"
+#include "system/input_file.hpp"
 
 #include <utility>
 

@@ -1,11 +1,11 @@
-#include "kit/dos_name.hpp"
+#include "system/dos_name.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

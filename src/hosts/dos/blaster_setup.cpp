@@ -1,4 +1,4 @@
-#include "hosts/dos/sound_setup.hpp"
+#include "hosts/dos/blaster_setup.hpp"
 
 #include <array>
 #include <string_view>
