@@ -50,9 +50,15 @@ void BlendRow(std::uint8_t* row, std::uint8_t bits, std::uint32_t inkLow, std::u
   Store4(row + 4, (Load4(row + 4) & ~high) | (inkHigh & high));
 }
 
-// Offsets are 16-bit and wrap at the end of the segment on purpose.
-std::uint16_t CellStart(std::uint16_t x, std::uint16_t y) {
-  return static_cast<std::uint16_t>(y * kRowStep + x);
+// Offsets are 16-bit and wrap at the end of the segment on purpose. They
+// are held in 32 bits and wrapped by a mask: the DOS build's 32-bit code
+// then needs no operand-size prefix on every step and compare.
+constexpr std::uint32_t kOffsetMask = 0xFFFF;
+std::uint32_t CellStart(std::uint16_t x, std::uint16_t y) {
+  return (static_cast<std::uint32_t>(y) * kRowStep + x) & kOffsetMask;
+}
+std::uint32_t NextRow(std::uint32_t rowStart) {
+  return (rowStart + kRowStep) & kOffsetMask;
 }
 
 }  // namespace
@@ -68,28 +74,28 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
 void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
                     std::uint8_t colour) {
   const std::uint32_t ink = 0x01010101u * colour;
-  std::uint16_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = static_cast<std::uint16_t>(rowStart + kRowStep)) {
+  std::uint32_t rowStart = CellStart(x, y);
+  for (int row = 0; row < 8; ++row, rowStart = NextRow(rowStart)) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
     if (rowStart <= kLastWholeRowStart) {
       BlendRow(buffer.data() + rowStart, bits, ink, ink);
       continue;
     }
-    std::uint16_t at = rowStart;
-    for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
-      if ((bits & bit) != 0) buffer[at] = colour;
+    std::uint32_t at = rowStart;
+    for (unsigned bit = 0x80; bit != 0; bit >>= 1, at = (at + 1) & kOffsetMask) {
+      if ((bits & bit) != 0) buffer.data()[at] = colour;
     }
   }
 }
 
 void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
                              const std::uint8_t* glyph) {
-  std::uint16_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = static_cast<std::uint16_t>(rowStart + kRowStep)) {
+  std::uint32_t rowStart = CellStart(x, y);
+  for (int row = 0; row < 8; ++row, rowStart = NextRow(rowStart)) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
-    const auto sourceStart = static_cast<std::uint16_t>(rowStart - kCopyDistance);
+    const std::uint32_t sourceStart = (rowStart - kCopyDistance) & kOffsetMask;
     if (rowStart <= kLastWholeRowStart && sourceStart <= kLastWholeRowStart) {
       // The source lies 160 bytes back, so it never overlaps the 8 bytes
       // written; reading all 8 first gives what pixel-by-pixel reads would.
@@ -97,9 +103,9 @@ void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
       BlendRow(buffer.data() + rowStart, bits, Load4(source), Load4(source + 4));
       continue;
     }
-    std::uint16_t at = rowStart;
-    for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
-      if ((bits & bit) != 0) buffer[at] = buffer[static_cast<std::uint16_t>(at - kCopyDistance)];
+    std::uint32_t at = rowStart;
+    for (unsigned bit = 0x80; bit != 0; bit >>= 1, at = (at + 1) & kOffsetMask) {
+      if ((bits & bit) != 0) buffer.data()[at] = buffer.data()[(at - kCopyDistance) & kOffsetMask];
     }
   }
 }
@@ -110,23 +116,24 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
   const std::size_t length = std::min(str.size(), kMaxStringLength);
   if (length == 0) return;
   // All of this is unsigned 16-bit arithmetic that wraps, as the centring
-  // of strings wider than the screen did on the original.
-  const auto advance = static_cast<std::uint16_t>(scale * spacing);
-  const auto width = static_cast<std::uint16_t>(length * advance);
-  const auto halfGap = static_cast<std::uint16_t>(static_cast<std::uint16_t>(320 - width) / 2);
-  const auto x0 = static_cast<std::uint16_t>(static_cast<std::uint16_t>(xOffset) + halfGap);
+  // of strings wider than the screen did on the original (held in 32 bits,
+  // masked, as the cells' offsets are).
+  const std::uint32_t advance = static_cast<std::uint32_t>(scale) * spacing;
+  const std::uint32_t width = (length * advance) & kOffsetMask;
+  const std::uint32_t halfGap = ((320 - width) & kOffsetMask) / 2;
+  const std::uint32_t x0 = (static_cast<std::uint16_t>(xOffset) + halfGap) & kOffsetMask;
   const auto cellY = static_cast<std::uint16_t>(y - 1);
-  auto cellX = static_cast<std::uint16_t>(x0 - 1);
-  for (std::size_t i = 0; i < length; ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
+  std::uint32_t cellX = (x0 - 1) & kOffsetMask;
+  for (std::size_t i = 0; i < length; ++i, cellX = (cellX + advance) & kOffsetMask) {
     const std::uint8_t* glyph =
         text.fontTable.glyphs.data() + 8 * static_cast<std::uint8_t>(str[i]);
     // The style is looked at for every character, not once per string.
     switch (text.textStyle) {
       case TextStyle::BackgroundCopy:
-        DrawGlyphBackgroundCopy(buffer, cellX, cellY, glyph);
+        DrawGlyphBackgroundCopy(buffer, static_cast<std::uint16_t>(cellX), cellY, glyph);
         break;
       case TextStyle::Solid:
-        DrawGlyphSolid(buffer, cellX, cellY, glyph, colour);
+        DrawGlyphSolid(buffer, static_cast<std::uint16_t>(cellX), cellY, glyph, colour);
         break;
       default:
         break;  // any other style value draws nothing

@@ -24,6 +24,8 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "tools" / "dos"))
+import code_figures  # noqa: E402
 import dosbox  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
@@ -507,20 +509,22 @@ class Music(DosTestCase):
             # name, module bytes or None, TEST.CFG's free paragraphs or None
             ("missing", None, None),
             ("cut at a third", module[:len(module) // 3], None),
-            # The samples go to extended memory: a PC with 1 MB has none.
-            ("no room for the samples", module, 1),
+            # The samples go to extended memory: XMSHOG.COM leaves none.
+            ("no room for the samples", module, True),
         ]
-        for name, data, memory in cases:
+        for name, data, hog in cases:
             with self.subTest(case=name):
                 extra = {"TEST.CFG": b"fast\r\nframes 2\r\n"}
                 if data is not None:
                     extra["WUXINV.S3M"] = data
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
-                                     extra=extra, memsize=memory or 16)
+                commands = "XMSHOG.COM\r\nINVTEST.EXE > OUT.TXT" if hog else None
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE,
+                                     DOS_BUILD / "XMSHOG.COM"], sound=True, extra=extra,
+                                     commands=commands)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     out = run.text("OUT.TXT")
-                    if memory is None:
+                    if not hog:
                         # As the native program: the kit's line ends the run.
                         with tempfile.TemporaryDirectory(prefix="invtro-native-") as folder:
                             (pathlib.Path(folder) / TITLE.name).write_bytes(TITLE.read_bytes())
@@ -642,12 +646,6 @@ class Extender(DosTestCase):
 
 
 class Program(DosTestCase):
-    # The frame work's loops: the landscape, the page text, the copy to the
-    # screen and the mixer.
-    HOT = re.compile(r"^(DrawLandscape|DrawNavigatorText|DrawGlyph\w*|DrawCentredText|"
-                     r"DrawSelectionBar|PresentBuffer|FillSegment|memcpy|memset|"
-                     r"s3m::Player::(Mix|RenderInto|UpdateMixer))$")
-
     def test_exe_header_loads_the_whole_image(self):
         for name in ("INVTRO", "INVTEST"):
             with self.subTest(program=name):
@@ -664,32 +662,24 @@ class Program(DosTestCase):
                 self.assertLess(sp, 0x10000)
 
     def test_frame_loops_carry_no_size_prefixes(self):
-        """32-bit code: the loops the frames run use neither the operand-size
-        (66h) nor the address-size (67h) prefix, which a 386 pays a cycle
-        for and which 16-bit code needed at almost every memory operand."""
-        listing = subprocess.run(
-            ["objdump", "-d", "-C", "--no-addresses", str(DOS_BUILD / "INVTRO.elf")],
-            capture_output=True, text=True, check=True).stdout
-        function, seen, bad = None, set(), []
-        for line in listing.splitlines():
-            header = re.match(r"^<(.+?)(\(.*\))?>:$", line)
-            if header:
-                name = header.group(1).removeprefix("invtro::")
-                function = name if self.HOT.match(name) else None
-                if function:
-                    seen.add(function)
+        """32-bit code: the innermost loops of the frame work use no
+        address-size prefix (67h) and the operand-size one (66h) only to
+        store a 16-bit sample; 16-bit code needed them at almost every
+        instruction, and a 386 pays a cycle for each."""
+        seen, bad = set(), []
+        for name, body in code_figures.functions(DOS_BUILD / "INVTRO.elf", sixteen=False):
+            if not code_figures.HOT.match(name):
                 continue
-            if function is None or "\t" not in line:
-                continue
-            raw = line.split("\t")[0].split()
-            prefixes = []
-            for byte in raw:
-                if byte not in ("66", "67", "f2", "f3", "2e", "26", "3e", "36", "64", "65"):
-                    break
-                prefixes.append(byte)
-            if "66" in prefixes or "67" in prefixes:
-                bad.append(f"{function}: {line.split(chr(9))[-1].strip()}")
-        self.assertGreaterEqual(len(seen), 8, seen)
+            seen.add(name)
+            for start, end in code_figures.loops(body):
+                for _, raw, text in body:
+                    if not start <= _ <= end or code_figures.padding(text):
+                        continue
+                    prefixes = code_figures.take_prefixes(raw)
+                    store16 = re.match(r"^mov\s+%[a-d]x,\(", text)
+                    if "67" in prefixes or ("66" in prefixes and not store16):
+                        bad.append(f"{name}: {text}")
+        self.assertGreaterEqual(len(seen), 10, seen)
         self.assertEqual(bad, [])
 
 
