@@ -50,15 +50,16 @@ void BlendRow(std::uint8_t* row, std::uint8_t bits, std::uint32_t inkLow, std::u
   Store4(row + 4, (Load4(row + 4) & ~high) | (inkHigh & high));
 }
 
-// Offsets are 16-bit and wrap at the end of the segment on purpose. They
-// are held in 32 bits and wrapped by a mask: the DOS build's 32-bit code
-// then needs no operand-size prefix on every step and compare.
-constexpr std::uint32_t kOffsetMask = 0xFFFF;
+// Offsets are 16-bit and wrap at the end of the segment on purpose. A
+// glyph's rows are stepped in 32 bits, unwrapped: a row past the end is
+// above kLastWholeRowStart like one at the end, and the byte-by-byte path
+// wraps each offset. The DOS build's 32-bit code then needs no operand-size
+// prefix on the rows' steps and compares.
 std::uint32_t CellStart(std::uint16_t x, std::uint16_t y) {
-  return (static_cast<std::uint32_t>(y) * kRowStep + x) & kOffsetMask;
+  return static_cast<std::uint16_t>(y * kRowStep + x);
 }
-std::uint32_t NextRow(std::uint32_t rowStart) {
-  return (rowStart + kRowStep) & kOffsetMask;
+std::uint16_t Wrapped(std::uint32_t offset) {
+  return static_cast<std::uint16_t>(offset);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std
                     std::uint8_t colour) {
   const std::uint32_t ink = 0x01010101u * colour;
   std::uint32_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = NextRow(rowStart)) {
+  for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
     if (rowStart <= kLastWholeRowStart) {
@@ -83,8 +84,8 @@ void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std
       continue;
     }
     std::uint32_t at = rowStart;
-    for (unsigned bit = 0x80; bit != 0; bit >>= 1, at = (at + 1) & kOffsetMask) {
-      if ((bits & bit) != 0) buffer.data()[at] = colour;
+    for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
+      if ((bits & bit) != 0) buffer[Wrapped(at)] = colour;
     }
   }
 }
@@ -92,10 +93,11 @@ void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std
 void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
                              const std::uint8_t* glyph) {
   std::uint32_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = NextRow(rowStart)) {
+  for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
-    const std::uint32_t sourceStart = (rowStart - kCopyDistance) & kOffsetMask;
+    // Below 160 the source wraps to the segment's end: byte by byte.
+    const std::uint32_t sourceStart = rowStart - kCopyDistance;
     if (rowStart <= kLastWholeRowStart && sourceStart <= kLastWholeRowStart) {
       // The source lies 160 bytes back, so it never overlaps the 8 bytes
       // written; reading all 8 first gives what pixel-by-pixel reads would.
@@ -104,8 +106,8 @@ void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
       continue;
     }
     std::uint32_t at = rowStart;
-    for (unsigned bit = 0x80; bit != 0; bit >>= 1, at = (at + 1) & kOffsetMask) {
-      if ((bits & bit) != 0) buffer.data()[at] = buffer.data()[(at - kCopyDistance) & kOffsetMask];
+    for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
+      if ((bits & bit) != 0) buffer[Wrapped(at)] = buffer[Wrapped(at - kCopyDistance)];
     }
   }
 }
@@ -116,24 +118,23 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
   const std::size_t length = std::min(str.size(), kMaxStringLength);
   if (length == 0) return;
   // All of this is unsigned 16-bit arithmetic that wraps, as the centring
-  // of strings wider than the screen did on the original (held in 32 bits,
-  // masked, as the cells' offsets are).
-  const std::uint32_t advance = static_cast<std::uint32_t>(scale) * spacing;
-  const std::uint32_t width = (length * advance) & kOffsetMask;
-  const std::uint32_t halfGap = ((320 - width) & kOffsetMask) / 2;
-  const std::uint32_t x0 = (static_cast<std::uint16_t>(xOffset) + halfGap) & kOffsetMask;
+  // of strings wider than the screen did on the original.
+  const auto advance = static_cast<std::uint16_t>(scale * spacing);
+  const auto width = static_cast<std::uint16_t>(length * advance);
+  const auto halfGap = static_cast<std::uint16_t>(static_cast<std::uint16_t>(320 - width) / 2);
+  const auto x0 = static_cast<std::uint16_t>(static_cast<std::uint16_t>(xOffset) + halfGap);
   const auto cellY = static_cast<std::uint16_t>(y - 1);
-  std::uint32_t cellX = (x0 - 1) & kOffsetMask;
-  for (std::size_t i = 0; i < length; ++i, cellX = (cellX + advance) & kOffsetMask) {
+  auto cellX = static_cast<std::uint16_t>(x0 - 1);
+  for (std::size_t i = 0; i < length; ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
     const std::uint8_t* glyph =
         text.fontTable.glyphs.data() + 8 * static_cast<std::uint8_t>(str[i]);
     // The style is looked at for every character, not once per string.
     switch (text.textStyle) {
       case TextStyle::BackgroundCopy:
-        DrawGlyphBackgroundCopy(buffer, static_cast<std::uint16_t>(cellX), cellY, glyph);
+        DrawGlyphBackgroundCopy(buffer, cellX, cellY, glyph);
         break;
       case TextStyle::Solid:
-        DrawGlyphSolid(buffer, static_cast<std::uint16_t>(cellX), cellY, glyph, colour);
+        DrawGlyphSolid(buffer, cellX, cellY, glyph, colour);
         break;
       default:
         break;  // any other style value draws nothing

@@ -150,6 +150,13 @@ def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=No
         display = ":" + displays.readline().strip()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
+    # The display number comes before the server takes clients, at times
+    # (DOSBox then ends at once: "Couldn't open X11 display").
+    for _ in range(50):
+        if subprocess.run(["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
+            break
+        time.sleep(0.1)
     start = time.monotonic()
     box = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=folder,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
