@@ -72,6 +72,7 @@ struct Script {
   std::uint16_t freeAtFrameLoop = 0;
   bool limitFree = false;
   std::uint32_t freeParagraphs = 0;
+  std::uint32_t faultFrame = 0;  // a #GP at the start of this frame; 0 none
 };
 
 // A square wave, phase in 16.16 cycles.
@@ -199,6 +200,10 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "free") {
     gScript->limitFree = true;
     if (!ParseNumber(value, gScript->freeParagraphs)) Fail("bad free", line);
+  } else if (name == "fault") {
+    if (!ParseNumber(value, gScript->faultFrame) || gScript->faultFrame == 0) {
+      Fail("bad fault", line);
+    }
   } else if (name == "shot") {
     AddShot(gScript->frameShots, gScript->frameShotCount, value, line);
   } else if (name == "tick") {
@@ -373,6 +378,11 @@ void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
       if (interval < t.intervalMin) t.intervalMin = interval;
     }
     t.lastFrameBegan = t.tickBegan;
+    if (frame == gScript->faultFrame && frame != 0) {
+      // A selector past the GDT's end: the processor raises #GP (vector
+      // 0Dh, where IRQ 5 also arrives), which the extender must end on.
+      asm volatile("movw $0xFFF8, %%ax\n\tmovw %%ax, %%fs" : : : "eax", "memory");
+    }
   }
   if (kind != TickKind::Frame || pc.scriptedKeyboard == nullptr) return;
   while (gScript->nextEvent < gScript->eventCount &&

@@ -628,6 +628,28 @@ class Extender(DosTestCase):
         finally:
             dosbox.cleanup(run)
 
+    def test_a_processor_exception_ends_in_text_mode_and_leaves_dos_whole(self):
+        # TEST.CFG's "fault": a #GP in the frames (on vector 0Dh, IRQ 5's
+        # with the PIC at 08h) while the card's IRQ is ours. The end: exit
+        # code 255, and DOS whole for the same run again without the fault,
+        # its card playing.
+        commands = ("INVTEST.EXE > FIRST.TXT\r\n"
+                    "IF ERRORLEVEL 255 ECHO 255 > FAULT.TXT\r\n"
+                    "DEL TEST.CFG\r\nREN SECOND.CFG TEST.CFG\r\n"
+                    "INVTEST.EXE > OUT.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE, ASSETS / "WUXINV.S3M"],
+                             sound=True, commands=commands,
+                             extra={"TEST.CFG": b"fast\r\nframes 30\r\nfault 10\r\n",
+                                    "SECOND.CFG": b"fast\r\nframes 30\r\n"})
+        try:
+            self.assertEqual(run.text("FAULT.TXT"), "255\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            interrupts = struct.unpack("<IIIII", run.file("SOUND.BIN"))[0]
+            self.assertGreater(interrupts, 10, "the card played in the second run")
+        finally:
+            dosbox.cleanup(run)
+
     def test_dpmi_box_gets_one_line_and_exit_code_0(self):
         # DPMIBOX.COM (tests/hosts/dos/dpmi_box.S) answers as a DPMI host
         # without VCPI would, after V86.COM has left the processor in V86

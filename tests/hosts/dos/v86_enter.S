@@ -41,25 +41,13 @@ _start:
         movl    %ebx, vcpi_entry
         # The directory's first entry: the table, at its physical address
         # as the server's table gives it; CR3 the same for the directory.
-        movzwl  table, %eax
-        addl    base, %eax
-        shrl    $12, %eax
-        movw    table, %bx
-        shlw    $2, %ax
-        addw    %ax, %bx
-        movl    (%bx), %edx
-        andl    $0xFFFFF000, %edx
+        movw    table, %ax
+        call    physical
         orl     $7, %edx
         movw    directory, %bx
         movl    %edx, (%bx)
-        movzwl  directory, %eax
-        addl    base, %eax
-        shrl    $12, %eax
-        movw    table, %bx
-        shlw    $2, %ax
-        addw    %ax, %bx
-        movl    (%bx), %edx
-        andl    $0xFFFFF000, %edx
+        movw    directory, %ax
+        call    physical
         movl    %edx, switch
         # Descriptor bases, the tables' linear addresses.
         movl    base, %eax
@@ -112,6 +100,18 @@ back:
         sti
         movw    $0x4C00, %ax
         int     $0x21
+# EDX: the physical address of the page at offset AX of our segment.
+physical:
+        movzwl  %ax, %eax
+        addl    base, %eax
+        shrl    $12, %eax
+        movw    table, %bx
+        shlw    $2, %ax
+        addw    %ax, %bx
+        movl    (%bx), %edx
+        andl    $0xFFFFF000, %edx
+        ret
+
 fail:
         movw    $no_vcpi, %dx
         movb    $0x09, %ah
