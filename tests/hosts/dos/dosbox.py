@@ -150,20 +150,28 @@ def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=No
         display = ":" + displays.readline().strip()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
-    # The display number comes before the server takes clients, at times
-    # (DOSBox then ends at once: "Couldn't open X11 display").
-    for _ in range(50):
-        if subprocess.run(["xdotool", "getmouselocation"], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
-            break
-        time.sleep(0.1)
     start = time.monotonic()
-    box = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=folder,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    log = os.path.join(os.path.dirname(conf), "dosbox.log")
+
+    def start_box():
+        with open(log, "wb") as out:
+            return subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
+                                    cwd=folder, stdout=out, stderr=subprocess.STDOUT)
+
+    box = start_box()
     ended = False
     try:
         while not os.path.exists(os.path.join(folder, ready)):
             if box.poll() is not None:
+                # SDL found no display yet (a busy machine, a server that gave
+                # its number before it took clients): once more.
+                with open(log, "rb") as said:
+                    no_display = b"open X11 display" in said.read()
+                if no_display and time.monotonic() - start < 10:
+                    time.sleep(0.5)
+                    box = start_box()
+                    continue
                 raise RuntimeError(f"{ready} never appeared: DOSBox ended first, "
                                    f"code {box.returncode}")
             if time.monotonic() - start > timeout:
