@@ -336,6 +336,17 @@ class Sound(DosTestCase):
                 finally:
                     dosbox.cleanup(run)
 
+    def test_a_card_on_irq_5_is_told_from_a_protection_fault(self):
+        # With the PIC at 08h, IRQ 5 arrives on vector 0Dh, the #GP's: the
+        # extender looks at the PIC's in-service register to tell them apart.
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
+                             card="sb16", irq=5,
+                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"})
+        try:
+            self.assertPlaysTone(run, 22000, 16)
+        finally:
+            dosbox.cleanup(run)
+
     def assertPlaysTone(self, run, expected_rate, bits):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
         self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")

@@ -47,7 +47,7 @@ pcspeaker=false
 [sblaster]
 sbtype={sbtype}
 sbbase=220
-irq=7
+irq={irq}
 dma=1
 hdma=5
 oplmode=none
@@ -83,7 +83,7 @@ class Run:
 
 
 def prepare(program, args, files, extra, cycles, core, commands, sound=False, card="sb16",
-            memsize=16, ems=False):
+            memsize=16, ems=False, irq=7):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -102,20 +102,23 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
                               nosound="false" if sound else "true", mix_rate=MIX_RATE,
                               block=BLOCK, sbtype=card if sound else "none",
-                              ems="true" if V86 or ems else "false", memsize=memsize))
+                              ems="true" if V86 or ems else "false", memsize=memsize,
+                              irq=irq))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
-            timeout=60, commands=None, sound=False, card="sb16", memsize=16, ems=False):
+            timeout=60, commands=None, sound=False, card="sb16", memsize=16, ems=False,
+            irq=7):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
     and EXTRA ({name: bytes}); returns a Run over the folder (kept until
     cleanup()). SOUND: a Sound Blaster (CARD: DOSBox's sbtype, "sb16" at
     A220 I7 D1 H5, "sbpro2" at A220 I7 D1; DOSBox sets BLASTER so), whose
     output lands in the folder's audio.raw (16-bit stereo at MIX_RATE).
-    MEMSIZE: the PC's memory in MB; EMS: DOSBox's EMS and VCPI server."""
+    MEMSIZE: the PC's memory in MB; EMS: DOSBox's EMS and VCPI server; IRQ:
+    the card's."""
     folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card,
-                           memsize, ems)
+                           memsize, ems, irq)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     if sound:
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(folder, AUDIO),
