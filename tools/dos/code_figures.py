@@ -38,13 +38,16 @@ def functions(elf, sixteen):
 
 
 def loops(body):
-    """(start, end) of every innermost loop: a backward jump in the function."""
+    """(start, end) of every innermost loop: a backward jump in the function
+    over code without a return (a jump back to a shared ending is none)."""
+    returns = [address for address, _, text in body if text.startswith("ret")]
     found = []
     for address, _, text in body:
         jump = re.match(r"^j\w+\s+([0-9a-f]+)\b", text)
         if jump:
             target = int(jump.group(1), 16)
-            if body[0][0] <= target < address:
+            if body[0][0] <= target < address and not any(target <= r <= address
+                                                           for r in returns):
                 found.append((target, address))
     return [(s, e) for s, e in found
             if not any(s <= s2 and e2 <= e and (s2, e2) != (s, e) for s2, e2 in found)]

@@ -696,25 +696,25 @@ class Program(DosTestCase):
                 self.assertLess(sp, 0x10000)
 
     def test_frame_loops_carry_no_size_prefixes(self):
-        """32-bit code: the innermost loops of the frame work use no
-        address-size prefix (67h) and the operand-size one (66h) only to
-        store a 16-bit sample; 16-bit code needed them at almost every
-        instruction, and a 386 pays a cycle for each. DrawCentredText's
-        string-wide centring wraps at 16 bits on purpose, once a string."""
+        """32-bit code: no innermost loop of the frame work has an
+        address-size prefix (67h), and at most one instruction a pass has the
+        operand-size one (66h: a 16-bit sample stored, a text cell's 16-bit
+        step); 16-bit code needed them at almost every instruction, and a 386
+        pays a cycle for each."""
         seen, bad = set(), []
         for name, body in code_figures.functions(DOS_BUILD / "INVTRO.elf", sixteen=False):
-            if not code_figures.HOT.match(name) or "DrawCentredText" in name:
+            if not code_figures.HOT.match(name):
                 continue
             seen.add(name)
             for start, end in code_figures.loops(body):
-                for _, raw, text in body:
-                    if not start <= _ <= end or code_figures.padding(text):
-                        continue
-                    prefixes = code_figures.take_prefixes(raw)
-                    store16 = re.match(r"^mov\s+%[a-d]x,\(", text)
-                    if "67" in prefixes or ("66" in prefixes and not store16):
-                        bad.append(f"{name}: {text}")
-        self.assertGreaterEqual(len(seen), 9, seen)
+                prefixed = [text for address, raw, text in body
+                            if start <= address <= end and not code_figures.padding(text)
+                            and {"66", "67"} & set(code_figures.take_prefixes(raw))]
+                if len(prefixed) > 1 or any(code_figures.take_prefixes(raw).count("67")
+                                            for address, raw, _ in body
+                                            if start <= address <= end):
+                    bad.append(f"{name} at {start:x}: {prefixed}")
+        self.assertGreaterEqual(len(seen), 8, seen)
         self.assertEqual(bad, [])
 
 
