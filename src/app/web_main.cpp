@@ -38,7 +38,8 @@ std::optional<std::uint32_t> ParseFrame(std::string_view text) {
 // The page's live region: the navigator's words at rest, a line each, the
 // selected entry marked. Nothing while the text moves or fades.
 std::optional<std::string> LiveRegionText(const invtro::Show& show) {
-  const invtro::ShownWords shown = invtro::WordsShown(show.navigator, show.pageGrid);
+  const invtro::ShownWords shown =
+      invtro::WordsShown(show.navigator, show.pageGrid, show.texts.menuTitles);
   if (shown.count == 0) return std::nullopt;
   std::string words;
   for (std::size_t n = 0; n < shown.count; ++n) {

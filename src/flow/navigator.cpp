@@ -36,7 +36,7 @@ std::string_view Trimmed(std::string_view line) {
 }  // namespace
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       Segment& buffer) {
+                       MenuTitleList titles, Segment& buffer) {
   text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
 
   if (MenuShown(state)) {
@@ -47,7 +47,7 @@ void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const Pa
     text.textStyle = TextStyle::Solid;
     for (int n = 1; n <= 10; ++n) {
       DrawCentredText(buffer, text, 55, static_cast<std::uint16_t>(14 * n + 25),
-                      MenuTitles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
+                      titles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
     }
   }
 
@@ -64,12 +64,12 @@ void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const Pa
   DrawCentredText(buffer, text, 1, 190, state.statusText, 1, 2, 4);
 }
 
-ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages) {
+ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages, MenuTitleList titles) {
   ShownWords words;
   if (state.fadeLevel != kFadeFull || state.leaving != 0) return words;
   if (MenuShown(state)) {
     words.lines[words.count++] = kMenuHeading;
-    for (const std::string_view title : MenuTitles) words.lines[words.count++] = title;
+    for (const std::string_view title : titles) words.lines[words.count++] = title;
     words.selected = state.selectedItem;
   } else if (PageShown(state)) {
     for (int n = 1; n <= kPageLines; ++n) {

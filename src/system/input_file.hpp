@@ -24,6 +24,8 @@ class InputFile {
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Problem() const { return problem_; }
+  // The last Open failed because nothing has that name.
+  bool Missing() const { return missing_; }
   std::uint64_t Size() const { return size_; }
   // Reads from the current position until `into` is full or the file ends;
   // a read error sets Problem().
@@ -37,6 +39,7 @@ class InputFile {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::string problem_;
+  bool missing_ = false;
 };
 
 }  // namespace invtro

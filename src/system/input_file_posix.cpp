@@ -13,10 +13,12 @@ namespace invtro {
 bool InputFile::Open(const std::filesystem::path& path) {
   Close();
   problem_.clear();
+  missing_ = false;
   // Non-blocking for the open itself; what the file is comes from the open
   // file, not from a second look by name.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
+    missing_ = errno == ENOENT;
     problem_ = SystemReason(errno);
     return false;
   }

@@ -15,8 +15,10 @@ namespace invtro {
 bool InputFile::Open(const std::filesystem::path& path) {
   Close();
   problem_.clear();
+  missing_ = false;
   const int fd = _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
+    missing_ = errno == ENOENT;
     // A folder's name fails to open with "permission denied"; say what it is.
     struct _stat64 named {};
     const bool folder = errno == EACCES && _wstat64(path.c_str(), &named) == 0 &&

@@ -5,7 +5,13 @@
 //
 // Targets that are not regular files (a device such as /dev/null or
 // /dev/full, a FIFO) cannot be replaced and are written in place instead,
-// with the same checks.
+// with the same checks. Through a symbolic link the file it leads to is
+// written (made when it is not there yet), and the link stays. A target the
+// user could not write (read-only, mode 444) is refused, not replaced.
+//
+// A temporary carries the writer's process id: one that a process left
+// behind when it was killed or crashed is removed by the next writer into
+// that folder once that process is gone.
 //
 // Errors read "NAME: reason", NAME as the user gave it and the reason the
 // system's; the first one is kept and later calls do nothing.
@@ -53,21 +59,37 @@ class OutputFile {
   // committed, so that one failure can still abandon them all.
   bool Close(std::string& error);
   // Closes (if not yet) and puts the file in place; false with the first error.
+  // Close is where a target made read-only since Open is refused, so that
+  // files committed together are all decided before the first is in place.
   bool Commit(std::string& error);
   // Closes and removes the temporary file.
   void Abandon();
   // Records a failure found by another writer; the file will not be committed.
   void Fail(const std::string& reason);
 
+  // A writer's failure (an errno value) in words: the system's reason, or a
+  // truer one (a relative name whose current folder has been deleted; a
+  // full disk, which Windows' C library reports as an invalid argument when
+  // a write got only part of the way).
+  std::string Reason(int code) const;
+
  private:
   // Leaves what was open and starts afresh for `target`.
   void Begin(const std::filesystem::path& target);
   bool FailErrno(int code);
   void CloseStream();
+  // Removes the temporaries of dead writers in `folder`: of `name`, or of
+  // any file of the kinds this program writes.
+  static void RemoveDeadTemporaries(const std::filesystem::path& folder, const std::string& name);
 
   // What each system does its own way (output_file_posix.cpp,
   // output_file_windows.cpp).
   bool Create(const std::filesystem::path& target, bool keepStream, std::string& error);
+  // Why the regular file `replace_` may not be replaced, or empty.
+  std::string Protection() const;
+  static bool ProcessIsGone(std::uint64_t processId);
+  // Whether the disk that holds `folder` has no room left to speak of.
+  static bool DiskFull(const std::filesystem::path& folder);
   bool SeekStream(std::uint64_t offset);
   // Puts the data on the disk, so that the name never points at less.
   bool SyncStream();

@@ -25,7 +25,7 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
 
   struct _stat64 existing {};
   const bool exists = _wstat64(target.c_str(), &existing) == 0;
-  if (!exists && errno != ENOENT) return fail(SystemReason(errno));
+  if (!exists && errno != ENOENT) return fail(Reason(errno));
   if (exists && (existing.st_mode & _S_IFMT) == _S_IFDIR) return fail(SystemReason(EISDIR));
   if (exists && (existing.st_mode & _S_IFMT) != _S_IFREG) {
     // A device takes the data as it comes; there is nothing to replace.
@@ -36,13 +36,18 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
       return true;
     }
     stream_ = _wfopen(target.c_str(), L"wb");
-    if (stream_ == nullptr) return fail(SystemReason(errno));
+    if (stream_ == nullptr) return fail(Reason(errno));
     open_ = true;
     return true;
   }
 
+  if (exists) {
+    if (const std::string protection = Protection(); !protection.empty()) return fail(protection);
+  }
+
   const fs::path folder = replace_.parent_path();
   const std::wstring name = replace_.filename().wstring();
+  RemoveDeadTemporaries(folder, replace_.filename().string());
   int fd = -1;
   // A fresh name per attempt: _O_EXCL never opens someone else's file.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -50,7 +55,7 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
                            std::to_wstring(attempt));
     fd = _wopen(writePath_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                 _S_IREAD | _S_IWRITE);
-    if (fd < 0 && errno != EEXIST) return fail(SystemReason(errno));
+    if (fd < 0 && errno != EEXIST) return fail(Reason(errno));
   }
   if (fd < 0) return fail("no free name for a temporary file");
   if (!keepStream) {
@@ -63,10 +68,38 @@ bool OutputFile::Create(const fs::path& target, bool keepStream, std::string& er
     const int code = errno;
     _close(fd);
     RemoveWritePath();
-    return fail(SystemReason(code));
+    return fail(Reason(code));
   }
   open_ = true;
   return true;
+}
+
+std::string OutputFile::Protection() const {
+  const DWORD attributes = GetFileAttributesW(replace_.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {};
+  }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return {};
+  return "read-only, so it is not replaced";
+}
+
+bool OutputFile::ProcessIsGone(std::uint64_t processId) {
+  if (processId == 0 || processId > MAXDWORD) return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+bool OutputFile::DiskFull(const fs::path& folder) {
+  constexpr ULONGLONG kRoomToSpeakOf = 1 << 20;
+  ULARGE_INTEGER free{};
+  const fs::path where = folder.empty() ? fs::path(L".") : folder;
+  return GetDiskFreeSpaceExW(where.c_str(), &free, nullptr, nullptr) != 0 &&
+         free.QuadPart < kRoomToSpeakOf;
 }
 
 bool OutputFile::SeekStream(std::uint64_t offset) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data.hpp"
 #include "platform/virtual_pc.hpp"
 #include "text/page_text.hpp"
 
@@ -285,7 +286,7 @@ TEST(Navigator, WordsShownAtRestOnly) {
       {"page mode, menu's place", at(Mode::Page, 2, kSlideMenu, kFadeFull), {}, 0},
   };
   for (const Case& c : cases) {
-    const ShownWords words = WordsShown(c.state, pages);
+    const ShownWords words = WordsShown(c.state, pages, data::MenuTitles());
     std::vector<std::string> lines;
     for (std::size_t n = 0; n < words.count; ++n) lines.emplace_back(words.lines[n].View());
     EXPECT_EQ(lines, c.lines) << c.what;

@@ -14,6 +14,7 @@
 
 #include "platform/door.hpp"
 #include "platform/virtual_pc.hpp"
+#include "support/temp_folder.hpp"
 #include "support/test_door.hpp"
 
 namespace invtro {
@@ -73,25 +74,17 @@ class RecordingAudio final : public AudioOutput {
 };
 
 std::vector<char> ShippedModule() {
-  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  std::ifstream in("../content/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("invtro_kit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     kit_ = std::make_unique<ModuleKit>(*pc_, audio_, out_, err_, SoundSetup{},
                                        std::vector<fs::path>{dir_}, dir_ / "sound.conf", player_);
   }
-  void TearDown() override {
-    kit_.reset();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { kit_.reset(); }
   void WriteModule(const std::vector<char>& bytes) {
     std::ofstream(dir_ / "WUXINV.S3M", std::ios::binary)
         .write(bytes.data(), static_cast<long>(bytes.size()));
@@ -106,7 +99,8 @@ class KitTest : public ::testing::Test {
     return out_.str();
   }
 
-  fs::path dir_;
+  TempFolder folder_{"kit"};
+  fs::path dir_ = folder_.path();
   std::unique_ptr<VirtualPc> pc_ = std::make_unique<VirtualPc>();
   RecordingAudio audio_;
   CapturedOutput out_;
@@ -249,6 +243,7 @@ TEST_F(KitTest, EveryFailureSaysWhyOnStandardError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
     SetUp();
     out_.str("");
     err_.str("");

@@ -32,7 +32,7 @@ std::map<std::string, Fields> Probe(const fs::path& file) {
   const std::string json = RunCommand(
       "ffprobe -v error -count_frames -show_entries "
       "stream=codec_type,codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames,"
-      "sample_rate,channels:format=duration -of json " +
+      "sample_rate,channels,duration:format=duration -of json " +
       Quote(file));
   std::map<std::string, Fields> result;
   // Each stream and the format are flat objects: the innermost braces.

@@ -1,6 +1,8 @@
-// A fresh folder under the system's temporary folder, removed with everything
-// in it when the test ends. Settings tests keep their files here, never in the
-// real ~/.config.
+// A fresh folder under the system's temporary folder, made for one test and
+// removed with everything in it when the test ends: the one way the tests
+// make a place for their files (settings tests keep theirs here, never in
+// the real ~/.config). Its name starts with "invtro-" and the name given, so
+// that one left behind by a killed test says whose it was.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,15 +18,20 @@ namespace invtro {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "invtro-setup-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
+  explicit TempFolder(std::string_view name = "test") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("invtro-" + std::string(name) + "-XXXXXX"))
+            .string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("no temporary folder for " + std::string(name));
+    }
+    path_ = pattern;
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   ~TempFolder() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   const std::filesystem::path& path() const { return path_; }
 

@@ -34,6 +34,8 @@ class NativeDosFiles final : public DosFiles {
   explicit NativeDosFiles(std::filesystem::path directory);
   explicit NativeDosFiles(std::vector<std::filesystem::path> folders);
 
+  // The folders to look in from now on (a content folder's, say).
+  void SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
   // Where the lines go; none until set.
   void SetNotes(std::ostream* notes) { notes_ = notes; }
   // Looks at the file of that name (as DOS compares names) as the show

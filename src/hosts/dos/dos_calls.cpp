@@ -187,4 +187,34 @@ std::string_view CommandTail() {
   return tail;
 }
 
+std::uint16_t ReadKey() {
+  RealRegisters r = Registers(0x0000);
+  CallRealInterrupt(0x16, r);
+  return static_cast<std::uint16_t>(r.eax);
+}
+
+bool KeyWaiting() {
+  RealRegisters r = Registers(0x0100);
+  CallRealInterrupt(0x16, r);
+  return (r.flags & 0x40) == 0;  // ZF set: no key
+}
+
+bool EnvironmentVariable(std::string_view name, std::string_view& value) {
+  // The PSP holds the environment's segment at 2Ch: NAME=VALUE strings,
+  // each ending in 0, an empty one last.
+  const char* psp = Flat<const char>(PspLinear());
+  const auto segment = *reinterpret_cast<const std::uint16_t*>(psp + 0x2C);
+  const char* at = Flat<const char>(static_cast<std::uint32_t>(segment) << 4);
+  for (std::uint32_t guard = 0; *at != 0 && guard < 32768; ++guard) {
+    std::string_view entry(at);
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+        entry[name.size()] == '=') {
+      value = entry.substr(name.size() + 1);
+      return true;
+    }
+    at += entry.size() + 1;
+  }
+  return false;
+}
+
 }  // namespace invtro::dos

@@ -94,8 +94,9 @@ void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32
   }
 }
 
-void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+void HeadlessHost::HandPicture(const Picture& handed, PictureMoment moment, std::uint32_t number) {
   if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
+  const Picture& picture = Filtered(handed, moment, number);
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
     if (options_.tickShots[i].first != DisplayTicks()) continue;
     Shot(picture, options_.tickShots[i].second);
@@ -114,7 +115,8 @@ void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std
 
 bool HeadlessHost::QuitRequested() const {
   if (inSetup_ && setupTick_ >= setupKeysEnd_ + kSetupIdleTicks) return true;
-  return lastFrameDone_ || QuitSignalled() || OutputFailed();
+  // Standard output that cannot be written fails the run as a file would.
+  return lastFrameDone_ || QuitSignalled() || OutputFailed() || StandardOutputFailure();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
@@ -140,8 +142,11 @@ void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& pat
   TakeSnapshot(picture, shown);
   std::string error;
   OutputFile file;
+  // Closed at once, not yet in place: a run of many shots holds no
+  // descriptor for each.
   if (!file.Open(path, error) ||
-      !WriteIndexedPng(file, shown.width, shown.height, shown.indices, shown.dac, error)) {
+      !WriteIndexedPng(file, shown.width, shown.height, shown.indices, shown.dac, error) ||
+      !file.Close(error)) {
     errors_.push_back(error);
     return;
   }

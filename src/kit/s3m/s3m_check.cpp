@@ -1,15 +1,5 @@
-// The S3M layout this walks (little-endian; a "parapointer" is an offset in
-// 16-byte paragraphs):
-//   0x00  song name, 28 bytes         0x20  order count (u16)
-//   0x22  instrument count (u16)      0x24  pattern count (u16)
-//   0x2C  "SCRM"                      0x35  252 = panning table present
-//   0x60  order list (1 byte each), then instrument parapointers and pattern
-//         parapointers (u16 each), then the 32-byte panning table if present
-// Instrument header, 80 bytes: type at 0x00 (0 empty, 1 sample, 2..7 Adlib),
-// sample data paragraph at 0x0D (high byte) and 0x0E (low word), length in
-// samples at 0x10 (u32), flags at 0x1F (2 stereo, 4 16-bit), "SCRS" at 0x4C
-// for a sample. A pattern starts with a u16 packed length that counts its own
-// two bytes; a pattern parapointer of 0 is an empty pattern with no data.
+// The check walks the layout of s3m_format.hpp, block by block, and says
+// of the first block that does not fit how far past the end it reaches.
 #include "kit/s3m/s3m_check.hpp"
 
 #include "kit/s3m/s3m_format.hpp"
@@ -20,29 +10,8 @@
 namespace invtro {
 namespace {
 
-constexpr std::size_t kHeaderBytes = s3m::format::kHeaderBytes;
-constexpr std::size_t kInstrumentHeaderBytes = s3m::format::kInstrumentBytes;
-constexpr std::size_t kPanningTableBytes = s3m::format::kPanningTableBytes;
-using s3m::format::kPanningTablePresent;
-using s3m::format::kTypeSample;
-constexpr std::uint8_t kFlagStereo = s3m::format::kSampleStereo;
-constexpr std::uint8_t kFlag16Bit = s3m::format::kSample16Bit;
-
-std::uint16_t U16(std::span<const std::uint8_t> file, std::size_t at) {
-  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
-}
-
-std::uint32_t U32(std::span<const std::uint8_t> file, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(file, at)) |
-         (static_cast<std::uint32_t>(U16(file, at + 2)) << 16);
-}
-
-bool HasTag(std::span<const std::uint8_t> file, std::size_t at, const char* tag) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (file[at + i] != static_cast<std::uint8_t>(tag[i])) return false;
-  }
-  return true;
-}
+namespace f = s3m::format;
+namespace instrument = s3m::format::instrument;
 
 // True when `length` bytes starting at `offset` lie inside the file. Sizes
 // are 64-bit so that no sum of header fields can wrap.
@@ -84,11 +53,12 @@ std::string InstrumentPart(std::size_t index, const char* part) {
 
 S3mCheckResult CheckInstrumentHeader(std::span<const std::uint8_t> file, std::size_t index,
                                      std::uint64_t offset) {
-  if (!Inside(file, offset, kInstrumentHeaderBytes)) {
-    return Fail(PastTheEnd(file, InstrumentPart(index, "header"), offset, kInstrumentHeaderBytes));
+  if (!Inside(file, offset, instrument::kBytes)) {
+    return Fail(PastTheEnd(file, InstrumentPart(index, "header"), offset, instrument::kBytes));
   }
-  const auto at = static_cast<std::size_t>(offset);
-  if (file[at] == kTypeSample && !HasTag(file, at + 0x4C, "SCRS")) {
+  const std::uint8_t* header = file.data() + offset;
+  if (header[instrument::kType] == instrument::kTypeSample &&
+      !f::HasTag(header + instrument::kSignature, "SCRS")) {
     return Fail(InstrumentName(index) + " has no SCRS signature");
   }
   return {true, {}};
@@ -97,14 +67,11 @@ S3mCheckResult CheckInstrumentHeader(std::span<const std::uint8_t> file, std::si
 // Empty and Adlib instruments carry no sample data.
 S3mCheckResult CheckSampleData(std::span<const std::uint8_t> file, std::size_t index,
                                std::uint64_t offset) {
-  const auto at = static_cast<std::size_t>(offset);
-  if (file[at] != kTypeSample) return {true, {}};
-  const std::uint64_t dataParagraph =
-      (static_cast<std::uint64_t>(file[at + 0x0D]) << 16) | U16(file, at + 0x0E);
-  const std::uint8_t flags = file[at + 0x1F];
-  std::uint64_t bytes = U32(file, at + 0x10);
-  if ((flags & kFlag16Bit) != 0) bytes *= 2;
-  if ((flags & kFlagStereo) != 0) bytes *= 2;
+  const std::uint8_t* header = file.data() + offset;
+  if (header[instrument::kType] != instrument::kTypeSample) return {true, {}};
+  const std::uint64_t dataParagraph = f::SampleParagraph(header);
+  const std::uint64_t bytes = std::uint64_t{f::U32(header + instrument::kLength)} *
+                              f::SampleFrameBytes(header[instrument::kFlags]);
   if (bytes != 0 && !Inside(file, dataParagraph * 16, bytes)) {
     return Fail(PastTheEnd(file, InstrumentPart(index, "sample data"), dataParagraph * 16, bytes));
   }
@@ -115,7 +82,7 @@ S3mCheckResult CheckPattern(std::span<const std::uint8_t> file, std::size_t inde
                             std::uint64_t offset) {
   const std::string name = "pattern " + std::to_string(index);
   if (!Inside(file, offset, 2)) return Fail(PastTheEnd(file, name, offset, 2));
-  const std::uint16_t packedLength = U16(file, static_cast<std::size_t>(offset));
+  const std::uint16_t packedLength = f::U16(file.data() + offset);
   if (!Inside(file, offset, packedLength)) {
     return Fail(PastTheEnd(file, name, offset, packedLength));
   }
@@ -125,41 +92,38 @@ S3mCheckResult CheckPattern(std::span<const std::uint8_t> file, std::size_t inde
 }  // namespace
 
 S3mCheckResult CheckS3mStructure(std::span<const std::uint8_t> file) {
-  if (file.size() < kHeaderBytes) {
+  if (file.size() < f::header::kBytes) {
     return Fail("the file is " + WithSeparators(file.size()) +
                 " bytes, too short for an S3M header");
   }
-  if (!HasTag(file, 0x2C, "SCRM")) return Fail("no SCRM signature: not an S3M module");
-
-  const std::size_t orderCount = U16(file, 0x20);
-  const std::size_t instrumentCount = U16(file, 0x22);
-  const std::size_t patternCount = U16(file, 0x24);
-  const std::size_t instrumentTable = kHeaderBytes + orderCount;
-  const std::size_t patternTable = instrumentTable + 2 * instrumentCount;
-  const std::size_t tablesEnd = patternTable + 2 * patternCount;
-  if (!Inside(file, 0, tablesEnd)) {
-    return Fail(PastTheEnd(file, "the order list and parapointer tables", 0, tablesEnd));
+  if (!f::HasTag(file.data() + f::header::kSignature, "SCRM")) {
+    return Fail("no SCRM signature: not an S3M module");
   }
-  if (file[0x35] == kPanningTablePresent && !Inside(file, tablesEnd, kPanningTableBytes)) {
-    return Fail(PastTheEnd(file, "the panning table", tablesEnd, kPanningTableBytes));
+
+  const f::Tables tables = f::TablesOf(file.data());
+  if (!Inside(file, 0, tables.end)) {
+    return Fail(PastTheEnd(file, "the order list and parapointer tables", 0, tables.end));
+  }
+  if (tables.panningTable && !Inside(file, tables.end, f::kPanningTableBytes)) {
+    return Fail(PastTheEnd(file, "the panning table", tables.end, f::kPanningTableBytes));
   }
 
   // In the order the blocks usually lie in the file, so that a cut file is
   // reported at the first block it lost.
   auto instrumentOffset = [&](std::size_t i) {
-    return std::uint64_t{U16(file, instrumentTable + 2 * i)} * 16;
+    return std::uint64_t{f::U16(file.data() + tables.instrumentTable + 2 * i)} * 16;
   };
-  for (std::size_t i = 0; i < instrumentCount; ++i) {
+  for (std::size_t i = 0; i < tables.instrumentCount; ++i) {
     if (S3mCheckResult r = CheckInstrumentHeader(file, i, instrumentOffset(i)); !r.valid) return r;
   }
-  for (std::size_t i = 0; i < patternCount; ++i) {
-    const std::uint16_t paragraph = U16(file, patternTable + 2 * i);
+  for (std::size_t i = 0; i < tables.patternCount; ++i) {
+    const std::uint16_t paragraph = f::U16(file.data() + tables.patternTable + 2 * i);
     if (paragraph == 0) continue;  // an empty pattern
     if (S3mCheckResult r = CheckPattern(file, i, std::uint64_t{paragraph} * 16); !r.valid) {
       return r;
     }
   }
-  for (std::size_t i = 0; i < instrumentCount; ++i) {
+  for (std::size_t i = 0; i < tables.instrumentCount; ++i) {
     if (S3mCheckResult r = CheckSampleData(file, i, instrumentOffset(i)); !r.valid) return r;
   }
   return {true, {}};

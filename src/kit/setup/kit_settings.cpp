@@ -1,9 +1,7 @@
 #include "kit/setup/kit_settings.hpp"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #else
 #include <shlobj.h>
@@ -11,16 +9,17 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "kit/setup/utf8.hpp"
+#include "system/dos_name.hpp"
+#include "system/input_file.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 namespace {
@@ -41,28 +40,43 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
+// A character that shows as nothing, or as a plain space, in a terminal:
+// the byte order mark, zero-width and direction marks, separators.
+bool Invisible(char32_t c) {
+  return c == 0xA0 || c == 0xAD || c == 0xFEFF || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x2060 && c <= 0x206F);
 }
 
-// A piece of the file quoted back in a warning: short, and already known to be
-// UTF-8 without control characters.
+// A piece of the file quoted back in a warning: short, already known to be
+// UTF-8 without control characters, and with every invisible character
+// written out ("<U+FEFF>"), so that the quote shows what is there.
 std::string Quoted(std::string_view text) {
   constexpr std::size_t kMaxShown = 40;
   std::string quoted = "\"";
-  if (text.size() <= kMaxShown) {
-    quoted += text;
-  } else {
-    std::size_t cut = kMaxShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    quoted += text.substr(0, cut);
-    quoted += "...";
+  std::size_t shown = 0;
+  while (!text.empty() && shown < kMaxShown) {
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text), 1);
+    char32_t c = static_cast<unsigned char>(text[0]);
+    if (length > 1) {
+      c &= 0x7Fu >> length;
+      for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (text[i] & 0x3F);
+    }
+    if (Invisible(c)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(c));
+      quoted += name;
+    } else {
+      quoted += text.substr(0, length);
+    }
+    shown += length;
+    text.remove_prefix(length);
   }
+  if (!text.empty()) quoted += "...";
   return quoted + '"';
 }
+
+// The mark some editors (Windows' Notepad) put before the text.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -120,9 +134,9 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
     return std::nullopt;
   }
   if (key == kKeyMode) {
-    if (EqualsIgnoringCase(value, "stereo")) {
+    if (SameIgnoringAsciiCase(value, "stereo")) {
       settings.stereo = true;
-    } else if (EqualsIgnoringCase(value, "mono")) {
+    } else if (SameIgnoringAsciiCase(value, "mono")) {
       settings.stereo = false;
     } else {
       return "mode " + Quoted(value) + " is not stereo or mono";
@@ -131,7 +145,7 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
   }
   if (key == kKeyInterpolation) {
     for (std::size_t i = 0; i < std::size(kInterpolationNames); ++i) {
-      if (EqualsIgnoringCase(value, kInterpolationNames[i])) {
+      if (SameIgnoringAsciiCase(value, kInterpolationNames[i])) {
         settings.interpolation = static_cast<Interpolation>(i);
         return std::nullopt;
       }
@@ -144,6 +158,7 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
 // Reads the whole text into `settings`; on a fault returns what and where.
 std::optional<std::string> ParseKitSettings(std::string_view text, KitSettings& settings) {
   if (!IsValidUtf8(text)) return "it holds bytes that are not UTF-8 text";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string_view> seen;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -233,38 +248,6 @@ std::string FormatKitSettings(const KitSettings& settings) {
   return text;
 }
 
-#ifndef _WIN32
-std::string ErrnoText(int error) {
-  return std::generic_category().message(error);
-}
-
-// Closes a descriptor on every way out.
-struct FileDescriptor {
-  int fd = -1;
-  FileDescriptor() = default;
-  explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  int Release() { return std::exchange(fd, -1); }
-};
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-#endif
-
 }  // namespace
 
 int InterpolationFilterLength(Interpolation interpolation) {
@@ -286,9 +269,12 @@ KitSettings DefaultKitSettings() {
 }
 
 #ifdef _WIN32
-// The settings file's place and its reading and writing on Windows.
+// The settings file's place on Windows.
 #include "kit/setup/kit_settings_windows.inl"
 #else
+constexpr const char* kNoSettingsFolder =
+    "No folder for the sound settings: neither XDG_CONFIG_HOME nor HOME is set.";
+
 fs::path KitSettingsPath() {
   const fs::path leaf = fs::path("invtro") / "sound.conf";
   // Relative values are ignored, as the XDG base directory rules ask.
@@ -311,30 +297,24 @@ fs::path KitSettingsPath() {
   return home / ".config" / leaf;
 }
 
+#endif
+
 std::optional<std::string> LoadKitSettings(const fs::path& path, KitSettings& settings) {
   if (path.empty()) return std::nullopt;
-  // Non-blocking so that a FIFO in the file's place cannot stall start-up.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (file.fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return Ignored(path, "cannot be read: " + ErrnoText(errno));
-  }
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return Ignored(path, "cannot be read: " + ErrnoText(errno));
-  if (S_ISDIR(info.st_mode)) return Ignored(path, "it is a folder, not a file");
-  if (!S_ISREG(info.st_mode)) return Ignored(path, "it is not a regular file");
-
-  std::string text(kMaxKitSettingsBytes + 1, '\0');
-  std::size_t length = 0;
-  while (length < text.size()) {
-    const ssize_t got = ::read(file.fd, text.data() + length, text.size() - length);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Ignored(path, "cannot be read: " + ErrnoText(errno));
+  InputFile file;
+  if (!file.Open(path)) {
+    // A link to nothing is a file the user meant to have, not a missing one.
+    std::error_code ec;
+    if (file.Missing() && fs::is_symlink(fs::symlink_status(path, ec))) {
+      return Ignored(path, "it is a link to " + Printable(fs::read_symlink(path, ec)) +
+                               ", which is not there");
     }
-    if (got == 0) break;
-    length += static_cast<std::size_t>(got);
+    if (file.Missing()) return std::nullopt;
+    return Ignored(path, "cannot be read: " + file.Problem());
   }
+  std::string text(kMaxKitSettingsBytes + 1, '\0');
+  const std::size_t length = file.Read({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+  if (!file.Problem().empty()) return Ignored(path, "cannot be read: " + file.Problem());
   if (length > kMaxKitSettingsBytes) return Ignored(path, "it is larger than 64 KiB");
   text.resize(length);
 
@@ -346,50 +326,24 @@ std::optional<std::string> LoadKitSettings(const fs::path& path, KitSettings& se
 
 bool SaveKitSettings(const fs::path& path, const KitSettings& settings, std::string& error) {
   if (path.empty()) {
-    error = "No folder for the sound settings: neither XDG_CONFIG_HOME nor HOME is set.";
+    error = kNoSettingsFolder;
     return false;
   }
-  const auto failed = [&](const std::string& why) {
-    error = "Cannot save the sound settings to " + Printable(path) + ": " + why;
-    return false;
-  };
-  const fs::path folder = path.parent_path();
-  std::error_code code;
-  if (!folder.empty()) {
-    fs::create_directories(folder, code);
-    if (code) return failed(code.message());
-  }
-
-  // A fresh name per attempt: O_EXCL never opens someone else's file.
-  fs::path temporary;
-  FileDescriptor file;
-  for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
-    temporary = path;
-    temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file.fd < 0 && errno != EEXIST) return failed(ErrnoText(errno));
-  }
-  if (file.fd < 0) return failed("no free name for a temporary file");
-
+  // A folder that cannot be made shows as the file's failure to open, in
+  // the writer's words.
+  std::error_code ignored;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
   const std::string text = FormatKitSettings(settings);
-  bool written = WriteAll(file.fd, text) && ::fsync(file.fd) == 0;
-  int writeError = errno;
-  if (::close(file.Release()) != 0 && written) {
-    written = false;
-    writeError = errno;
+  OutputFile file;
+  std::string why;
+  if (!file.Open(path, why) ||
+      !file.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) ||
+      !file.Commit(why)) {
+    if (why.empty()) why = file.Error();
+    error = "Cannot save the sound settings: " + why;
+    return false;
   }
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int cause = written ? errno : writeError;
-    ::unlink(temporary.c_str());
-    return failed(ErrnoText(cause));
-  }
-  // Make the rename itself durable; a failure here loses nothing already written.
-  const FileDescriptor directory(
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.fd >= 0) ::fsync(directory.fd);
   return true;
 }
-
-#endif
 
 }  // namespace invtro

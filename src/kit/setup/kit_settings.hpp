@@ -50,16 +50,17 @@ KitSettings DefaultKitSettings();
 // database). Empty when no home folder is known at all.
 std::filesystem::path KitSettingsPath();
 
-// Reads the file over `settings`. A missing file changes nothing and returns
+// Reads the file over `settings` (system/input_file.hpp: regular files
+// only, never waiting on a FIFO). A missing file changes nothing and returns
 // no warning. A damaged or unreadable one (unknown key, bad value, bytes that
 // are not text, a folder in its place, more than kMaxKitSettingsBytes) leaves
 // `settings` untouched and returns a one-line warning naming the file.
 std::optional<std::string> LoadKitSettings(const std::filesystem::path& path,
                                            KitSettings& settings);
 
-// Writes `settings` to `path`, creating its folder. The file is replaced
-// atomically (a temporary file beside it, then rename), so a reader never sees
-// half a file. On failure returns false and sets `error` to one line.
+// Writes `settings` to `path`, creating its folder, whole or not at all
+// (system/output_file.hpp), so a reader never sees half a file. On failure
+// returns false and sets `error` to one line.
 bool SaveKitSettings(const std::filesystem::path& path, const KitSettings& settings,
                      std::string& error);
 

@@ -56,7 +56,7 @@ Bytes MinimalModule() {
 }
 
 Bytes ShippedModule() {
-  std::ifstream in("../assets/WUXINV.S3M", std::ios::binary);
+  std::ifstream in("../content/WUXINV.S3M", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -67,7 +67,7 @@ Bytes CutTo(Bytes file, std::size_t size) {
 
 TEST(S3mCheckTest, AcceptsCompleteModules) {
   const Bytes shipped = ShippedModule();
-  ASSERT_GT(shipped.size(), 0x60u) << "run from tests/ with the module in ../assets";
+  ASSERT_GT(shipped.size(), 0x60u) << "run from tests/ with the module in ../content";
   const S3mCheckResult result = CheckS3mStructure(shipped);
   EXPECT_TRUE(result.valid) << result.problem;
   EXPECT_TRUE(result.problem.empty());

@@ -71,6 +71,8 @@ TEST_F(KitSettingsFileTest, ReadsWellFormedFiles) {
       {"comments, blanks, CRLF, tabs",
        "# header\r\n\r\n   # indented comment\n\tmixing_rate\t=\t11025  \r\n",
        with([](auto& s) { s.mixingRate = 11025; })},
+      {"a byte order mark before the text, as Notepad writes it", "\xEF\xBB\xBFmode = mono\r\n",
+       with([](auto& s) { s.stereo = false; })},
       {"values in any case", "mode = MONO\ninterpolation = Cubic\n", with([](auto& s) {
          s.stereo = false;
          s.interpolation = Interpolation::Cubic;
@@ -127,6 +129,10 @@ TEST_F(KitSettingsFileTest, IgnoresDamagedFilesWithOneLine) {
       {"short hex escape", R"(device = "\x4")", "unknown escape \\x"},
       {"text after the quote", "device = \"Card\" A\n", "after the device name's closing quote"},
       {"one byte over 64 KiB", std::string(kMaxKitSettingsBytes + 1, '#'), "larger than 64 KiB"},
+      // Quoted back, what cannot be seen is written out.
+      {"a zero-width space in a key", "mo\u200Bde = mono\n", "unknown setting \"mo<U+200B>de\""},
+      {"a byte order mark after the first line", "mode = mono\n\uFEFFinterpolation = none\n",
+       "line 2: unknown setting \"<U+FEFF>interpolation\""},
   };
   for (const DamagedFile& damaged : cases) {
     SCOPED_TRACE(damaged.name);
@@ -139,12 +145,18 @@ TEST_F(KitSettingsFileTest, IgnoresDamagedFilesWithOneLine) {
 TEST_F(KitSettingsFileTest, IgnoresWhatIsNotAReadableFile) {
   KitSettings settings = Sentinel();
   fs::create_directories(file);
-  ExpectIgnored(LoadKitSettings(file, settings), settings, "folder");
+  ExpectIgnored(LoadKitSettings(file, settings), settings, "is a directory");
   fs::remove(file);
 
   // A FIFO must not hang start-up waiting for a writer.
   ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   ExpectIgnored(LoadKitSettings(file, settings), settings, "not a regular file");
+  fs::remove(file);
+
+  // A link to a file that is not there is said to be one, not taken as no file.
+  fs::create_symlink("elsewhere.conf", file);
+  ExpectIgnored(LoadKitSettings(file, settings), settings,
+                "it is a link to elsewhere.conf, which is not there");
   fs::remove(file);
 
   // The folder's place is taken by a file.
@@ -212,6 +224,36 @@ TEST_F(KitSettingsFileTest, SaveCreatesTheFolderAndLeavesOnlyTheFile) {
   KitSettings loaded;
   EXPECT_EQ(LoadKitSettings(file, loaded), std::nullopt);
   EXPECT_EQ(loaded, Sentinel());
+}
+
+// SETUP's save goes through a link to the file it leads to (made when it is
+// not there yet), and the link stays; a read-only file is left as it is.
+TEST_F(KitSettingsFileTest, SaveWritesThroughALinkAndRefusesAReadOnlyFile) {
+  fs::create_directories(file.parent_path());
+  const fs::path kept = folder.path() / "dotfiles" / "sound.conf";
+  fs::create_directories(kept.parent_path());
+  for (const bool targetThere : {true, false}) {
+    SCOPED_TRACE(targetThere ? "a link to a file" : "a link to nothing yet");
+    fs::remove(kept);
+    if (targetThere) WriteFile(kept, "mode = stereo\n");
+    fs::remove(file);
+    fs::create_symlink(kept, file);
+    std::string error;
+    ASSERT_TRUE(SaveKitSettings(file, Sentinel(), error)) << error;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    KitSettings loaded;
+    EXPECT_EQ(LoadKitSettings(kept, loaded), std::nullopt);
+    EXPECT_EQ(loaded, Sentinel());
+  }
+
+  fs::remove(file);
+  WriteFile(file, "mode = mono\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string error;
+  EXPECT_FALSE(SaveKitSettings(file, Sentinel(), error));
+  EXPECT_NE(error.find("read-only, so it is not replaced"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(file), "mode = mono\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(KitSettingsFileTest, SaveFailureIsOneLineAndLeavesNoDebris) {
