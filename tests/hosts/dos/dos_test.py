@@ -787,7 +787,7 @@ class Extender(DosTestCase):
             self.assertEqual(run.text("FAULT.TXT"), "255\r\n")
             self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
             self.assertEqual(run.text("RC.TXT"), "0\r\n")
-            interrupts = struct.unpack("<IIIII", run.file("SOUND.BIN"))[0]
+            interrupts = sound_counts(run)[0]
             self.assertGreater(interrupts, 10, "the card played in the second run")
         finally:
             dosbox.cleanup(run)
