@@ -24,6 +24,7 @@
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_heap.hpp"
 #include "hosts/dos/dos_pc.hpp"
+#include "hosts/dos/extender.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
 #include "hosts/dos/ultrasound.hpp"
@@ -73,6 +74,7 @@ struct Script {
   std::uint32_t kitPause = 0;  // BIOS ticks
   bool limitFree = false;
   std::uint32_t freeParagraphs = 0;
+  std::uint32_t faultFrame = 0;  // a #GP at the start of this frame; 0 none
 };
 
 // A square wave, phase in 16.16 cycles.
@@ -203,6 +205,10 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "free") {
     gScript->limitFree = true;
     if (!ParseNumber(value, gScript->freeParagraphs)) Fail("bad free", line);
+  } else if (name == "fault") {
+    if (!ParseNumber(value, gScript->faultFrame) || gScript->faultFrame == 0) {
+      Fail("bad fault", line);
+    }
   } else if (name == "shot") {
     AddShot(gScript->frameShots, gScript->frameShotCount, value, line);
   } else if (name == "tick") {
@@ -377,6 +383,11 @@ void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
       if (interval < t.intervalMin) t.intervalMin = interval;
     }
     t.lastFrameBegan = t.tickBegan;
+    if (frame == gScript->faultFrame && frame != 0) {
+      // A selector past the GDT's end: the processor raises #GP (vector
+      // 0Dh, where IRQ 5 also arrives), which the extender must end on.
+      asm volatile("movw $0xFFF8, %%ax\n\tmovw %%ax, %%fs" : : : "eax", "memory");
+    }
   }
   if (kind != TickKind::Frame || pc.scriptedKeyboard == nullptr) return;
   while (gScript->nextEvent < gScript->eventCount &&
@@ -434,6 +445,8 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
+  // How the extender entered protected mode: 1 through VCPI, 0 raw.
+  WriteNumberFile("VCPI.TXT", UnderVcpi() ? 1 : 0);
 }
 
 }  // namespace invtro::dos
