@@ -112,10 +112,7 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
   TakeSnapshot(picture, newest_);
   newPicture_ = true;
   tick_ = DisplayTicks();
-  if (moment == PictureMoment::Setup) {
-    frame_ = -1;
-  } else if (moment == PictureMoment::StartUpTick) {
-    startUpTicks_ = number;
+  if (moment != PictureMoment::Frame) {
     frame_ = -1;
   } else {
     frame_ = number;
@@ -129,7 +126,7 @@ void WebHost::Present() {
   rgba_.resize(newest_.indices.size() * 4);
   ColourPicture(newest_.indices, newest_.width, newest_.dac, ChannelOrder::Rgba, rgba_,
                 static_cast<std::size_t>(newest_.width) * 4);
-  invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
+  invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(StartUpWaits()),
                  static_cast<double>(frame_), static_cast<double>(tick_));
 }
 
