@@ -375,7 +375,8 @@ window_test() {
      SDL_VIDEODRIVER=windows WINEDLLOVERRIDES="$no_sound" timeout 180 wine "$exe" >out 2>err
      echo $? >code) &
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^invtro$' 2>/dev/null | head -n 1 || true)
+    # Its title is the party's: "NAME YEAR invitation".
+    window=$(xdotool search --onlyvisible --name ' invitation$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.2
   done
@@ -446,7 +447,9 @@ else fail "imports" "not Windows' own: $others"; fi
 # 9. The zip: the program, its assets, README.txt and the licences, in a
 #    folder of the zip's own name.
 listing=$(python3 -m zipfile -l "$zip_file" | awk 'NR > 1 {print $1}')
-top="invtro-$version-windows-x64"
+# The folder inside is named for the party (the build's party.env).
+# shellcheck source=/dev/null
+top=$(. "$build_dir/party.env" && echo "$PARTY_SLUG-invtro-$version-windows-x64")
 missing=""
 for member in invtro.exe 'vesk!low.pcx' WUXINV.S3M README.txt licences/invtro.txt \
               licences/Terminus-Font.txt licences/zlib.txt licences/libpng.txt licences/SDL2.txt \

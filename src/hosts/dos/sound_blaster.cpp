@@ -13,6 +13,7 @@ constexpr std::uint32_t kBlockFrames = 128;  // 5.8 ms at 22 kHz
 constexpr std::uint32_t kBlocks = 8;
 constexpr std::uint32_t kRingFrames = kBlocks * kBlockFrames;
 constexpr std::uint32_t kRingMaxBytes = 4 * kRingFrames;  // 16-bit stereo
+static_assert(kRingMaxBytes <= kDmaBufferMaxBytes);
 // What MixAhead adds at a time: about 1 ms of sound at 22 kHz, mixed in
 // well under the 12 lines (0.4 ms) from the picture's last line to the
 // retrace even in stereo on a slow machine (pieces of 64 frames were seen

@@ -61,19 +61,19 @@ std::uint16_t OurCodeSegment() {
 bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
   // Twice the size: one of its halves lies inside a 64 KB page.
   std::uint16_t largest = 0;
-  if (!AllocateParagraphs(static_cast<std::uint16_t>(2 * bytes / 16 + 1), buffer.block, largest)) {
+  if (!AllocateParagraphs(static_cast<std::uint16_t>(2 * bytes / 16 + 1), buffer.dosSegment,
+                          largest)) {
     return false;
   }
-  std::uint32_t linear = static_cast<std::uint32_t>(buffer.block) << 4;
+  std::uint32_t linear = static_cast<std::uint32_t>(buffer.dosSegment) << 4;
   if ((linear & 0xFFFF) + bytes > 0x10000) linear += bytes;
   buffer.data = Flat<std::uint8_t>(linear);
   buffer.physical = linear;
-  buffer.bytes = bytes;
   return true;
 }
 
 void FreeDmaBuffer(DmaBuffer& buffer) {
-  if (buffer.data != nullptr) FreeParagraphs(buffer.block);
+  if (buffer.data != nullptr) FreeParagraphs(buffer.dosSegment);
   buffer = DmaBuffer{};
 }
 

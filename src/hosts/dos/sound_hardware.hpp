@@ -16,12 +16,12 @@ namespace invtro::dos {
 // for a 16-bit channel's words).
 struct DmaBuffer {
   std::uint8_t* data = nullptr;
-  std::uint32_t physical = 0;
-  std::uint32_t bytes = 0;
-  std::uint16_t block = 0;  // the DOS block it lies in
+  std::uint32_t physical = 0;  // what the DMA controller is given
+  std::uint16_t dosSegment = 0;
 };
+inline constexpr std::uint32_t kDmaBufferMaxBytes = 4096;
 
-// False when DOS has no memory for it.
+// At most kDmaBufferMaxBytes; false when DOS has no memory for it.
 bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer);
 void FreeDmaBuffer(DmaBuffer& buffer);
 // Memory to the card: `bytes` from `physical` (even, on channels 4..7), once

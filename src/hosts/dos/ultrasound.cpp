@@ -13,7 +13,7 @@ constexpr std::uint8_t kDmaLatch[8] = {0, 1, 0, 2, 0, 3, 4, 5};
 // Timer 1 counts 80 microseconds; its IRQ comes as each tick is due (more
 // than one IRQ a tick where a tick outlasts 255 counts).
 constexpr std::uint32_t kCountsPerSecond = 12500;
-constexpr std::uint32_t kUploadBytes = 4096;
+constexpr std::uint32_t kUploadBytes = kDmaBufferMaxBytes;
 constexpr std::uint32_t kBank = 0x40000;  // 16-bit samples stay inside one
 
 struct HardwareVoice {

@@ -368,6 +368,8 @@ void Player::StartRow() {
       channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
       channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
     }
+    // O keeps its own memory, with a note or without.
+    if (cell.command == Cmd('O') && cell.info != 0) channel.offsetMemory = cell.info;
     const bool delayed =
         cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
     if (delayed) {
@@ -391,6 +393,7 @@ std::int32_t Player::ClampPeriod(std::int32_t period) const {
 }
 
 void Player::Trigger(Channel& channel, const Cell& cell) {
+  const Sample* const before = channel.sample;
   // A cut ignores the instrument beside it.
   if (cell.note != kNoteCut && cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
@@ -420,8 +423,14 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
     }
     channel.note = note;
-    if (IsTonePortamento(cell.command) && channel.playing) {
+    // A tone portamento's note is only where to slide (or, with no pitch
+    // yet, the pitch): it starts nothing, unless an instrument beside it
+    // finds the channel silent (but not by a cut of the same sample).
+    const bool wakes =
+        !channel.playing && cell.instrument != 0 && (!channel.cut || channel.sample != before);
+    if (IsTonePortamento(cell.command) && !wakes) {
       channel.portaTarget = PeriodOf(note, channel.c2spd);
+      if (channel.period == 0) channel.period = channel.portaTarget;
     } else if (TakeNextSample(channel)) {
       channel.period = PeriodOf(note, channel.c2spd);
       channel.portaTarget = channel.period;
@@ -433,7 +442,6 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       channel.tremorCount = 0;
       channel.instant = true;
       if (cell.command == Cmd('O')) {
-        if (cell.info != 0) channel.offsetMemory = cell.info;
         const Sample& sample = *channel.sample;
         std::uint32_t offset = std::uint32_t{channel.offsetMemory} << 8;
         // Past a loop's end the offset goes round the loop; past the end of

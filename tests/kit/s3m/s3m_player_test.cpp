@@ -501,6 +501,37 @@ S3mModule TempoMemory() {
   return m;
 }
 
+// Rows a drum track is made of: retriggers every tick and from the memory,
+// a cut and a note delay past the speed (neither happens), a retrigger with
+// a volume beside it, a tone portamento's note after a cut (silent) and one
+// with an instrument on a channel yet to play (it starts), an offset given
+// without a note (kept for the next O00), a note delay with a cut after it.
+S3mModule DrumRows() {
+  S3mModule m = Song({4, 11, 7}, {Decay(), Sine(), Chirp()});
+  m.initialSpeed = 4;
+  At(m, 0, 0, 0) = Note(60, 1, 64, 'Q', 0x01);
+  At(m, 0, 1, 0) = Note(60, 1, musicgen::kNoVolume, 'Q', 0x00);
+  At(m, 0, 2, 0) = Note(62, 1, 30, 'S', 0xC5);
+  At(m, 0, 3, 0) = Note(64, 1, 40, 'S', 0xD6);
+  At(m, 0, 4, 0) = Fx('Q', 0x83, 50);
+  At(m, 0, 5, 0) = Note(60, 1, 20, 'S', 0xC2);
+  At(m, 0, 6, 0) = Note(60, 0, musicgen::kNoVolume, 'G', 0x20);
+  At(m, 0, 8, 0) = Note(67, 1, 48, 'D', 0x0F);
+  At(m, 0, 9, 0) = Note(60, 0, musicgen::kNoVolume, 'L', 0x10);
+  At(m, 0, 0, 1) = Note(72, 2, 40, 'G', 0x10);
+  At(m, 0, 2, 1) = Fx('D', 0xF8);
+  At(m, 0, 4, 1) = Note(60, 2, musicgen::kNoVolume, 'O', 0x01);
+  At(m, 0, 5, 1) = Note(64, 0, 30, 'G', 0x00);
+  At(m, 0, 0, 2) = Note(48, 3, 30, 'O', 0x80);
+  At(m, 0, 3, 2) = Note(50, 3, musicgen::kNoVolume, 'Q', 0x42);
+  At(m, 0, 5, 2) = Fx('O', 0x40);
+  At(m, 0, 6, 2) = Note(52, 0, musicgen::kNoVolume, 'O', 0x00);
+  At(m, 0, 8, 2) = Note(52, 3, 40, 'S', 0xD2);
+  At(m, 0, 9, 2) = Fx('S', 0xC1);
+  At(m, 0, 12, 0) = Fx('C', 0);
+  return m;
+}
+
 // The same as made by a tracker whose files libopenmpt plays with a
 // memory for each effect: Imago Orpheus by its version, ModPlug Tracker by
 // what it leaves in a header that claims Scream Tracker (16 orders).
@@ -595,7 +626,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SharedMemoryByModPlug", [] { return ByModPlug(SharedMemory()); }, 200, 22000},
         Case{"VibratoMemoryByModPlug", [] { return ByModPlug(VibratoMemory()); }, 100, 22000},
         Case{"PortamentoAfterArpeggioByImagoOrpheus",
-             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000}),
+             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000},
+        Case{"DrumRows", DrumRows, 60, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 // Header values Scream Tracker reads its own way: a tempo of 32 (its
