@@ -6,7 +6,7 @@
 #       defaults: build, build-web/site; e.g. -- '?paint=twostep&whole'
 #
 # Starts its own Xvfb and runs, at the same time, the native show in its
-# window with music on SDL's dummy audio driver (from assets/), and the
+# window with music on SDL's dummy audio driver (from content/), and the
 # built site in headless Chromium (no GPU here: it draws in software) at
 # VIEWPORT (default 1280x800) from a loopback server, started with a key as
 # a visitor would, music on. Once both are at the menu it takes each one's

@@ -399,7 +399,7 @@ test('loading counts bytes of the total, and each failure says what failed', { t
     'damaged or from different builds: copy the whole built folder to the server again.';
   const network = 'Check the network connection and reload the page.';
   const file = (name) => fs.readFileSync(path.join(siteDir, name));
-  const pcxBytes = fs.statSync(path.join(root, 'assets/vesk!low.pcx')).size;
+  const pcxBytes = fs.statSync(path.join(root, 'content/vesk!low.pcx')).size;
   // The module's "SCRM" sits at byte 44; the title picture comes first in invtro.data.
   const badModule = () => { const d = Buffer.from(file('invtro.data')); d.write('XXXX', pcxBytes + 44); return d; };
   const noHashes = () => { Object.defineProperty(window.crypto, 'subtle', { value: undefined }); };
@@ -475,7 +475,8 @@ test('loading counts bytes of the total, and each failure says what failed', { t
 
 // The menu's entries and the nine pages' lines as the show's sources hold them.
 function menuTitles() {
-  return fs.readFileSync(path.join(root, 'content/menu.txt'), 'utf8').split(/\r?\n/).filter((l) => l !== '');
+  return fs.readFileSync(path.join(root, 'content/menu.txt'), 'utf8').split(/\r?\n/)
+    .filter((line) => line);
 }
 function pageLines(pageNumber) {
   const lines = fs.readFileSync(path.join(root, 'content/pages.txt'), 'utf8').split(/\r?\n/);
