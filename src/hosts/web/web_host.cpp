@@ -118,10 +118,7 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
   TakeSnapshot(picture, newest_);
   newPicture_ = true;
   tick_ = DisplayTicks();
-  if (moment == PictureMoment::Setup) {
-    frame_ = -1;
-  } else if (moment == PictureMoment::StartUpTick) {
-    startUpTicks_ = number;
+  if (moment != PictureMoment::Frame) {
     frame_ = -1;
   } else {
     frame_ = number;
@@ -149,7 +146,7 @@ void WebHost::Present() {
   for (const ChangedRect& rect : changed)
     rects.insert(rects.end(), {rect.x, rect.y, rect.width, rect.height});
   invtro_present(rgba_.data(), newest_.width, newest_.height, rects.data(),
-                 static_cast<int>(changed.size()), static_cast<double>(startUpTicks_),
+                 static_cast<int>(changed.size()), static_cast<double>(StartUpWaits()),
                  static_cast<double>(frame_), static_cast<double>(tick_), frameMs_);
 }
 

@@ -88,7 +88,6 @@ class WebHost final : public Door {
   PictureSnapshot newest_;
   bool newPicture_ = false;
   bool frozen_ = false;
-  std::uint64_t startUpTicks_ = 0;
   std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
   // The display tick of the newest picture as the door numbers them, then
   // the exit screen's; 0 during the sound setup.
