@@ -32,7 +32,7 @@ struct Frame {
   void Run() {
     Segment& b = pc->SegmentAt(buffer);
     DrawLandscape(landscape, *tables, b, state.slide);
-    DrawNavigatorText(state, *text, *pages, b);
+    DrawNavigatorText(state, *text, *pages, data::MenuTitles(), b);
     PresentBuffer(*pc, buffer, kScreenSegment);
     FillSegment(*pc, buffer, 0);
     AdvanceLandscape(landscape);

@@ -6,7 +6,7 @@
 #       defaults: build, build-web/site; e.g. -- '?paint=twostep&whole'
 #
 # Starts its own Xvfb and runs, at the same time, the native show in its
-# window with music on SDL's dummy audio driver (from assets/), and the
+# window with music on SDL's dummy audio driver (from content/), and the
 # built site in headless Chromium (no GPU here: it draws in software) at
 # VIEWPORT (default 1280x800) from a loopback server, started with a key as
 # a visitor would, music on. Once both are at the menu it takes each one's
@@ -32,17 +32,10 @@ site=$(cd "$site" && pwd)
   (cd "$root/tests/hosts/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 . "$root/bench/xvfb.sh"
-start_xvfb
-show=
-cleanup() {
-  [ -n "$show" ] && { kill -TERM "$show" 2>/dev/null || true; wait "$show" 2>/dev/null || true; }
-  kill -TERM "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+start_xvfb page_cpu
 
-(cd "$root/assets" && SDL_AUDIODRIVER=dummy exec "$build/invtro") >/dev/null 2>&1 &
-show=$!
-node "$root/bench/page_cpu.js" --site "$site" --window-pid "$show" --query "$query" \
+(cd "$root/content" && SDL_AUDIODRIVER=dummy exec "$build/invtro") >/dev/null 2>&1 &
+pids+=($!)
+node "$root/bench/page_cpu.js" --site "$site" --window-pid "${pids[0]}" --query "$query" \
   --viewport "${VIEWPORT:-1280x800}" --measure "${MEASURE_SECONDS:-20}" \
   --title "${TITLE_SECONDS:-15}"

@@ -78,12 +78,7 @@ void BM_RecordBaseline_PaletteAndScale(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     const BenchFrame& frame = clip.frames[n++ % clip.frames.size()];
-    const WidePalette colours = WidenPalette(clip.dac, ChannelOrder::Bgra);
-    std::uint8_t* out = source.data();
-    for (const std::uint8_t index : frame.picture) {
-      std::memcpy(out, colours[index].data(), 4);
-      out += 4;
-    }
+    ColourPicture(frame.picture, 320, clip.dac, ChannelOrder::Bgra, source, 320 * 4);
     SharpScale(scaler, source, target);
     benchmark::DoNotOptimize(target.data());
   }

@@ -5,7 +5,7 @@
 #   bench/window_cpu.sh [BUILD_DIR] [-- SHOW OPTIONS...]   (default: build)
 #
 # Starts its own Xvfb and runs, at the same time, the real show with music on
-# SDL's dummy audio driver (from assets/, where the title picture and module
+# SDL's dummy audio driver (from content/, where the title picture and module
 # are) and invtro_present_floor, a minimal program that only streams a
 # 320x200 texture at 70 Hz into a window of the same size with the same
 # renderer and nearest scaling. Once the title is over (914 ticks, about 13 s)
@@ -31,24 +31,16 @@ title=${TITLE_SECONDS:-15}  # start-up ticks plus a margin
   { echo "window_cpu: build invtro and invtro_present_floor in $build first" >&2; exit 1; }
 
 . "$root/bench/xvfb.sh"
-start_xvfb
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  kill -TERM "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
+start_xvfb window_cpu
 export SDL_AUDIODRIVER=dummy
 
 # Each picks its renderer as it would on a user's machine (set
-# SDL_RENDER_DRIVER to hold both to one). Without a GPU the show leaves
-# OpenGL's software rasteriser for SDL's own software renderer, which copies
+# SDL_RENDER_DRIVER to hold both to one). Without a GPU the show takes
+# SDL's own software renderer rather than OpenGL's rasteriser, which copies
 # its CPU-scaled picture for less; the floor keeps SDL's first choice.
 renderer=$("$build/bench/invtro_present_floor" --seconds 0.1 2>&1 | sed -n 's/^renderer: //p')
 
-(cd "$root/assets" && exec "$build/invtro" "${show_args[@]}") >/dev/null 2>&1 &
+(cd "$root/content" && exec "$build/invtro" "${show_args[@]}") >/dev/null 2>&1 &
 show=$!
 pids+=("$show")
 "$build/bench/invtro_present_floor" >/dev/null 2>&1 &

@@ -1,48 +1,45 @@
 #!/usr/bin/env bash
 # The rooms' order, checked on every #include "..." under src/: a room may
-# include itself and the rooms listed for it here, nothing else. SDL's
-# headers appear only in hosts/sdl/ and hosts/audio/.
+# include itself and the rooms src/rooms.txt lists for it, nothing else; a
+# file belongs to the deepest room its folder is in. Every folder holding
+# code is a room of the table. SDL's headers appear only in hosts/sdl/ and
+# hosts/audio/.
 set -u
 cd "$(dirname "$0")/.."
 
-allowed() {  # allowed ROOM: the rooms its files may include
-  case "$1" in
-    platform) echo "platform" ;;
-    data) echo "data" ;;
-    text) echo "text platform data" ;;
-    landscape) echo "landscape platform" ;;
-    flow) echo "flow landscape text platform data" ;;
-    kit) echo "kit platform" ;;
-    hosts/common) echo "hosts/common kit platform" ;;
-    hosts/display) echo "hosts/display platform data" ;;
-    hosts/audio) echo "hosts/audio kit platform" ;;
-    hosts/capture) echo "hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/headless) echo "hosts/headless hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/sdl) echo "hosts/sdl hosts/audio hosts/capture hosts/display hosts/common kit platform" ;;
-    hosts/web) echo "hosts/web hosts/audio hosts/display hosts/common kit platform" ;;
-    hosts/dos) echo "hosts/dos kit flow landscape text platform data" ;;
-    app) echo "app hosts/sdl hosts/web hosts/headless hosts/audio hosts/capture hosts/display hosts/common kit flow landscape text platform data" ;;
-    *) echo "" ;;
-  esac
-}
+declare -A reaches
+while read -r room libraries rest; do
+  case "$room" in '' | '#'*) continue ;; esac
+  reaches[$room]=" $room $rest "
+done < src/rooms.txt
 
-room_of() {  # room_of PATH-UNDER-SRC
-  case "$1" in
-    hosts/*) echo "$1" | cut -d/ -f1-2 ;;
-    *) echo "$1" | cut -d/ -f1 ;;
-  esac
+room_of() {  # room_of PATH-UNDER-SRC: the deepest room holding it, or nothing
+  local dir
+  dir=$(dirname "$1")
+  while [ "$dir" != "." ]; do
+    if [ -n "${reaches[$dir]+set}" ]; then
+      echo "$dir"
+      return
+    fi
+    dir=$(dirname "$dir")
+  done
 }
 
 failures=0
 while IFS= read -r file; do
   rel=${file#src/}
   room=$(room_of "$rel")
-  rooms=" $(allowed "$room") "
+  if [ -z "$room" ] || [ "$room" != "$(dirname "$rel")" ]; then
+    echo "$file: its folder is not a room of src/rooms.txt"
+    failures=$((failures + 1))
+    continue
+  fi
   while IFS= read -r included; do
     target=$(room_of "$included")
-    case "$rooms" in
+    case "${reaches[$room]}" in
       *" $target "*) ;;
-      *) echo "$file includes $included: $room may not reach $target"; failures=$((failures + 1)) ;;
+      *) echo "$file includes $included: $room may not reach ${target:-that folder}"
+         failures=$((failures + 1)) ;;
     esac
   done < <(sed -n 's/^#include "\([^"]*\/[^"]*\)".*/\1/p' "$file")
   case "$room" in
@@ -52,7 +49,7 @@ while IFS= read -r file; do
          failures=$((failures + 1))
        fi ;;
   esac
-done < <(find src -name '*.cpp' -o -name '*.hpp' | sort)
+done < <(find src \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inl' \) | sort)
 
 if [ "$failures" -ne 0 ]; then
   echo "layers: $failures include(s) out of place"

@@ -32,6 +32,7 @@ packages=(
   clang libclang-rt-dev clang-format
   ffmpeg tmux xvfb xdotool
   xfonts-terminus
+  fonts-dejavu-core  # the labels of ORGANISERS.md's pictures (tools/organiser_pictures.sh)
   g++-multilib dosbox python3
 )
 
@@ -117,7 +118,7 @@ case "$command" in
   show)
     build build -DCMAKE_BUILD_TYPE=Release
     # The show reads its title picture and music from the current directory.
-    cd assets && exec ../build/invtro "$@"
+    cd content && exec ../build/invtro "$@"
     ;;
   test)
     echo "== Format (clang-format, the checked-in style)"
@@ -144,16 +145,19 @@ case "$command" in
       -DINVTRO_TESTS=OFF
     corpus=$(mktemp -d)
     trap 'rm -rf "$corpus"' EXIT
-    mkdir -p "$corpus/title" "$corpus/s3m"
-    cp 'assets/vesk!low.pcx' "$corpus/title/"
-    cp assets/WUXINV.S3M "$corpus/s3m/"
+    mkdir -p "$corpus/title" "$corpus/s3m" "$corpus/generated"
+    cp 'content/vesk!low.pcx' "$corpus/title/"
+    cp content/WUXINV.S3M "$corpus/s3m/"
     build-fuzz/tests/fuzz/fuzz_title_picture -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -max_len=131072 -print_final_stats=1 "$corpus/title" 2>&1 | tail -n 4
     build-fuzz/tests/fuzz/fuzz_s3m_check -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
     build-fuzz/tests/fuzz/fuzz_s3m_player -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
       -print_final_stats=1 "$corpus/s3m" 2>&1 | tail -n 4
-    echo "fuzzing: 3 passed, 0 failed"
+    # Modules made whole from each input: no files to start from.
+    build-fuzz/tests/fuzz/fuzz_s3m_generated -max_total_time="${INVTRO_FUZZ_SECONDS:-60}" \
+      -print_final_stats=1 "$corpus/generated" 2>&1 | tail -n 4
+    echo "fuzzing: 4 passed, 0 failed"
     [ "${INVTRO_WINDOWS:-1}" = 0 ] || windows_test
     [ "${INVTRO_RELEASE:-1}" = 0 ] || package_test
     [ "${INVTRO_WEB:-1}" = 0 ] || web_test

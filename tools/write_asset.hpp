@@ -1,5 +1,5 @@
 // The common main of the asset generators: `tool [output]` writes the asset,
-// by default into the source tree's assets folder, and says what went wrong
+// by default into the source tree's content folder, and says what went wrong
 // on standard error with exit code 1.
 #pragma once
 

@@ -10,7 +10,7 @@
 
 #include "app/same_file.hpp"
 #include "flow/driver.hpp"
-#include "kit/dos_name.hpp"
+#include "system/dos_name.hpp"
 // The Windows build's FFmpeg is its LGPL part, without libx264.
 #ifdef _WIN32
 #define INVTRO_MP4_CODECS "MPEG-4 part 2 + AAC (H.264 is the Linux build's)"
@@ -95,6 +95,9 @@ struct Option {
   bool repeatable;
   // Applies the value; false when it is malformed.
   std::function<bool(CommandLine&, std::string_view)> apply;
+  // The value may be left out ("[WxH]"): it is then taken only after "="
+  // or when the next argument is one.
+  bool valueOptional = false;
 };
 
 const std::vector<Option>& Options() {
@@ -179,12 +182,22 @@ const std::vector<Option>& Options() {
          if (n) c.recordScale = static_cast<int>(*n);
          return n.has_value();
        }},
+      {"--record-fps", "N",
+       "recorded frames a second: 70 (default, one a display tick) or fewer, each frame the "
+       "picture on screen at its moment (60 for video sites)",
+       true, "1 to 70", false,
+       [](CommandLine& c, std::string_view v) {
+         const auto n = ParseInRange(v, 1, 70);
+         if (n) c.recordFps = static_cast<int>(*n);
+         return n.has_value();
+       }},
       {"--signal-at", "T:SIGNAL",
        "raise " INVTRO_SIGNALS " as display tick T starts (to test shutdown)", true,
-       "T:" INVTRO_SIGNAL_NAMES ", T from 0 to 4294967295", false,
+       "T:" INVTRO_SIGNAL_NAMES ", T from 1 to 4294967295", false,
        [](CommandLine& c, std::string_view v) {
          const std::size_t colon = v.find(':');
-         const auto tick = ParseNumber(v.substr(0, colon));
+         // Display ticks count from 1: a tick 0 would never come.
+         const auto tick = ParseInRange(v.substr(0, colon), 1, UINT32_MAX);
          const std::string_view name = colon == std::string_view::npos ? "" : v.substr(colon + 1);
 #ifdef _WIN32
          const auto signal = ParseChoice<int>(name, {{"INT", SIGINT}, {"TERM", SIGTERM}});
@@ -213,11 +226,16 @@ const std::vector<Option>& Options() {
          c.window.fullscreen = true;
          return true;
        }},
-      {"--window", "", "start in a window (the default)", false, "", false,
-       [](CommandLine& c, std::string_view) {
+      {"--window", "[WxH]", "start in a window, of W x H pixels if given (kept for the next start)",
+       false, "WxH, each side 100 to 16384", true,
+       [](CommandLine& c, std::string_view v) {
          c.window.fullscreen = false;
-         return true;
-       }},
+         if (v.empty()) return true;
+         const auto size = ParseWindowSize(v);
+         if (size) c.window.size = *size;
+         return size.has_value();
+       },
+       true},
       {"--aspect", "SHAPE",
        "the picture's shape: 4:3 (default, as on a VGA monitor), square (square pixels) or "
        "stretch (the whole window)",
@@ -281,6 +299,22 @@ const std::vector<Option>& Options() {
          if (player) c.player = *player;
          return player.has_value();
        }},
+      {"--content", "DIR",
+       "run the show from a content folder (pages, menu, exit screen, title picture, module "
+       "and facts; ORGANISERS.md) instead of the program's own, without a rebuild",
+       false, "a folder", false,
+       [](CommandLine& c, std::string_view v) {
+         c.contentFolder = PathFromUtf8(v);
+         return !v.empty();
+       }},
+      {"--watch", "",
+       "with --content: reload the folder when one of its files is saved, on the same page; a "
+       "fault shows on the text screen while the last good content goes on",
+       false, "", false, [](CommandLine& c, std::string_view) { return c.watch = true; }},
+      {"--check", "",
+       "with --content: check the folder, say each fault (file:line:column) and exit, with 2 "
+       "if there is one",
+       false, "", false, [](CommandLine& c, std::string_view) { return c.checkContent = true; }},
       {"--list-audio-devices", "", "list the sound devices (for the sound setup) and exit", false,
        "", false, [](CommandLine& c, std::string_view) { return c.listAudioDevices = true; }},
   };
@@ -290,14 +324,25 @@ const std::vector<Option>& Options() {
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            std::string& error) {
+                                            std::string& error, const WindowOptions& window) {
   CommandLine line;
+  line.window = window;
   std::vector<std::string_view> given;  // the single-valued options seen
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // The short forms people try first, Windows' among them.
+    if (arg == "-h" || arg == "/?") {
+      line.help = true;
+      continue;
+    }
     if (arg.empty() || arg[0] != '-') {
-      // Only the first plain argument counts; later ones are ignored.
-      if (!line.keyword) line.keyword = arg;
+      // Only the first plain argument counts; later ones are ignored, and said to be.
+      if (!line.keyword) {
+        line.keyword = arg;
+      } else {
+        line.warnings.push_back("'" + arg + "' is ignored: only the first word ('" + *line.keyword +
+                                "') counts");
+      }
       continue;
     }
     std::string_view name = arg;
@@ -315,7 +360,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       return std::nullopt;
     }
     std::string_view value;
-    if (!option->value.empty()) {
+    if (option->valueOptional) {
+      if (inlineValue) {
+        value = *inlineValue;
+      } else if (i + 1 < args.size() && ParseWindowSize(args[i + 1])) {
+        value = args[++i];
+      }
+    } else if (!option->value.empty()) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < args.size()) {
@@ -349,9 +400,11 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (option->impliesHeadless) line.headless = true;
   }
 
-  if (std::find(given.begin(), given.end(), "--record-scale") != given.end() && !line.recordPath) {
-    error = "--record-scale needs --record";
-    return std::nullopt;
+  for (const char* option : {"--record-scale", "--record-fps"}) {
+    if (std::find(given.begin(), given.end(), option) != given.end() && !line.recordPath) {
+      error = std::string(option) + " needs --record";
+      return std::nullopt;
+    }
   }
   // A headless run without outputs may go on until a signal; a file needs an end.
   if (!line.headlessOptions.frames) {
@@ -363,6 +416,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
       }
     }
   }
+  if ((line.watch || line.checkContent) && !line.contentFolder) {
+    error = std::string(line.watch ? "--watch" : "--check") + " needs --content DIR";
+    return std::nullopt;
+  }
   // As the DOS program did, a word other than these two plays the music.
   if (line.keyword && *line.keyword != "OFF" && *line.keyword != "SETUP") {
     line.warnings.push_back("'" + *line.keyword +
@@ -371,13 +428,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
   return line;
 }
 
-std::optional<std::string> CheckOutputFiles(const CommandLine& line,
-                                            const std::filesystem::path& directory) {
-  struct Named {
-    std::string option;  // as the user wrote it, for the message
-    std::filesystem::path path;
-  };
-  std::vector<Named> outputs;
+std::vector<NamedOutput> OutputFiles(const CommandLine& line) {
+  std::vector<NamedOutput> outputs;
   const HeadlessOptions& headless = line.headlessOptions;
   if (headless.wavPath)
     outputs.push_back({"--wav " + headless.wavPath->string(), *headless.wavPath});
@@ -389,15 +441,28 @@ std::optional<std::string> CheckOutputFiles(const CommandLine& line,
   for (const auto& [tick, path] : headless.tickShots) {
     outputs.push_back({"--shot-tick " + std::to_string(tick) + ":" + path.string(), path});
   }
-  // The inputs as the show will find them, another spelling included.
-  const std::pair<const char*, std::string_view> inputs[] = {
-      {"the module", kModuleFileName}, {"the title picture", kTitlePictureFileName}};
-  for (const Named& output : outputs) {
-    const std::filesystem::path path = directory / output.path;
-    for (const auto& [what, name] : inputs) {
-      const DosNameLookup input = FindDosName(directory, name);
-      if (SameFile(path, input.path)) {
-        return output.option + " would overwrite " + what + " " + input.path.filename().string() +
+  return outputs;
+}
+
+std::optional<std::string> CheckOutputFiles(const CommandLine& line,
+                                            const std::vector<std::filesystem::path>& folders,
+                                            const std::filesystem::path& settingsPath,
+                                            const std::filesystem::path& outputFolder) {
+  const std::vector<NamedOutput> outputs = OutputFiles(line);
+  const std::filesystem::path directory =
+      !outputFolder.empty() ? outputFolder : (folders.empty() ? "." : folders.front());
+  // The inputs where the run will find them, another spelling or the
+  // installed data folder included.
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs;
+  for (const auto& [what, name] : {std::pair{"the module", kModuleFileName},
+                                   std::pair{"the title picture", kTitlePictureFileName}}) {
+    inputs.emplace_back(what, FindDosName(folders, name).path);
+  }
+  if (!settingsPath.empty()) inputs.emplace_back("the sound settings", settingsPath);
+  for (const NamedOutput& output : outputs) {
+    for (const auto& [what, input] : inputs) {
+      if (SameFile(directory / output.path, input)) {
+        return output.option + " would overwrite " + what + " " + input.filename().string() +
                ", which the show reads";
       }
     }
@@ -412,21 +477,106 @@ std::optional<std::string> CheckOutputFiles(const CommandLine& line,
   return std::nullopt;
 }
 
+std::vector<std::string_view> CommandLineOptionNames() {
+  std::vector<std::string_view> names;
+  for (const Option& option : Options()) names.push_back(option.name);
+  return names;
+}
+
+namespace {
+
+// Help lines end before this column, for an 80-column terminal.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::size_t kHelpIndent = 24;  // where the explanations start
+
+// `text` in lines of at most kHelpWidth columns, the first after `left`
+// (padded to the indent, or on a line of its own when longer), the others
+// indented. Columns are counted in bytes: the texts are ASCII.
+std::string WrapHelp(std::string left, std::string_view text) {
+  std::string out;
+  if (left.size() + 1 > kHelpIndent) {
+    out += left + "\n";
+    left.clear();
+  }
+  left.resize(kHelpIndent, ' ');
+  std::string current = left;
+  bool empty = true;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    if (!empty && current.size() + 1 + word.size() > kHelpWidth) {
+      out += current + "\n";
+      current = std::string(kHelpIndent, ' ');
+      empty = true;
+    }
+    if (!empty) current += ' ';
+    current += word;
+    empty = false;
+  }
+  return out + current + "\n";
+}
+
+// The help's sections, everyday use first. An option named in none joins
+// the first.
+struct HelpSection {
+  std::string_view heading;
+  std::vector<std::string_view> options;
+};
+
+const std::vector<HelpSection>& HelpSections() {
+  static const std::vector<HelpSection> sections = {
+      {"Options:",
+       {"--fullscreen", "--window", "--aspect", "--scaling", "--vsync", "--setup", "--player",
+        "--list-audio-devices", "--help", "--version"}},
+      {"Videos, music and pictures, made without a window:",
+       {"--record", "--record-scale", "--record-fps", "--wav", "--frames", "--shot"}},
+      {"For tests:",
+       {"--headless", "--keys", "--setup-keys", "--shot-tick", "--exit-screen", "--signal-at",
+        "--free-paragraphs"}},
+  };
+  return sections;
+}
+
+}  // namespace
+
 std::string CommandLineHelp() {
   std::string text =
       "Usage: invtro [OFF | SETUP] [options]\n"
       "  OFF    run the show without music\n"
       "  SETUP  choose the sound output first\n"
-      "Options:\n";
-  for (const Option& option : Options()) {
-    std::string left = "  ";
-    left += option.name;
-    if (!option.value.empty()) {
-      left += ' ';
-      left += option.value;
+      "Alt+Enter or F11: fullscreen; F12: a screenshot into the pictures folder.\n"
+      "The window's size, fullscreen, scaling and aspect are kept for the next start.\n";
+  const auto& sections = HelpSections();
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    text += "\n";
+    text += sections[s].heading;
+    text += "\n";
+    std::vector<const Option*> listed;
+    for (const std::string_view name : sections[s].options) {
+      for (const Option& option : Options()) {
+        if (option.name == name) listed.push_back(&option);
+      }
     }
-    if (left.size() < 26) left.resize(26, ' ');
-    text += left + " " + std::string(option.help) + "\n";
+    if (s == 0) {
+      for (const Option& option : Options()) {
+        bool named = false;
+        for (const HelpSection& section : sections) {
+          for (const std::string_view name : section.options) named = named || name == option.name;
+        }
+        if (!named) listed.push_back(&option);
+      }
+    }
+    for (const Option* option : listed) {
+      std::string left = "  ";
+      left += option->name;
+      if (option->name == "--help") left += ", -h, /?";
+      if (!option->value.empty()) {
+        left += ' ';
+        left += option->value;
+      }
+      text += WrapHelp(left, option->help);
+    }
   }
   return text;
 }

@@ -52,6 +52,17 @@ bool SameName(const fs::path& a, const fs::path& b) {
 }
 #endif
 
+// As far as the system lets a name be resolved: a step that fails (no
+// current folder any more, a folder that cannot be read) leaves the name as
+// it was, never empty, so that two names are not the same for both failing.
+fs::path Normalised(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path.lexically_normal();
+  const fs::path canonical = fs::weakly_canonical(absolute, ec);
+  return (ec ? absolute : canonical).lexically_normal();
+}
+
 }  // namespace
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -59,10 +70,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   const std::optional<Identity> second = IdentityOf(b);
   if (first && second) return *first == *second;
   if (first.has_value() != second.has_value()) return false;
-  std::error_code ec;
-  const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
-  const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
-  return SameName(left.lexically_normal(), right.lexically_normal());
+  return SameName(Normalised(a), Normalised(b));
 }
 
 }  // namespace invtro

@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "content/content.hpp"
+
 namespace invtro {
 
-inline constexpr std::size_t kPcxHeaderBytes = 128;
-inline constexpr std::size_t kPcxPaletteBytes = 768;
+using content::kPcxHeaderBytes;
+using content::kPcxPaletteBytes;
 
 // The warning for a file of `size` bytes that starts with `header` (up to
 // its first 128 bytes), or nothing for a 320x200 picture of 8 bits in one

@@ -24,8 +24,7 @@
 #include "flow/navigator.hpp"
 #include "hosts/web/web_host.hpp"
 #include "kit/module_player.hpp"
-#include "kit/text_screen_setup.hpp"
-#include "text/page_text.hpp"
+#include "kit/setup/text_screen_setup.hpp"
 
 namespace {
 
@@ -36,39 +35,19 @@ std::optional<std::uint32_t> ParseFrame(std::string_view text) {
   return value;
 }
 
-// What the show shows at rest, in words: the menu's entries with the
-// selected one, or a page's heading and lines, from the show's own state and
-// page text store. Nothing while the text moves or fades.
-std::optional<std::string> ShownWords(const invtro::Show& show) {
-  using invtro::Mode;
-  const invtro::NavigatorState& nav = show.navigator;
-  if (nav.fadeLevel != invtro::kFadeFull || nav.leaving != 0) return std::nullopt;
+// The page's live region: the navigator's words at rest, a line each, the
+// selected entry marked. Nothing while the text moves or fades.
+std::optional<std::string> LiveRegionText(const invtro::Show& show) {
+  const invtro::ShownWords shown =
+      invtro::WordsShown(show.navigator, show.pageGrid, show.texts.menuTitles);
+  if (shown.count == 0) return std::nullopt;
   std::string words;
-  if (nav.mode == Mode::Menu && nav.slide == invtro::kSlideMenu) {
-    words = "MAIN MENU";
-    for (std::size_t n = 1; n <= invtro::MenuTitles.size(); ++n) {
-      words += '\n';
-      words += invtro::MenuTitles[n - 1];
-      if (n == nav.selectedItem) words += " (selected)";
-    }
-    return words;
+  for (std::size_t n = 0; n < shown.count; ++n) {
+    if (n > 0) words += '\n';
+    words += shown.lines[n].View();
+    if (shown.selected != 0 && n == shown.selected) words += " (selected)";
   }
-  if (nav.mode == Mode::Page && nav.slide == invtro::kSlidePage) {
-    // The rows the navigator draws: 15 a page, the heading first.
-    constexpr int kPageLines = 15;
-    for (int n = 1; n <= kPageLines; ++n) {
-      const auto row = static_cast<std::uint8_t>((nav.selectedItem - 1) * kPageLines + n);
-      std::string_view line = invtro::GetPageLine(show.pageGrid, row);
-      // Spaces only centre a line on the screen.
-      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-      while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-      if (line.empty()) continue;
-      if (!words.empty()) words += '\n';
-      words += line;
-    }
-    return words;
-  }
-  return std::nullopt;
+  return words;
 }
 
 // What lives for the whole run: the host and the show it runs.
@@ -113,7 +92,7 @@ int main(int argc, char** argv) {
   page.run = invtro::MakeShowRun(*page.host, page.host->Audio(), page.keyword,
                                  invtro::TextScreenSoundSetup);
   page.host->SetAfterFrame([] {
-    const auto words = ShownWords(*page.run->show);
+    const auto words = LiveRegionText(*page.run->show);
     if (!words || *words == page.said) return;
     page.said = *words;
     invtro::WebHost::SayShown(page.said);

@@ -2,12 +2,29 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <iostream>
 #include <streambuf>
 #include <string>
 
+#include "hosts/common/standard_output.hpp"
+
 namespace invtro {
 namespace {
+
+// A failed write's reason as the C library would give it.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    default:
+      return EIO;
+  }
+}
 
 // A stream buffer over one standard handle. Output is held until a flush or
 // a full buffer, and a UTF-8 sequence cut by the buffer's end waits for its
@@ -77,6 +94,7 @@ class StandardHandleBuffer : public std::streambuf {
       }
     }
     pending_.erase(0, length);
+    if (!ok && which_ == STD_OUTPUT_HANDLE) NoteStandardOutputFailure(ErrnoOf(GetLastError()));
     return ok;
   }
 

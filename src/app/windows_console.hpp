@@ -3,7 +3,7 @@
 // messages and the exit screen still reach the person who typed the command.
 #pragma once
 
-#include "kit/openmpt_kit.hpp"
+#include "kit/module_kit.hpp"
 #include "platform/task.hpp"
 
 namespace invtro {

@@ -14,6 +14,10 @@ bool FirstArgumentIs(const Show& show, std::string_view word) {
 
 }  // namespace
 
+ShowTexts BuiltInTexts() {
+  return {data::PageTextBlock(), data::MenuTitles(), data::ExitArtBlock()};
+}
+
 Task<bool> StartUp(Show& show) {
   VirtualPc& pc = show.pc;
 
@@ -38,7 +42,7 @@ Task<bool> StartUp(Show& show) {
     if (!show.kit.KitPlayModule(show.driver.moduleHandle, 0)) co_return false;
   }
 
-  ParsePageText(show.pageGrid, data::PageTextBlock());
+  ParsePageText(show.pageGrid, show.texts.pageText);
   MaskKeyboardIrq(pc);
   BuildFontTable(show.text, data::RomFont, data::ProgramGlyphs);
   FillSegment(pc, show.driver.OffscreenBuffer, 0);
@@ -69,7 +73,7 @@ Task<> RunFrameLoop(Show& show) {
     co_await WaitForFrameTick(show.door, show.driver.frame);
 
     DrawLandscape(show.landscape, show.landscapeTables, buffer, show.navigator.slide);
-    DrawNavigatorText(show.navigator, show.text, show.pageGrid, buffer);
+    DrawNavigatorText(show.navigator, show.text, show.pageGrid, show.texts.menuTitles, buffer);
     PresentBuffer(pc, show.driver.OffscreenBuffer, kScreenSegment);
     show.door.HandPicture(PictureOf(pc), PictureMoment::Frame, show.driver.frame);
     FillSegment(pc, show.driver.OffscreenBuffer, 0);
@@ -96,7 +100,7 @@ bool ShutDown(Show& show) {
 }
 
 void ShowExitArt(Show& show) {
-  ShowExitArt(TextScreenMemory(show.pc), data::ExitArtBlock);
+  ShowExitArt(TextScreenMemory(show.pc), show.texts.exitArt);
 }
 
 void ShowExitArt(TextScreen& screen, std::span<const std::uint8_t> art) {

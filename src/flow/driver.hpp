@@ -51,6 +51,16 @@ struct DriverState {
   bool endedEarly = false;
 };
 
+// The show's texts: the pages (CR LF ended lines), the menu's titles and the
+// exit screen. The program's own unless a run is given others (`invtro
+// --content DIR`); they must outlive the run.
+struct ShowTexts {
+  std::span<const std::uint8_t> pageText;
+  MenuTitleList menuTitles;
+  std::span<const std::uint8_t> exitArt;
+};
+ShowTexts BuiltInTexts();
+
 struct Show {
   Show(VirtualPc& machine, Door& host, MusicKit& music, std::optional<std::string_view> keyword)
       : pc(machine), door(host), kit(music), firstArgument(keyword) {}
@@ -59,6 +69,7 @@ struct Show {
   Door& door;
   MusicKit& kit;
   std::optional<std::string_view> firstArgument;  // the command line's keyword
+  ShowTexts texts = BuiltInTexts();
 
   DriverState driver;
   NavigatorState navigator;

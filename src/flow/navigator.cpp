@@ -9,6 +9,7 @@ namespace invtro {
 namespace {
 
 constexpr int kPageLines = 15;
+constexpr std::string_view kMenuHeading = "MAIN MENU";
 
 std::uint8_t BarTarget(std::uint8_t selectedItem) {
   return static_cast<std::uint8_t>(14 * selectedItem + 25);
@@ -18,25 +19,39 @@ std::uint8_t PageRow(std::uint8_t page, int line) {
   return static_cast<std::uint8_t>((page - 1) * kPageLines + line);
 }
 
+// What is drawn: the menu, or the page, once it has slid into place.
+bool MenuShown(const NavigatorState& state) {
+  return state.slide == kSlideMenu && state.mode == Mode::Menu;
+}
+bool PageShown(const NavigatorState& state) {
+  return state.slide == kSlidePage && state.mode == Mode::Page;
+}
+
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  return line;
+}
+
 }  // namespace
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       Segment& buffer) {
+                       MenuTitleList titles, Segment& buffer) {
   text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
 
-  if (state.slide == kSlideMenu && state.mode == Mode::Menu) {
+  if (MenuShown(state)) {
     if (state.fadeLevel > 52) {
       DrawSelectionBar(buffer, state.barY, static_cast<std::uint8_t>(state.fadeLevel - 52));
     }
-    DrawCentredText(buffer, text, 55, 10, "MAIN MENU", 10, 2, 6);
+    DrawCentredText(buffer, text, 55, 10, kMenuHeading, 10, 2, 6);
     text.textStyle = TextStyle::Solid;
     for (int n = 1; n <= 10; ++n) {
       DrawCentredText(buffer, text, 55, static_cast<std::uint16_t>(14 * n + 25),
-                      MenuTitles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
+                      titles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
     }
   }
 
-  if (state.slide == kSlidePage && state.mode == Mode::Page) {
+  if (PageShown(state)) {
     const std::uint8_t page = state.selectedItem;
     DrawCentredText(buffer, text, 1, 10, GetPageLine(pages, PageRow(page, 1)), 10, 2, 6);
     for (int n = 2; n <= kPageLines; ++n) {
@@ -47,6 +62,23 @@ void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const Pa
 
   text.textStyle = TextStyle::Solid;
   DrawCentredText(buffer, text, 1, 190, state.statusText, 1, 2, 4);
+}
+
+ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages, MenuTitleList titles) {
+  ShownWords words;
+  if (state.fadeLevel != kFadeFull || state.leaving != 0) return words;
+  if (MenuShown(state)) {
+    words.lines[words.count++] = kMenuHeading;
+    for (const std::string_view title : titles) words.lines[words.count++] = title;
+    words.selected = state.selectedItem;
+  } else if (PageShown(state)) {
+    for (int n = 1; n <= kPageLines; ++n) {
+      const ShortString line = GetPageLine(pages, PageRow(state.selectedItem, n));
+      const std::string_view trimmed = Trimmed(line);
+      if (!trimmed.empty()) words.lines[words.count++] = trimmed;
+    }
+  }
+  return words;
 }
 
 void UpdateNavigator(NavigatorState& state, VirtualPc& pc, bool& exitRequested) {

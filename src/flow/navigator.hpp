@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/segment.hpp"
@@ -34,9 +35,9 @@ struct NavigatorState {
   ShortString statusText;
 };
 
-inline constexpr std::array<std::string_view, 10> MenuTitles = {
-    "WHERE?!?", "IN GENERAL",     "TAKE PART!",     "GENERAL RULES", "COMPOS",
-    "PRIZES!",  "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",     "EXIT"};
+// The menu's ten entries, pages 1 to 9 and EXIT (the program's own are
+// data::MenuTitles()).
+using MenuTitleList = std::span<const std::string_view, 10>;
 
 inline constexpr std::uint8_t kScanEsc = 1;
 inline constexpr std::uint8_t kScanBackspace = 14;
@@ -49,7 +50,18 @@ inline constexpr std::uint8_t kSlidePage = 70;
 inline constexpr std::uint8_t kFadeFull = 60;
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       Segment& buffer);
+                       MenuTitleList titles, Segment& buffer);
+
+// What DrawNavigatorText shows at rest, in words (for a screen reader): the
+// menu's heading and its entries, the selected one marked, or the page's
+// heading and lines, empty ones left out and the spaces that centre them
+// trimmed. Nothing (no lines) while the text slides or fades.
+struct ShownWords {
+  std::array<ShortString, 16> lines;
+  std::size_t count = 0;
+  std::size_t selected = 0;  // the selected entry's line; 0 for none (line 0 is the heading)
+};
+ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages, MenuTitleList titles);
 void UpdateNavigator(NavigatorState& state, VirtualPc& pc, bool& exitRequested);
 void PollKeyboard(NavigatorState& state, VirtualPc& pc);
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "kit/kit_settings.hpp"
+#include "kit/setup/kit_settings.hpp"
 
 namespace invtro {
 

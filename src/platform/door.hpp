@@ -82,7 +82,7 @@ class Door : public StandardOutput {
       door.waiting_ = show;
       door.waitingKind_ = kind;
       door.waitingFrame_ = frame;
-      ++door.waits_;
+      if (kind != TickKind::Setup) ++door.displayTicks_;
       if (kind == TickKind::StartUp) ++door.startUpWaits_;
     }
     void await_resume() const noexcept {}
@@ -94,8 +94,11 @@ class Door : public StandardOutput {
   bool ShowWaiting() const { return static_cast<bool>(waiting_); }
   TickKind WaitingKind() const { return waitingKind_; }
   std::uint32_t WaitingFrame() const { return waitingFrame_; }
-  // The waits so far: the display ticks the show (and the setup) asked for.
-  std::uint64_t Waits() const { return waits_; }
+  // The run's display tick: the waits so far for the start-up and the
+  // frames (the setup's are its own), so the one being waited for or handed
+  // over. Start-up tick N is display tick N, show frame N display tick
+  // (start-up ticks) + N + 1.
+  std::uint64_t DisplayTicks() const { return displayTicks_; }
   // Those of the start-up alone: the number of the start-up tick.
   std::uint64_t StartUpWaits() const { return startUpWaits_; }
   // The tick has come: run the show to its next wait (or its end).
@@ -109,7 +112,7 @@ class Door : public StandardOutput {
   coro::coroutine_handle<> waiting_;
   TickKind waitingKind_ = TickKind::StartUp;
   std::uint32_t waitingFrame_ = 0;
-  std::uint64_t waits_ = 0;
+  std::uint64_t displayTicks_ = 0;
   std::uint64_t startUpWaits_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 
 namespace invtro::e2e {
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kNotice[] = "Attention! This InvTro will not work properly under MS-Windows\n";
-constexpr char kArtLine[] = "20 to 22 August 2027";
+const std::string kArtLine = ExitArtLine(BuiltContent());
 
 void WriteBytes(const fs::path& path, const std::vector<char>& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
@@ -93,9 +94,17 @@ TEST(BadInput, TitlePictureNeverStopsTheShow) {
          bytes[10] = static_cast<char>(0xDF);
          bytes[11] = 1;
          std::fill(bytes.begin() + 4, bytes.begin() + 8, 0);
+         bytes[0] = 0x0A;  // the PCX mark
          WriteBytes(p, bytes);
        },
        "640x480, not 320x200; shown as it is"},
+      {"a PNG picture under the name",
+       [](const fs::path& p) {
+         std::vector<char> png = RandomBytes(3000, 7);
+         std::copy_n("\x89PNG\r\n\x1a\n", 8, png.begin());
+         WriteBytes(p, png);
+       },
+       "a PNG picture, not a PCX one; shown as it is"},
       {"a directory", [](const fs::path& p) { fs::create_directories(p); },
        "is a directory; the title stays black"},
       {"unreadable", [](const fs::path& p) { MakeUnreadable(p); },
@@ -104,7 +113,7 @@ TEST(BadInput, TitlePictureNeverStopsTheShow) {
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir("title");
+    TempFolder dir("title");
     c.make(dir.path() / "vesk!low.pcx");
     const ProgramResult run =
         RunInvtro(dir.path(), {"OFF", "--headless", "--frames", "80", "--keys", "10:Down"});
@@ -150,7 +159,7 @@ TEST(BadInput, ModuleFailuresEndWithTheKitsMessage) {
   };
   for (const ModuleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir("module");
+    TempFolder dir("module");
     c.make(dir.path() / "WUXINV.S3M");
     const ProgramResult run = RunInvtro(dir.path(), {"--headless", "--frames", "10"});
     EXPECT_EQ(run.exitCode, 0);
@@ -170,8 +179,8 @@ TEST(BadInput, SignalsInEveryPhaseEndThroughTheNormalShutdown) {
                              Phase{"slide", 915 + 150}, Phase{"page", 915 + 260}}) {
     for (const char* signal : {"INT", "TERM"}) {
       SCOPED_TRACE(std::string(phase.name) + " " + signal);
-      TempDir dir("signal");
-      dir.AddAssets();
+      TempFolder dir("signal");
+      AddAssets(dir.path());
       const ProgramResult run = RunInvtro(
           dir.path(), {"--headless", "--frames", "600", "--keys", "70:Enter", "--shot",
                        "599:late.png", "--signal-at", std::to_string(phase.tick) + ":" + signal});
@@ -193,8 +202,8 @@ TEST(BadInput, WindowHostEndsOnOutsideSignalsAndPlaysOnWithoutSound) {
   };
   for (const Case& c : {Case{"dummy", SIGTERM}, Case{"dummy", SIGINT}, Case{"no-such", SIGTERM}}) {
     SCOPED_TRACE(c.audioDriver);
-    TempDir dir("window");
-    dir.AddAssets();
+    TempFolder dir("window");
+    AddAssets(dir.path());
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
     const ProgramResult run = RunInvtro(dir.path(), {}, c.signal, 1500);

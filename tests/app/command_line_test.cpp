@@ -3,13 +3,56 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manual page (its source, before the party's words go in) and README.md describe the options
+// the table has, no fewer and (in the manual page's list) no more. Tests run from tests/.
+TEST(CommandLine, TheManualPageAndTheReadmeNameEveryOption) {
+  const std::vector<std::string_view> names = CommandLineOptionNames();
+  ASSERT_FALSE(names.empty());
+
+  // The manual page: one item (.TP, then .B/.BI/.BR and the name) an option.
+  std::string manual = ReadText("../dist/invtro.6.in");
+  ASSERT_FALSE(manual.empty());
+  manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
+  std::set<std::string> items;
+  const std::regex item(R"(\.TP\n\.B[IR]? (--[a-z-]+))");
+  for (auto it = std::sregex_iterator(manual.begin(), manual.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    items.insert((*it)[1]);
+  }
+  EXPECT_EQ(items, std::set<std::string>(names.begin(), names.end()));
+
+  // README.md: each option somewhere in its text, as a whole word.
+  const std::string readme = ReadText("../README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const std::string_view name : names) {
+    const std::regex word("(^|[^a-z-])" + std::string(name) + "($|[^a-z-])");
+    EXPECT_TRUE(std::regex_search(readme, word)) << name << " is not in README.md";
+  }
+}
+#ifdef _WIN32
+#define SIGNAL_NAMES "INT or TERM"
+#else
+#define SIGNAL_NAMES "INT, TERM, HUP, QUIT or PIPE"
+#endif
 
 TEST(CommandLine, KeywordIsTheFirstPlainArgumentAndOptionsTakeValues) {
   std::string error;
@@ -117,6 +160,12 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
       {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
       {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
+      // Display ticks count from 1: a signal at tick 0 would never come.
+      {{"--signal-at", "0:INT"},
+       "--signal-at takes T:" SIGNAL_NAMES ", T from 1 to 4294967295, not '0:INT'"},
+      {{"--watch"}, "--watch needs --content DIR"},
+      {{"--check", "OFF"}, "--check needs --content DIR"},
+      {{"--content", ""}, "--content takes a folder, not ''"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -134,6 +183,19 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
 }
 
 TEST(CommandLine, AKeywordOtherThanOffOrSetupIsAWarning) {
+  const std::string ignored = "' is ignored: only the first word ('OFF') counts";
+  // Only the first word counts; every later one is said to be ignored.
+  for (const auto& [args, warnings] :
+       std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+           {{"OFF", "SETUP"}, {"'SETUP" + ignored}},
+           {{"OFF", "--frames", "5", "x", "y"}, {"'x" + ignored, "'y" + ignored}},
+       }) {
+    std::string error;
+    const auto line = ParseCommandLine(args, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_EQ(line->keyword, "OFF");
+    EXPECT_EQ(line->warnings, warnings) << args.back();
+  }
   for (const auto& [keyword, warned] : std::vector<std::pair<std::string, bool>>{
            {"OFF", false}, {"SETUP", false}, {"off", true}, {"Setup", true}, {"LOUD", true}}) {
     std::string error;
@@ -174,7 +236,7 @@ TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused) {
     std::string error;
     const auto line = ParseCommandLine(c.args, error);
     ASSERT_TRUE(line) << error;
-    EXPECT_EQ(CheckOutputFiles(*line, folder.path()), c.refused) << c.args.front();
+    EXPECT_EQ(CheckOutputFiles(*line, {folder.path()}), c.refused) << c.args.front();
   }
   // The title picture found in another case is as much an input.
   const fs::path picture = folder.path() / "VESK!LOW.PCX";
@@ -182,7 +244,7 @@ TEST(CommandLine, OutputsThatNameAnInputOrEachOtherAreRefused) {
   std::string error;
   const auto line = ParseCommandLine({"--shot", "1:sub/title.png"}, error);
   ASSERT_TRUE(line) << error;
-  EXPECT_EQ(CheckOutputFiles(*line, folder.path()),
+  EXPECT_EQ(CheckOutputFiles(*line, {folder.path()}),
             "--shot 1:sub/title.png would overwrite the title picture VESK!LOW.PCX, which the "
             "show reads");
 }
@@ -192,6 +254,23 @@ TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option :
        {"--help", "--version", "--headless", "--frames", "--keys", "--shot", "--wav"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  // Under 80 columns, the everyday options before those for tests.
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
+  const std::size_t tests = help.find("\nFor tests:\n");
+  ASSERT_NE(tests, std::string::npos);
+  EXPECT_LT(help.find("  --fullscreen"), tests);
+  EXPECT_LT(help.find("  --record "), tests);
+  EXPECT_GT(help.find("  --headless"), tests);
+  EXPECT_GT(help.find("  --keys"), tests);
+  // The short forms, Windows' too, ask for it.
+  for (const char* ask : {"-h", "/?"}) {
+    std::string error;
+    const auto line = ParseCommandLine({ask}, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->help) << ask;
+    EXPECT_FALSE(line->keyword) << ask;
   }
 }
 

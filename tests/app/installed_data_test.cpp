@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "run_program.hpp"
@@ -35,8 +36,8 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   // pictures and sound kept, from a folder holding the shipped files.
   const std::vector<std::string> args = {"--frames", "10",         "--shot-tick", "400:title.png",
                                          "--shot",   "9:menu.png", "--wav",       "music.wav"};
-  const TempDir reference("installed_reference");
-  reference.AddAssets();
+  const TempFolder reference("installed_reference");
+  AddAssets(reference.path());
   ASSERT_EQ(RunInvtro(reference.path(), args).exitCode, 0);
   const std::string title = Slurp(reference.path() / "title.png");
   const std::string music = Slurp(reference.path() / "music.wav");
@@ -44,7 +45,7 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   ASSERT_FALSE(music.empty());
 
   // The program as installed: <prefix>/bin/invtro, <prefix>/share/invtro.
-  const TempDir prefix("installed_prefix");
+  const TempFolder prefix("installed_prefix");
   fs::create_directories(prefix.path() / "bin");
   fs::create_directories(prefix.path() / "share" / "invtro");
   const fs::path program = prefix.path() / "bin" / "invtro";
@@ -66,7 +67,7 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const TempDir user("installed_user");
+    const TempFolder user("installed_user");
     if (c.here == Here::OtherTitle) WriteOtherTitle(user.path() / "vesk!low.pcx");
     if (c.here == Here::BrokenModule)
       std::ofstream(user.path() / "WUXINV.S3M", std::ios::binary) << std::string(3000, 'x');
@@ -83,6 +84,24 @@ TEST(InstalledData, FoundBesideTheProgramUnlessTheCurrentFolderHasItsOwn) {
     const std::string sound = Slurp(user.path() / "music.wav");
     EXPECT_EQ(sound.size(), music.size());
     EXPECT_NE(sound.find_first_not_of('\0', 44), std::string::npos);
+  }
+
+  // An output over an installed file the run reads is refused, from any
+  // folder and by any name; the file stays as it was.
+  const fs::path share = prefix.path() / "share" / "invtro";
+  const TempFolder user("installed_outputs");
+  for (const auto& [output, what, name] :
+       {std::tuple{share / "WUXINV.S3M", "the module", "WUXINV.S3M"},
+        std::tuple{share / "vesk!low.pcx", "the title picture", "vesk!low.pcx"},
+        std::tuple{prefix.path() / "bin" / ".." / "share" / "invtro" / "WUXINV.S3M", "the module",
+                   "WUXINV.S3M"}}) {
+    SCOPED_TRACE(output.string());
+    const ProgramResult run =
+        RunInvtroAt(program, user.path(), {"--frames", "10", "--wav", output});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "invtro: --wav " + output.string() + " would overwrite " + what + " " +
+                           name + ", which the show reads\n");
+    EXPECT_EQ(Slurp(output), Slurp(fs::path(INVTRO_ASSETS) / name));
   }
 }
 

@@ -19,21 +19,10 @@ namespace invtro::e2e {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir(const std::string& name)
-    : path_(fs::temp_directory_path() / ("invtro_e2e_" + name + "_" + std::to_string(::getpid()))) {
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void TempDir::AddAssets() const {
+void AddAssets(const fs::path& folder) {
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     const fs::path from = fs::path(INVTRO_ASSETS) / file;
-    if (fs::exists(from)) fs::copy_file(from, path_ / file, fs::copy_options::overwrite_existing);
+    if (fs::exists(from)) fs::copy_file(from, folder / file, fs::copy_options::overwrite_existing);
   }
 }
 
@@ -56,26 +45,38 @@ ProgramResult RunBinary(const fs::path& program, const fs::path& directory,
     if (pipe(gonePipe) != 0) throw std::runtime_error("no pipe");
     close(gonePipe[0]);
   }
+  const fs::path gone = directory / "gone";
+  if (setup.currentFolderDeleted) fs::create_directory(gone);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(127);
+    if (setup.currentFolderDeleted && (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0)) {
+      _exit(127);
+    }
     // Keep the user's own sound settings out of the tests.
     setenv("XDG_CONFIG_HOME", (directory / ".config").c_str(), 1);
     for (const auto& [resource, limit] : {std::pair{RLIMIT_FSIZE, setup.fileSizeLimit},
-                                          std::pair{RLIMIT_AS, setup.addressSpaceLimit}}) {
+                                          std::pair{RLIMIT_AS, setup.addressSpaceLimit},
+                                          std::pair{RLIMIT_NOFILE, setup.descriptorLimit}}) {
       const rlimit bound{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       if (limit != 0 && setrlimit(resource, &bound) != 0) _exit(126);
     }
     // A shell's default: SIGPIPE kills unless the program itself says otherwise.
     ::signal(SIGPIPE, SIG_DFL);
+    const fs::path outTo = setup.stdoutPath == nullptr ? outPath : fs::path(setup.stdoutPath);
     const int out = setup.stdoutReaderGone
                         ? gonePipe[1]
-                        : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                        : open(outTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     dup2(out, 1);
     dup2(err, 2);
     dup2(in, 0);
+    // Only the three standard descriptors go on, so that a descriptor limit
+    // counts the program's own files.
+    for (const int fd : {out, err, in}) {
+      if (fd > 2) close(fd);
+    }
     std::vector<char*> argv;
     std::string binary = program.string();
     argv.push_back(binary.data());
@@ -94,7 +95,7 @@ ProgramResult RunBinary(const fs::path& program, const fs::path& directory,
   waitpid(pid, &status, 0);
   ProgramResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!setup.stdoutReaderGone) result.out = Slurp(outPath);
+  if (!setup.stdoutReaderGone && setup.stdoutPath == nullptr) result.out = Slurp(outPath);
   result.err = Slurp(errPath);
   return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/virtual_pc.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro::e2e {
 
@@ -17,26 +18,21 @@ struct ProgramResult {
   std::string err;  // standard error
 };
 
-// A fresh folder for one test, removed when it goes.
-class TempDir {
- public:
-  explicit TempDir(const std::string& name);
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-  // Copies the shipped title picture and module in.
-  void AddAssets() const;
+// Copies the shipped title picture and module into `folder` (a test's
+// TempFolder).
+void AddAssets(const std::filesystem::path& folder);
 
- private:
-  std::filesystem::path path_;
-};
-
-// What the run's surroundings hold back: limits as `ulimit -f` and
-// `ulimit -v` set them (0: none), and standard output a pipe whose reader has
-// already gone.
+// What the run's surroundings hold back: limits as `ulimit -f`, `ulimit -v`
+// and `ulimit -n` set them (0: none), standard output a pipe whose reader
+// has already gone or another file (such as /dev/full), and a current
+// folder deleted under the program (a fresh one inside the test's folder).
 struct RunSetup {
   std::uint64_t fileSizeLimit = 0;      // bytes
   std::uint64_t addressSpaceLimit = 0;  // bytes
+  std::uint64_t descriptorLimit = 0;
   bool stdoutReaderGone = false;
+  const char* stdoutPath = nullptr;  // none: the folder's .stdout
+  bool currentFolderDeleted = false;
 };
 
 // Runs invtro with `args` in `directory`; with `signalAfterMs` > 0 sends

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

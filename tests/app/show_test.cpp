@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "goldens.hpp"
 #include "run_program.hpp"
 
 namespace invtro::e2e {
@@ -27,12 +28,13 @@ std::string Tap(std::uint32_t frame, const char* key) {
   return std::to_string(frame) + ":" + key + ",";
 }
 
-constexpr char kArtLine[] = "20 to 22 August 2027";
+// The exit screen reached: a line of it on standard output.
+const std::string kArtLine = ExitArtLine(BuiltContent());
 
 // Every page in turn, then EXIT: Enter opens, Esc goes back, Down moves on.
 TEST(Show, VisitsEveryPageAndEndsThroughExit) {
-  TempDir dir("tour");
-  dir.AddAssets();
+  TempFolder dir("tour");
+  AddAssets(dir.path());
   std::string keys;
   std::vector<std::string> args = {"--headless", "--frames", "6000"};
   for (std::uint32_t p = 1; p <= 9; ++p) {
@@ -65,17 +67,20 @@ TEST(Show, VisitsEveryPageAndEndsThroughExit) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     for (std::size_t j = i + 1; j < pages.size(); ++j) EXPECT_NE(pages[i], pages[j]);
   }
-  // Golden pictures (hashes of indices and palette); a change here is a
-  // change to what the show draws.
-  EXPECT_EQ(PictureHash(menu), 4615103050224533676u) << "menu";
-  EXPECT_EQ(pages[0], 1857165863189975632u) << "page 1";
-  EXPECT_EQ(pages[8], 4732381053261909400u) << "page 9";
+  // Golden pictures (hashes of indices and palette) of the build's
+  // content; a change here is a change to what the show draws.
+  ExpectGolden(BuiltContent(), "menu-frame-65", PictureHash(menu));
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    ExpectGolden(BuiltContent(),
+                 "page" + std::to_string(p + 1) + "-frame-" + std::to_string(70 + 300 * p + 160),
+                 pages[p]);
+  }
 }
 
 // Esc while sliding to a page, Backspace while sliding to the next, then
 // EXIT through Esc and Enter.
 TEST(Show, EscAndBackspaceMidSlide) {
-  TempDir dir("midslide");
+  TempFolder dir("midslide");
   const std::string keys = Tap(70, "Enter") + Tap(150, "Esc") + Tap(400, "Down") +
                            Tap(420, "Enter") + Tap(500, "Backspace") + Tap(800, "Esc") +
                            Tap(900, "Enter");
@@ -86,14 +91,14 @@ TEST(Show, EscAndBackspaceMidSlide) {
   EXPECT_NE(run.out.find(kArtLine), std::string::npos);
   const Picture menu = ReadPng(dir.path() / "menu.png");
   EXPECT_EQ(BarTop(menu), 51);  // entry 2: the page never opened
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "reversing.png")), 9895242263685934528u)
-      << "reversing";
+  ExpectGolden(BuiltContent(), "reversing-frame-160",
+               PictureHash(ReadPng(dir.path() / "reversing.png")));
 }
 
 // Held keys: the keypad's Down moves once however long it is held; the
 // cursor block's Down moves again with every repeat that finds the bar at rest.
 TEST(Show, HeldKeys) {
-  TempDir dir("held");
+  TempFolder dir("held");
   const ProgramResult run = RunInvtro(
       dir.path(), {"OFF", "--headless", "--frames", "700", "--keys", "100-300:KP_Down,400-450:Down",
                    "--shot", "350:keypad.png", "--shot", "699:cursor.png"});
@@ -107,8 +112,8 @@ TEST(Show, HeldKeys) {
 // they always were, then one a show frame, then the exit screen at every
 // tick after the show ended, as the text screen's 720x400 picture.
 TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
-  TempDir dir("ticks");
-  dir.AddAssets();
+  TempFolder dir("ticks");
+  AddAssets(dir.path());
   const ProgramResult run = RunInvtro(
       dir.path(), {"OFF", "--headless", "--frames", "20", "--shot", "5:frame5.png", "--shot-tick",
                    "400:t400.png", "--shot-tick", "914:t914.png", "--shot-tick", "920:t920.png",
@@ -116,8 +121,8 @@ TEST(Show, ShotTicksCountEveryDisplayTickOfTheRun) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   // The title's hold and the pause's last tick, golden from before ticks
   // went past the start-up.
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
-  EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t914.png")), 14386680536106351484u);
+  ExpectGolden(BuiltContent(), "title-tick-400", PictureHash(ReadPng(dir.path() / "t400.png")));
+  ExpectGolden(BuiltContent(), "pause-tick-914", PictureHash(ReadPng(dir.path() / "t914.png")));
   EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t920.png")),
             PictureHash(ReadPng(dir.path() / "frame5.png")));
   // Frame 19 is tick 934, the last; 935 and any later one are the exit screen.
@@ -159,13 +164,13 @@ TEST(Show, SetupOnTheTextScreenDrivenByKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    TempDir dir("textsetup");
-    dir.AddAssets();
+    TempFolder dir("textsetup");
+    AddAssets(dir.path());
     const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--setup-keys", c.keys, "--frames",
                                                      "5", "--shot-tick", "400:t400.png"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(PictureHash(ReadPng(dir.path() / "t400.png")), 13104855794646394983u);
+    ExpectGolden(BuiltContent(), "title-tick-400", PictureHash(ReadPng(dir.path() / "t400.png")));
     EXPECT_NE(run.out.find(kArtLine), std::string::npos);
     const std::filesystem::path file = dir.path() / ".config" / "invtro" / "sound.conf";
     ASSERT_EQ(std::filesystem::exists(file), c.saved);
@@ -194,7 +199,7 @@ TEST(Show, ExitScreenChoiceDecidesTheTextOnAPipe) {
                         {{"--exit-screen", "window"}, true},
                         {{"--exit-screen", "none"}, false}};
   for (const Case& c : cases) {
-    TempDir dir("exitchoice");
+    TempFolder dir("exitchoice");
     std::vector<std::string> args = {"OFF", "--headless", "--frames", "2"};
     args.insert(args.end(), c.choice.begin(), c.choice.end());
     const ProgramResult run = RunInvtro(dir.path(), args);
@@ -206,8 +211,8 @@ TEST(Show, ExitScreenChoiceDecidesTheTextOnAPipe) {
 
 // SETUP without a terminal says so in one line and the show runs as usual.
 TEST(Show, SetupWithoutATerminal) {
-  TempDir dir("setup");
-  dir.AddAssets();
+  TempFolder dir("setup");
+  AddAssets(dir.path());
   const ProgramResult run = RunInvtro(dir.path(), {"SETUP", "--headless", "--frames", "5"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -219,8 +224,8 @@ TEST(Show, SetupWithoutATerminal) {
 TEST(Show, TheMusicIsTheSameOnEveryRun) {
   std::vector<std::string> wavs;
   for (const char* name : {"music1", "music2"}) {
-    TempDir dir(name);
-    dir.AddAssets();
+    TempFolder dir(name);
+    AddAssets(dir.path());
     const ProgramResult run =
         RunInvtro(dir.path(), {"--headless", "--frames", "200", "--wav", "music.wav"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,7 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ShippedPicture() {
-  std::ifstream in("../assets/vesk!low.pcx", std::ios::binary);
+  std::ifstream in("../content/vesk!low.pcx", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -24,7 +25,7 @@ void Put16(Bytes& file, std::size_t at, int v) {
 
 TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
   const Bytes shipped = ShippedPicture();
-  ASSERT_GT(shipped.size(), 896u) << "run from tests/ with the picture in ../assets";
+  ASSERT_GT(shipped.size(), 896u) << "run from tests/ with the picture in ../content";
   auto changed = [&shipped](const std::function<void(Bytes&)>& change) {
     Bytes file = shipped;
     change(file);
@@ -46,7 +47,17 @@ TEST(TitleCheckTest, WarnsAboutWhatTheShowCannotShowAsMeant) {
          Put16(f, 8, 329);
        }),
        std::nullopt},
-      {changed([](Bytes& f) { Put16(f, 4, 400); }), "t.pcx: -80x200, not 320x200; shown as it is"},
+      {changed([](Bytes& f) { Put16(f, 4, 400); }),
+       "t.pcx: its picture window (400,0 to 319,199) is empty, not 320x200; shown as it is"},
+      // Another kind of picture under the name is named for what it is, at any size.
+      {changed([](Bytes& f) { std::copy_n("\x89PNG\r\n\x1a\n", 8, f.begin()); }),
+       "t.pcx: a PNG picture, not a PCX one; shown as it is"},
+      {Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13},
+       "t.pcx: a PNG picture, not a PCX one; shown as it is"},
+      {changed([](Bytes& f) { std::copy_n("GIF89a", 6, f.begin()); }),
+       "t.pcx: a GIF picture, not a PCX one; shown as it is"},
+      {changed([](Bytes& f) { f[0] = 0x7F; }),
+       "t.pcx: not a PCX picture (it starts with 7Fh, not 0Ah); shown as it is"},
       {changed([](Bytes& f) { f[3] = 1; }),
        "t.pcx: 1 bit in 1 plane, not 8 bits in one; shown as it is"},
       {changed([](Bytes& f) { f[65] = 3; }),

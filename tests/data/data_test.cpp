@@ -1,4 +1,6 @@
-// The blocks the build compiled from src/data, checked as the show reads them.
+// The blocks the build compiled from src/data and its content folder,
+// checked as the show reads them; they hold for any folder the checker
+// takes (the shipped words are held by the golden runs, tests/app).
 #include "data/data.hpp"
 
 #include <gtest/gtest.h>
@@ -40,11 +42,10 @@ TEST(PageTextBlock, Is138LinesEndedByCrLf) {
 TEST(PageTextBlock, HeadingsAtTheStartOfEveryPageAndEmptyRowsAfter) {
   auto grid = std::make_unique<PageGrid>();
   ParsePageText(*grid, data::PageTextBlock());
-  const char* headings[] = {"1.Time and Place",       "2.In General", "3.How to take part",
-                            "4. Main Rules",          "5. Compos",    "6. Prizes",
-                            "7. Contact Information", "8. Credits",   "9. Greets"};
-  for (int page = 0; page < 9; ++page) {
-    EXPECT_EQ(GetPageLine(*grid, static_cast<std::uint8_t>(page * 15 + 1)), headings[page]);
+  for (int page = 1; page <= 9; ++page) {
+    const std::string number = std::to_string(page) + ".";
+    const ShortString heading = GetPageLine(*grid, static_cast<std::uint8_t>((page - 1) * 15 + 1));
+    EXPECT_EQ(heading.View().substr(0, number.size()), number) << "page " << page;
   }
   for (int row = 136; row <= 150; ++row) {
     EXPECT_EQ(GetPageLine(*grid, static_cast<std::uint8_t>(row)), "") << "row " << row;
@@ -56,25 +57,26 @@ TEST(PageTextBlock, HeadingsAtTheStartOfEveryPageAndEmptyRowsAfter) {
   }
 }
 
-TEST(ExitArtBlock, SeventeenLinesOf78CodePage437BytesAndCrLf) {
-  const auto& art = data::ExitArtBlock;
-  int graphics = 0;
-  for (std::size_t line = 0; line < 17; ++line) {
+TEST(ExitArtBlock, UpTo25LinesOf78CodePage437BytesAndCrLf) {
+  const auto art = data::ExitArtBlock();
+  ASSERT_EQ(art.size() % 80, 0u);
+  EXPECT_LE(art.size() / 80, 25u);
+  for (std::size_t line = 0; line < art.size() / 80; ++line) {
     const std::size_t start = line * 80;
-    EXPECT_EQ(art[start], ' ') << "line " << line;
-    EXPECT_EQ(art[start + 1], ' ') << "line " << line;
     EXPECT_EQ(art[start + 78], 13) << "line " << line;
     EXPECT_EQ(art[start + 79], 10) << "line " << line;
     for (std::size_t column = 0; column < 78; ++column) {
-      const std::uint8_t byte = art[start + column];
-      EXPECT_GE(byte, 32) << "line " << line << " column " << column << " would show blank";
-      if (byte >= 0xB0 && byte <= 0xDF) ++graphics;
+      EXPECT_GE(art[start + column], 32)
+          << "line " << line << " column " << column << " would show blank";
     }
   }
-  // The art is drawn in the line and block graphics of code page 437, not
-  // left in UTF-8 (whose lead bytes 0xE2 would be Greek letters here).
-  EXPECT_GT(graphics, 100);
-  EXPECT_EQ(std::count(art.begin(), art.end(), std::uint8_t{0xE2}), 0);
+}
+
+TEST(MenuTitles, TenThatFitTheBar) {
+  for (const std::string_view title : data::MenuTitles()) {
+    EXPECT_FALSE(title.empty());
+    EXPECT_LE(title.size(), 14u) << title;
+  }
 }
 
 TEST(ProgramGlyphs, KeepToTheBoldFacesGrid) {

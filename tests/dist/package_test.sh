@@ -6,7 +6,7 @@
 # makes the .deb from BUILD_DIR (a Release build) unless DEB names one,
 # unpacks it into a temporary root (dpkg -x), runs the installed program
 # headless from a folder without the data files, and holds its pictures
-# against the build's own program run from assets/; a run with music must
+# against the build's own program run from its content folder; a run with music must
 # find the installed module. Then the installed desktop entry, metainfo and
 # manual page must validate, and lintian must report no errors.
 set -euo pipefail
@@ -15,6 +15,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: package_test.sh BUILD_DIR [DEB]}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The party's facts and names, as the build made them from its content.
+# shellcheck source=/dev/null
+. "$build/party.env"
 passed=0
 failed=0
 check() {  # check NAME COMMAND...: one result line
@@ -42,7 +45,7 @@ usr=$work/root/usr
 # Everything the package is for, where a desktop looks for it.
 expected=(bin/invtro "share/invtro/vesk!low.pcx" share/invtro/WUXINV.S3M
           share/man/man6/invtro.6.gz share/applications/invtro.desktop
-          share/metainfo/party.lumenfall.invtro.metainfo.xml
+          share/metainfo/$PARTY_ID.metainfo.xml
           share/doc/invtro/copyright share/doc/invtro/changelog.gz
           share/doc/invtro/THIRD-PARTY.md share/doc/invtro/text_font.LICENSE)
 for size in 16 22 24 32 48 64 128 256; do
@@ -54,7 +57,7 @@ check "the package holds every installed file" missing
 # The installed program, from a folder of the user's without the data files,
 # against the build's program run where the files are.
 mkdir -p "$work/user" "$work/reference"
-(cd "$root/assets" && "$build/invtro" --headless OFF --frames 10 \
+(cd "$PARTY_CONTENT" && "$build/invtro" --headless OFF --frames 10 \
    --shot "9:$work/reference/menu.png" --shot-tick "400:$work/reference/title.png" >/dev/null)
 (cd "$work/user" && "$usr/bin/invtro" --headless OFF --frames 10 --shot 9:menu.png \
    --shot-tick 400:title.png >/dev/null)
@@ -62,7 +65,7 @@ check "installed: the same menu frame as the build" cmp "$work/user/menu.png" "$
 check "installed: the same title picture as the build" cmp "$work/user/title.png" \
   "$work/reference/title.png"
 with_music() {
-  (cd "$root/assets" && "$build/invtro" --frames 10 --wav "$work/reference/music.wav" >/dev/null)
+  (cd "$PARTY_CONTENT" && "$build/invtro" --frames 10 --wav "$work/reference/music.wav" >/dev/null)
   (cd "$work/user" && "$usr/bin/invtro" --frames 10 --wav music.wav >"$work/user/out.txt")
   if grep -a "MIDAS Error" "$work/user/out.txt"; then return 1; fi
   # The mixer dithers: the same length, not the same bytes.
@@ -81,7 +84,7 @@ same_version() {
     [program]=$("$usr/bin/invtro" --version | sed -n '1s/^invtro //p')
     [manual]=$(zcat "$usr/share/man/man6/invtro.6.gz" | sed -n 's/^\.TH .*"invtro \([^"]*\)".*/\1/p')
     [metainfo]=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
-                   "$usr/share/metainfo/party.lumenfall.invtro.metainfo.xml" | head -n 1)
+                   "$usr/share/metainfo/$PARTY_ID.metainfo.xml" | head -n 1)
     [changelog]=$(zcat "$usr/share/doc/invtro/changelog.gz" | sed -n '1s/^invtro (\(.*\)).*/\1/p')
   )
   local ok=0
@@ -93,7 +96,7 @@ same_version() {
 check "one version everywhere" same_version
 check "desktop-file-validate" desktop-file-validate "$usr/share/applications/invtro.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net \
-  "$usr/share/metainfo/party.lumenfall.invtro.metainfo.xml"
+  "$usr/share/metainfo/$PARTY_ID.metainfo.xml"
 man_warnings() {
   local warnings
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \

@@ -80,6 +80,8 @@ struct DriverRun {
     door.RunToEnd(task, [this](TickKind kind, std::uint32_t frame) {
       EXPECT_TRUE(pc->KeyboardIrqMasked());
       EXPECT_EQ(pc->videoMode, VideoMode::Graphics);
+      // The run's display tick: the start-up's, then one a frame.
+      EXPECT_EQ(door.DisplayTicks(), static_cast<std::uint64_t>(ticks) + framesBegun + 1);
       if (kind == TickKind::StartUp) {
         ++ticks;
         return;
@@ -184,8 +186,10 @@ TEST(Driver, AKitFailureEndsTheRunWhereItHappens) {
 TEST(ExitArt, CellsShiftedByOneAndControlBytesSkipped) {
   DriverRun run("OFF");
   const auto& text = run.pc->textScreen.bytes;
-  const auto& art = data::ExitArtBlock;
-  for (int r = 0; r < 17; ++r) {
+  const auto art = data::ExitArtBlock();
+  const int rows = static_cast<int>(art.size() / 80);  // the content's, up to 25
+  ASSERT_GT(rows, 0);
+  for (int r = 0; r < rows; ++r) {
     EXPECT_EQ(text[static_cast<std::size_t>(r * 160)], ' ') << "column 0, row " << r;
     EXPECT_EQ(text[static_cast<std::size_t>(r * 160 + 79 * 2)], ' ') << "column 79, row " << r;
     for (int c = 1; c <= 78; ++c) {

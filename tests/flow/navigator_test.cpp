@@ -4,8 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "data/data.hpp"
 #include "platform/virtual_pc.hpp"
+#include "text/page_text.hpp"
 
 namespace invtro {
 namespace {
@@ -239,6 +243,55 @@ TEST(Navigator, UpAndDownOnlyWhileTheBarRests) {
   nav.state.keyCode = kScanUp;
   nav.Update();
   EXPECT_EQ(nav.state.selectedItem, 10);  // Up on entry 1 wraps to 10
+}
+
+// The words follow what is drawn: the menu or the page once it rests in
+// place and is fully faded in, and nothing on the way.
+TEST(Navigator, WordsShownAtRestOnly) {
+  // Page 1 is rows 1..15; page 2 starts at row 16 with its heading.
+  std::string block;
+  for (int row = 1; row <= 15; ++row) block += "\r\n";
+  block += "   PAGE TWO   \r\n\r\n  a line  \r\n";
+  PageGrid pages;
+  ParsePageText(pages,
+                std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
+  const std::vector<std::string> menu = {
+      "MAIN MENU", "WHERE?!?",       "IN GENERAL",     "TAKE PART!", "GENERAL RULES", "COMPOS",
+      "PRIZES!",   "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",  "EXIT"};
+  struct Case {
+    const char* what;
+    NavigatorState state;
+    std::vector<std::string> lines;
+    std::size_t selected;
+  };
+  const auto at = [](Mode mode, std::uint8_t item, std::uint8_t slide, std::uint8_t fade,
+                     std::uint8_t leaving = 0) {
+    NavigatorState state;
+    state.mode = mode;
+    state.selectedItem = item;
+    state.slide = slide;
+    state.fadeLevel = fade;
+    state.leaving = leaving;
+    return state;
+  };
+  const std::vector<Case> cases = {
+      {"menu at rest", at(Mode::Menu, 3, kSlideMenu, kFadeFull), menu, 3},
+      {"menu, last entry", at(Mode::Menu, 10, kSlideMenu, kFadeFull), menu, 10},
+      {"menu fading in", at(Mode::Menu, 3, kSlideMenu, kFadeFull - 1), {}, 0},
+      {"menu fading out", at(Mode::Menu, 3, kSlideMenu, kFadeFull, 1), {}, 0},
+      {"menu sliding", at(Mode::Menu, 3, 100, kFadeFull), {}, 0},
+      {"page at rest", at(Mode::Page, 2, kSlidePage, kFadeFull), {"PAGE TWO", "a line"}, 0},
+      {"empty page", at(Mode::Page, 5, kSlidePage, kFadeFull), {}, 0},
+      {"page sliding", at(Mode::Page, 2, 78, kFadeFull), {}, 0},
+      {"page mode, menu's place", at(Mode::Page, 2, kSlideMenu, kFadeFull), {}, 0},
+  };
+  for (const Case& c : cases) {
+    const ShownWords words = WordsShown(c.state, pages, data::MenuTitles());
+    std::vector<std::string> lines;
+    for (std::size_t n = 0; n < words.count; ++n) lines.emplace_back(words.lines[n].View());
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(words.selected, c.selected) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const invtro::S3mCheckResult result = invtro::CheckS3mStructure(std::span(data, size));

@@ -5,34 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/counting_malloc.hpp"
 #include "kit/s3m/s3m_module.hpp"
 #include "kit/s3m/s3m_player.hpp"
 
-namespace {
-
-int live = 0;
-
-void* Allocate(void*, std::uint32_t bytes) {
-  ++live;
-  return std::malloc(bytes);
-}
-
-void Release(void*, void* block) {
-  --live;
-  std::free(block);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace invtro::s3m;
-  Allocator allocator;
-  allocator.allocate = Allocate;
-  allocator.release = Release;
+  static invtro::fuzz::CountingMalloc blocks;
+  const Allocator allocator = blocks.Get();
   static Module module;
   const LoadResult result = LoadModule(data, static_cast<std::uint32_t>(size), allocator, module);
   if (!result.ok()) {
-    if (result.reason[0] == 0 || live != 0) std::abort();
+    if (result.reason[0] == 0 || blocks.live() != 0) std::abort();
     return 0;
   }
   static Player player;
@@ -45,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 16; ++i) player.RenderMonoUnsigned8(bytes, 4096);
   for (int i = 0; i < 64; ++i) player.RenderMonoUnsigned8(bytes, 64);
   FreeModule(module);
-  if (live != 0) std::abort();
+  if (blocks.live() != 0) std::abort();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "generator_run.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -17,7 +18,7 @@ TEST(FontConverterTest, RegeneratesTheCommittedTextFont) {
   if (!std::filesystem::exists(kSourceFont)) {
     GTEST_SKIP() << kSourceFont << " is missing: install the Debian package xfonts-terminus";
   }
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto made = scratch.path() / "text_font.txt";
   const auto converter = testing::GeneratorPath("INVTRO_FONTCONV", "fontconv", "invtro_fontconv");
   ASSERT_EQ(testing::RunGenerator(converter, made), "");

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "generator_run.hpp"
+#include "iconmake/ico.hpp"
 #include "iconmake/icon.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -130,12 +132,12 @@ TEST(IconMake, AveragesTheMiddleSquareByArea) {
 }
 
 TEST(IconMake, WritesEveryThemeSizeFromTheShippedPicture) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto tool = testing::GeneratorPath("INVTRO_ICONMAKE", "iconmake", "invtro_iconmake");
   ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
   // (Built by appending: GCC 12 warns falsely on "literal" + string.)
   std::string command;
-  command.append("'").append(tool.string()).append("' '../assets/vesk!low.pcx' '");
+  command.append("'").append(tool.string()).append("' '../content/vesk!low.pcx' '");
   command.append(scratch.path().string()).append("' 16 32 256");
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const int size : {16, 32, 256}) {
@@ -161,6 +163,33 @@ TEST(IconMake, WritesEveryThemeSizeFromTheShippedPicture) {
       .append((scratch.path() / "short.pcx").string());
   bad.append("' '").append(scratch.path().string()).append("' 16 >/dev/null 2>&1");
   EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+// The .ico: a directory of its images (256 written as 0), each a 32-bit
+// bitmap from the bottom row up with its mask after it, where the directory
+// says.
+TEST(Iconmake, IcoHoldsEachSizeAsABitmap) {
+  RgbImage small{2, 2, {10, 20, 30, 0, 0, 0, 0, 0, 0, 40, 50, 60}};
+  RgbImage large{256, 256, std::vector<std::uint8_t>(256 * 256 * 3, 7)};
+  const std::vector<std::uint8_t> ico = iconmake::MakeIco({small, large});
+  const auto u16 = [&](std::size_t at) { return ico[at] | ico[at + 1] << 8; };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at) | u16(at + 2) << 16); };
+  EXPECT_EQ(u16(2), 1);  // an icon
+  ASSERT_EQ(u16(4), 2);
+  EXPECT_EQ(ico[6], 2);
+  EXPECT_EQ(ico[6 + 16], 0);  // 256
+  const std::uint32_t smallSize = 40 + 2 * 2 * 4 + 2 * 4;
+  EXPECT_EQ(u32(6 + 8), smallSize);
+  EXPECT_EQ(u32(6 + 12), 6u + 32u);
+  EXPECT_EQ(u32(6 + 16 + 8), 40u + 256u * 256u * 4u + 256u * 32u);
+  EXPECT_EQ(u32(6 + 16 + 12), 6u + 32u + smallSize);
+  EXPECT_EQ(ico.size(), u32(6 + 16 + 12) + u32(6 + 16 + 8));
+  const std::size_t bitmap = 38;
+  EXPECT_EQ(u32(bitmap + 8), 4u);  // the height counts the mask
+  EXPECT_EQ(u16(bitmap + 14), 32);
+  // The first pixel in the file is the bottom row's left one, BGRA.
+  EXPECT_EQ(std::vector<std::uint8_t>(ico.begin() + bitmap + 40, ico.begin() + bitmap + 48),
+            (std::vector<std::uint8_t>{0, 0, 0, 255, 60, 50, 40, 255}));
 }
 
 }  // namespace

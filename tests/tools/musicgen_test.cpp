@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "generator_run.hpp"
-#include "kit/s3m_check.hpp"
+#include "kit/s3m/s3m_check.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -19,11 +20,11 @@ std::filesystem::path MusicGenerator() {
 }
 
 std::vector<std::uint8_t> CommittedModule() {
-  return ReadBytes("../assets/WUXINV.S3M");
+  return ReadBytes("../content/WUXINV.S3M");
 }
 
 TEST(MusicGeneratorTest, RegeneratesTheCommittedModule) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto made = scratch.path() / "song.s3m";
   ASSERT_EQ(testing::RunGenerator(MusicGenerator(), made), "");
   EXPECT_TRUE(testing::SameBytes(ReadBytes(made), CommittedModule()));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "generator_run.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -21,7 +22,7 @@ std::filesystem::path TitleGenerator() {
 }
 
 std::vector<std::uint8_t> CommittedPicture() {
-  return ReadBytes("../assets/vesk!low.pcx");
+  return ReadBytes("../content/vesk!low.pcx");
 }
 
 int U16(const std::vector<std::uint8_t>& file, std::size_t at) {
@@ -29,7 +30,7 @@ int U16(const std::vector<std::uint8_t>& file, std::size_t at) {
 }
 
 TEST(TitleGeneratorTest, RegeneratesTheCommittedPicture) {
-  testing::ScratchFolder scratch;
+  TempFolder scratch("tools");
   const auto made = scratch.path() / "title.pcx";
   ASSERT_EQ(testing::RunGenerator(TitleGenerator(), made), "");
   EXPECT_TRUE(testing::SameBytes(ReadBytes(made), CommittedPicture()));

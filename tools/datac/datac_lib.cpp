@@ -1,7 +1,5 @@
 #include "datac/datac_lib.hpp"
 
-#include "platform/cp437.hpp"
-
 #include <cstdio>
 #include <optional>
 
@@ -194,194 +192,6 @@ Bytes CompileGlyphs(std::string_view text, std::string_view file, int firstCode,
   return glyphs;
 }
 
-const std::array<std::string_view, kPageCount> kPageHeadings = {
-    "1.Time and Place",       "2.In General", "3.How to take part",
-    "4. Main Rules",          "5. Compos",    "6. Prizes",
-    "7. Contact Information", "8. Credits",   "9. Greets"};
-
-Bytes CompilePages(std::string_view text, std::string_view file) {
-  const std::vector<Line> lines = SplitLines(text);
-  Bytes block;
-  for (const Line& line : lines) {
-    const int n = line.number;
-    if (n > kPageTextLines) {
-      throw DataError(file, n,
-                      "the file has " + std::to_string(lines.size()) + " lines; it must have " +
-                          std::to_string(kPageTextLines) + " (" + std::to_string(kPageCount) +
-                          " pages of " + std::to_string(kPageLines) + " lines, then " +
-                          std::to_string(kTrailingEmptyLines) + " empty lines)");
-    }
-    for (std::size_t column = 0; column < line.text.size(); ++column) {
-      const auto c = static_cast<unsigned char>(line.text[column]);
-      if (c < 32 || c > 125) {
-        std::string what = c == '\t' ? "a tab" : c >= 128 ? "a non-ASCII byte" : "character";
-        throw DataError(file, n,
-                        "column " + std::to_string(column + 1) + ": " + what + " (" + Hex(c, 2) +
-                            ") has no glyph; page text uses codes 32 to 125");
-      }
-    }
-    if (line.text.size() > kPageLineMaxChars) {
-      throw DataError(file, n,
-                      "line is " + std::to_string(line.text.size()) + " characters long; at most " +
-                          std::to_string(kPageLineMaxChars) + " fit on the screen");
-    }
-    if (n <= kPageCount * kPageLines && (n - 1) % kPageLines == 0) {
-      const int page = (n - 1) / kPageLines;
-      const std::string_view heading = kPageHeadings[static_cast<std::size_t>(page)];
-      if (line.text != heading) {
-        std::string problem = "page " + std::to_string(page + 1) + " must start with its heading " +
-                              Quoted(heading) + ", found " + Quoted(line.text);
-        if (page > 0) {
-          problem += "; does page " + std::to_string(page) + " (lines " +
-                     std::to_string(n - kPageLines) + " to " + std::to_string(n - 1) +
-                     ") have exactly " + std::to_string(kPageLines) + " lines?";
-        }
-        throw DataError(file, n, problem);
-      }
-    }
-    if (n > kPageCount * kPageLines && !line.text.empty()) {
-      throw DataError(file, n,
-                      "the " + std::to_string(kTrailingEmptyLines) +
-                          " lines after page 9 must be empty; does page 9 have more than " +
-                          std::to_string(kPageLines) + " lines?");
-    }
-    block.insert(block.end(), line.text.begin(), line.text.end());
-    block.push_back(13);
-    block.push_back(10);
-  }
-  if (lines.size() < static_cast<std::size_t>(kPageTextLines)) {
-    throw DataError(file, lines.empty() ? 0 : lines.back().number,
-                    "the file has " + std::to_string(lines.size()) + " lines; it must have " +
-                        std::to_string(kPageTextLines) + " (" + std::to_string(kPageCount) +
-                        " pages of " + std::to_string(kPageLines) + " lines, then " +
-                        std::to_string(kTrailingEmptyLines) +
-                        " empty lines; an editor may have dropped empty lines at the end)");
-  }
-  return block;
-}
-
-namespace {
-
-// Other spellings of the same glyphs that editors commonly produce.
-struct Alias {
-  char32_t codePoint;
-  std::uint8_t byte;
-};
-constexpr std::array<Alias, 5> kCp437Aliases = {{
-    {0x03B2, 0xE1},  // Greek beta for the sharp s
-    {0x03BC, 0xE6},  // Greek mu for the micro sign
-    {0x2126, 0xEA},  // ohm sign for omega
-    {0x2205, 0xED},  // empty set for phi
-    {0x2208, 0xEE},  // element of for epsilon
-}};
-
-// Decodes one UTF-8 character from the front of text; nullopt when the
-// bytes are not well-formed UTF-8.
-std::optional<char32_t> DecodeUtf8(std::string_view& text) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  int extra = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    text.remove_prefix(1);
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < static_cast<std::size_t>(extra) + 1) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  text.remove_prefix(static_cast<std::size_t>(extra) + 1);
-  return value;
-}
-
-std::string UnicodeName(char32_t codePoint) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(codePoint));
-  return buffer;
-}
-
-}  // namespace
-
-int Cp437FromUnicode(char32_t codePoint) {
-  if (codePoint == 0) return -1;
-  if (const auto byte = UnicodeToCp437(codePoint)) return *byte;
-  for (const Alias& alias : kCp437Aliases) {
-    if (alias.codePoint == codePoint) return alias.byte;
-  }
-  return -1;
-}
-
-Bytes CompileExitArt(std::string_view text, std::string_view file) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
-  const std::vector<Line> lines = SplitLines(text);
-  if (lines.size() != static_cast<std::size_t>(kExitArtLines)) {
-    const int where = lines.size() > static_cast<std::size_t>(kExitArtLines)
-                          ? kExitArtLines + 1
-                          : (lines.empty() ? 0 : lines.back().number);
-    throw DataError(file, where,
-                    "the art has " + std::to_string(lines.size()) + " lines; it must have " +
-                        std::to_string(kExitArtLines));
-  }
-  Bytes block;
-  block.reserve(kExitArtBytes);
-  for (const Line& line : lines) {
-    std::string_view rest = line.text;
-    int column = 0;
-    while (!rest.empty()) {
-      ++column;
-      const std::optional<char32_t> codePoint = DecodeUtf8(rest);
-      if (!codePoint) {
-        throw DataError(file, line.number,
-                        "column " + std::to_string(column) + ": the bytes are not valid UTF-8");
-      }
-      if (column > kExitArtColumns) continue;  // counted for the length message below
-      const int byte = Cp437FromUnicode(*codePoint);
-      const std::string where = "column " + std::to_string(column) + ": ";
-      if (byte < 0) {
-        throw DataError(file, line.number,
-                        where + UnicodeName(*codePoint) +
-                            " has no form in code page 437, the character set of the text "
-                            "screen");
-      }
-      if (byte < 32) {
-        throw DataError(file, line.number,
-                        where + UnicodeName(*codePoint) + " is code page 437 byte " +
-                            Hex(static_cast<unsigned>(byte), 2) +
-                            ", a control code that the exit screen leaves blank");
-      }
-      if (column <= 2 && byte != ' ') {
-        throw DataError(file, line.number,
-                        where + "the first two characters of every line must be spaces");
-      }
-      block.push_back(static_cast<std::uint8_t>(byte));
-    }
-    if (column != kExitArtColumns) {
-      throw DataError(file, line.number,
-                      "line has " + std::to_string(column) + " characters; every line must have " +
-                          std::to_string(kExitArtColumns));
-    }
-    block.push_back(13);
-    block.push_back(10);
-  }
-  return block;
-}
-
 namespace {
 
 void AppendArray(std::string& out, std::string_view declaration, const Bytes& bytes) {
@@ -411,24 +221,41 @@ std::string GenerateSource(const Blocks& blocks) {
             "the program glyphs");
   CheckSize(blocks.textFont, static_cast<std::size_t>(kTextFontGlyphs * kTextFontRows),
             "the text font");
-  CheckSize(blocks.exitArt, kExitArtBytes, "the exit art");
 
   std::string out =
-      "// Generated by datac from the files in src/data. Edit those, not this.\n"
+      "// Generated by datac from the content folder and src/data. Edit those, not this.\n"
       "#include \"data/data.hpp\"\n\n"
       "namespace invtro::data {\n\n";
   AppendArray(out, "const std::array<std::uint8_t, 1024> RomFont", blocks.romFont);
   AppendArray(out, "const std::array<std::uint8_t, 752> ProgramGlyphs", blocks.programGlyphs);
   AppendArray(out, "const std::array<std::uint8_t, 4096> TextFont", blocks.textFont);
-  AppendArray(out, "const std::array<std::uint8_t, 1360> ExitArtBlock", blocks.exitArt);
   out += "namespace {\n\n";
   AppendArray(out,
               "constexpr std::array<std::uint8_t, " + std::to_string(blocks.pageText.size()) +
                   "> kPageTextBlock",
               blocks.pageText);
+  AppendArray(out,
+              "constexpr std::array<std::uint8_t, " + std::to_string(blocks.exitArt.size()) +
+                  "> kExitArtBlock",
+              blocks.exitArt);
+  // Every byte escaped: a title may hold quotes or backslashes.
+  out += "constexpr std::array<std::string_view, " + std::to_string(blocks.menuTitles.size()) +
+         "> kMenuTitles = {\n";
+  for (const std::string& title : blocks.menuTitles) {
+    out += "    std::string_view(\"";
+    for (const char c : title) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(c));
+      out += buffer;
+    }
+    out += "\", " + std::to_string(title.size()) + "),\n";
+  }
   out +=
+      "};\n\n"
       "}  // namespace\n\n"
-      "std::span<const std::uint8_t> PageTextBlock() { return kPageTextBlock; }\n\n"
+      "std::span<const std::uint8_t> PageTextBlock() { return kPageTextBlock; }\n"
+      "std::span<const std::uint8_t> ExitArtBlock() { return kExitArtBlock; }\n"
+      "std::span<const std::string_view, 10> MenuTitles() { return kMenuTitles; }\n\n"
       "}  // namespace invtro::data\n";
   return out;
 }

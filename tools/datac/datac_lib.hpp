@@ -1,5 +1,6 @@
-// datac: turns the readable data files of src/data into the byte blocks the
-// show uses, and refuses any file that would break their layout.
+// datac: turns the readable data files of src/data (the faces) and the
+// content folder (checked by src/content) into the byte blocks the show
+// uses, and refuses any file that would break their layout.
 //
 // Each Compile* function takes a file's whole text and the name to report
 // it by, and either returns the block or throws DataError naming the file,
@@ -50,36 +51,15 @@ inline constexpr int kTextFontFirst = 0;
 inline constexpr int kTextFontGlyphs = 256;
 inline constexpr int kTextFontRows = 16;  // 4,096 bytes
 
-// The page text: nine pages of 15 lines and three empty lines, one file
-// line per page line. The result is every line followed by CR LF.
-inline constexpr int kPageCount = 9;
-inline constexpr int kPageLines = 15;
-inline constexpr int kTrailingEmptyLines = 3;
-inline constexpr int kPageTextLines = kPageCount * kPageLines + kTrailingEmptyLines;  // 138
-inline constexpr std::size_t kPageLineMaxChars = 40;
-extern const std::array<std::string_view, kPageCount> kPageHeadings;
-
-Bytes CompilePages(std::string_view text, std::string_view file);
-
-// The exit art: 17 lines of 78 characters in UTF-8, the first two of each a
-// blank. The result is code page 437 with CR LF after every line.
-inline constexpr int kExitArtLines = 17;
-inline constexpr int kExitArtColumns = 78;
-inline constexpr std::size_t kExitArtBytes = kExitArtLines * (kExitArtColumns + 2);  // 1,360
-
-Bytes CompileExitArt(std::string_view text, std::string_view file);
-
-// The code page 437 byte that shows the Unicode character, or -1 if none.
-// Bytes 1..31 come back for the PC's glyphs of the control codes (a smiley
-// for 1, say) so that a caller can say why they are no good.
-int Cp437FromUnicode(char32_t codePoint);
-
 struct Blocks {
   Bytes romFont;
   Bytes programGlyphs;
   Bytes textFont;
+  // From the content folder (src/content): the pages, the exit art and the
+  // menu's titles, as the show takes them.
   Bytes pageText;
   Bytes exitArt;
+  std::vector<std::string> menuTitles;
 };
 
 // The C++ source that defines the blocks declared in data/data.hpp.

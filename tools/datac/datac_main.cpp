@@ -1,10 +1,13 @@
-// datac: the build step that compiles src/data into one C++ source file.
+// datac: the build step that compiles the faces of src/data and a content
+// folder into one C++ source file.
 //
-//   datac --rom-font F --program-glyphs F --text-font F --pages F --exit-art F
+//   datac --rom-font F --program-glyphs F --text-font F --content DIR
 //         --output OUT
 //
-// On a broken file it prints "file:line: error: what" and exits with 1,
-// leaving no output behind so that the next build tries again.
+// On a broken face it prints "file:line: error: what" and exits with 1; on a
+// content folder with faults, every fault as "file:line:column: error: what"
+// and exits with 2, as `invtro --content DIR --check` does. It leaves no
+// output behind, so that the next build tries again.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "content/content.hpp"
 #include "datac/datac_lib.hpp"
 
 namespace {
@@ -26,7 +30,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 int Usage() {
-  std::cerr << "usage: datac --rom-font F --program-glyphs F --text-font F --pages F --exit-art F"
+  std::cerr << "usage: datac --rom-font F --program-glyphs F --text-font F --content DIR"
                " --output OUT\n";
   return 2;
 }
@@ -37,10 +41,10 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   for (const char* name :
-       {"--rom-font", "--program-glyphs", "--text-font", "--pages", "--exit-art", "--output"}) {
+       {"--rom-font", "--program-glyphs", "--text-font", "--content", "--output"}) {
     if (!options.contains(name)) return Usage();
   }
-  if (argc != 13) return Usage();
+  if (argc != 11) return Usage();
 
   const std::string output = options["--output"];
   try {
@@ -49,16 +53,23 @@ int main(int argc, char** argv) {
     const std::string romFont = options["--rom-font"];
     const std::string glyphs = options["--program-glyphs"];
     const std::string textFont = options["--text-font"];
-    const std::string pages = options["--pages"];
-    const std::string art = options["--exit-art"];
     blocks.romFont = datac::CompileGlyphs(ReadFile(romFont), romFont, datac::kRomFontFirst,
                                           datac::kRomFontGlyphs);
     blocks.programGlyphs = datac::CompileGlyphs(ReadFile(glyphs), glyphs, datac::kProgramGlyphFirst,
                                                 datac::kProgramGlyphCount);
     blocks.textFont = datac::CompileGlyphs(ReadFile(textFont), textFont, datac::kTextFontFirst,
                                            datac::kTextFontGlyphs, datac::kTextFontRows);
-    blocks.pageText = datac::CompilePages(ReadFile(pages), pages);
-    blocks.exitArt = datac::CompileExitArt(ReadFile(art), art);
+    const invtro::content::Loaded loaded = invtro::content::LoadFolder(options["--content"]);
+    if (!loaded.folder) {
+      std::error_code ignored;
+      std::filesystem::remove(output, ignored);
+      for (const auto& fault : loaded.faults) std::cerr << fault.Message() << '\n';
+      return 2;
+    }
+    const invtro::content::Texts& texts = loaded.folder->texts;
+    blocks.pageText = texts.pageText;
+    blocks.exitArt = texts.exitArt;
+    blocks.menuTitles.assign(texts.menuTitles.begin(), texts.menuTitles.end());
 
     const std::string temporary = output + ".tmp";
     {

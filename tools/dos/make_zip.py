@@ -1,8 +1,11 @@
 """Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.COM, the title
 picture, the module and README.TXT (8.3 names, code page 437, CR LF).
 
-usage: make_zip.py DOS_BUILD_DIR ASSETS_DIR VERSION"""
+usage: make_zip.py DOS_BUILD_DIR CONTENT_DIR VERSION
+The party's facts come from the environment (PARTY_NAME and the rest, as the
+native build's party.env gives them)."""
 
+import os
 import pathlib
 import sys
 import zipfile
@@ -10,6 +13,10 @@ import zipfile
 README = """\
 INVTRO {version} for DOS
 {rule}
+
+The invitation to {name} {year}, {description}:
+{dates}, {place}.
+{web}  ({contact})
 
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
@@ -20,16 +27,23 @@ mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music
-  INVTRO SETUP  choose the Sound Blaster's port, IRQ, DMA channel and mixing
-                rate first (kept in INVTRO.SET; else BLASTER names the card)
+  INVTRO SETUP  choose the card (a Gravis UltraSound or a Sound Blaster),
+                its port, IRQ, DMA channel and the Sound Blaster's mixing
+                rate first (kept in INVTRO.SET)
 
 Keys: Up and Down (cursor block or keypad) move the bar, Enter opens a page,
 Esc or Backspace goes back; EXIT on the menu ends the intro.
 
-The music, WUXINV.S3M, plays in mono on a Sound Blaster or Pro (8-bit) or a
-Sound Blaster 16 (16-bit, when BLASTER names its H channel) at the chosen
-rate, 22000 Hz unless SETUP says otherwise. Without a card, or without the
-memory for the module, the intro says so and runs silently.
+Without INVTRO.SET the card is the Gravis UltraSound that ULTRASND names or
+that answers at 210h..260h, else the Sound Blaster that BLASTER names or that
+answers at its usual ports. The music, WUXINV.S3M, plays on the UltraSound's
+own voices, on a Sound Blaster 16 in 16-bit stereo (8-bit stereo when
+BLASTER names no H channel), on a Sound Blaster Pro in 8-bit stereo and on
+the others in 8-bit mono, at the chosen rate, 22000 Hz unless SETUP says
+otherwise. An UltraSound whose memory is too small for the samples at 16
+bits gets them as 8-bit ones. A card setting that is wrong, no card, or no
+memory for the module: the intro says which in one line, kept on the screen
+for 3 seconds (or until a key), and runs silently.
 
 Files: INVTRO.COM  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)
@@ -39,15 +53,18 @@ Files: INVTRO.COM  the intro
 
 
 def main():
-    build, assets, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
+    build, content, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
     title = f"INVTRO {version} for DOS"
-    text = README.format(version=version, rule="\u2550" * len(title))
-    readme = text.replace("\n", "\r\n").encode("cp437")
+    facts = {key: os.environ.get("PARTY_" + key.upper(), "")
+             for key in ("name", "year", "dates", "place", "web", "description", "contact")}
+    text = README.format(version=version, rule="\u2550" * len(title), **facts)
+    # A fact's letter that DOS cannot show becomes '?'.
+    readme = text.replace("\n", "\r\n").encode("cp437", errors="replace")
     out = build / f"invtro-{version}-dos.zip"
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in [("INVTRO.COM", (build / "INVTRO.COM").read_bytes()),
-                           ("VESK!LOW.PCX", (assets / "vesk!low.pcx").read_bytes()),
-                           ("WUXINV.S3M", (assets / "WUXINV.S3M").read_bytes()),
+                           ("VESK!LOW.PCX", (content / "vesk!low.pcx").read_bytes()),
+                           ("WUXINV.S3M", (content / "WUXINV.S3M").read_bytes()),
                            ("README.TXT", readme)]:
             info = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED

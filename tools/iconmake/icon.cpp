@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
 namespace invtro::iconmake {
 
@@ -107,6 +110,14 @@ RgbImage MakeIcon(const RgbImage& title, int size) {
   // Shown at 4:3, a pixel is 6/5 as tall as it is wide: the seen square of
   // the full height is 200 * 6 / 5 = 240 columns wide.
   return ScaleToSquare(title, title.height * 6 / 5, title.height, size);
+}
+
+std::optional<RgbImage> ReadTitlePicture(const char* path, const char* program) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto title = DecodePcx(bytes);
+  if (!title) std::cerr << program << ": " << path << " is no 256-colour PCX picture\n";
+  return title;
 }
 
 }  // namespace invtro::iconmake

@@ -22,6 +22,10 @@ struct RgbImage {
 // file is too short for its header, pixels and palette.
 std::optional<RgbImage> DecodePcx(const std::vector<std::uint8_t>& file);
 
+// The PCX file at `path` decoded (DecodePcx); nothing, with a line on
+// standard error prefixed by `program`, when it is none.
+std::optional<RgbImage> ReadTitlePicture(const char* path, const char* program);
+
 // The middle `cropWidth` x `cropHeight` of `picture` averaged down to
 // `size` x `size`.
 RgbImage ScaleToSquare(const RgbImage& picture, int cropWidth, int cropHeight, int size);

@@ -45,13 +45,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: invtro_iconmake PICTURE.pcx FOLDER SIZE...\n";
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  const auto title = invtro::iconmake::DecodePcx(bytes);
-  if (!title) {
-    std::cerr << "invtro_iconmake: " << argv[1] << " is no 256-colour PCX picture\n";
-    return 1;
-  }
+  const auto title = invtro::iconmake::ReadTitlePicture(argv[1], "invtro_iconmake");
+  if (!title) return 1;
   for (int i = 3; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
     if (size <= 0 || size > 1024) {

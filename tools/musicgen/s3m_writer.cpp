@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "kit/s3m/s3m_format.hpp"
+
 namespace invtro::musicgen {
 namespace {
 
-constexpr std::size_t kInstrumentBytes = 80;
+namespace format = s3m::format;
+namespace header = s3m::format::header;
+namespace instrument = s3m::format::instrument;
+
 constexpr std::uint8_t kOrderEnd = 255;
-constexpr std::uint8_t kUnusedChannel = 255;
-constexpr std::uint8_t kPanningTablePresent = 252;
-constexpr std::uint16_t kTrackerVersion = 0x1320;  // "Scream Tracker 3.20" behaviour
-constexpr std::uint16_t kSignedSamples = 1;
-constexpr std::uint16_t kUnsignedSamples = 2;
-constexpr std::uint8_t kFlagLoop = 1;
-constexpr std::uint8_t kFlag16Bit = 4;
 
 class Bytes {
  public:
@@ -22,15 +20,6 @@ class Bytes {
   void U16(std::uint16_t v) {
     U8(static_cast<std::uint8_t>(v & 0xFF));
     U8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void U32(std::uint32_t v) {
-    U16(static_cast<std::uint16_t>(v & 0xFFFF));
-    U16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void Text(const std::string& text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) {
-      U8(i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{0});
-    }
   }
   void Zeros(std::size_t count) { data_.insert(data_.end(), count, 0); }
   // Pads to the next paragraph and returns its number.
@@ -43,6 +32,21 @@ class Bytes {
     data_[at + 1] = static_cast<std::uint8_t>(v >> 8);
   }
   void PatchU8(std::size_t at, std::uint8_t v) { data_[at] = v; }
+  void PatchU32(std::size_t at, std::uint32_t v) {
+    PatchU16(at, static_cast<std::uint16_t>(v & 0xFFFF));
+    PatchU16(at + 2, static_cast<std::uint16_t>(v >> 16));
+  }
+  void PatchText(std::size_t at, const std::string& text, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < text.size(); ++i) {
+      data_[at + i] = static_cast<std::uint8_t>(text[i]);
+    }
+  }
+  // Zeros for a block of `bytes` whose fields are patched in; where it starts.
+  std::size_t Block(std::size_t bytes) {
+    const std::size_t start = data_.size();
+    Zeros(bytes);
+    return start;
+  }
   std::size_t size() const { return data_.size(); }
   std::vector<std::uint8_t> Take() { return std::move(data_); }
 
@@ -64,17 +68,17 @@ void WritePattern(Bytes& out, const S3mPattern& pattern) {
     for (std::size_t channel = 0; channel < row.size(); ++channel) {
       const S3mCell& cell = row[channel];
       std::uint8_t what = static_cast<std::uint8_t>(channel);
-      if (cell.note != kNoNote || cell.instrument != 0) what |= 0x20;
-      if (cell.volume != kNoVolume) what |= 0x40;
-      if (cell.command != 0) what |= 0x80;
+      if (cell.note != kNoNote || cell.instrument != 0) what |= format::kEventNoteInstrument;
+      if (cell.volume != kNoVolume) what |= format::kEventVolume;
+      if (cell.command != 0) what |= format::kEventCommand;
       if (what == channel) continue;
       out.U8(what);
-      if ((what & 0x20) != 0) {
+      if ((what & format::kEventNoteInstrument) != 0) {
         out.U8(cell.note);
         out.U8(cell.instrument);
       }
-      if ((what & 0x40) != 0) out.U8(cell.volume);
-      if ((what & 0x80) != 0) {
+      if ((what & format::kEventVolume) != 0) out.U8(cell.volume);
+      if ((what & format::kEventCommand) != 0) {
         out.U8(cell.command);
         out.U8(cell.info);
       }
@@ -107,71 +111,68 @@ std::vector<std::uint8_t> WriteS3m(const S3mModule& module) {
   if (orders.size() % 2 != 0) orders.push_back(kOrderEnd);
 
   Bytes out;
-  out.Text(module.name, 28);
-  out.U8(0x1A);
-  out.U8(16);  // module type: Scream Tracker 3
-  out.U16(0);
-  out.U16(static_cast<std::uint16_t>(orders.size()));
-  out.U16(static_cast<std::uint16_t>(module.samples.size()));
-  out.U16(static_cast<std::uint16_t>(module.patterns.size()));
-  out.U16(module.flags);
-  out.U16(kTrackerVersion);
-  out.U16(module.signedSamples ? kSignedSamples : kUnsignedSamples);
-  out.Text("SCRM", 4);
-  out.U8(module.globalVolume);
-  out.U8(module.initialSpeed);
-  out.U8(module.initialTempo);
-  out.U8(static_cast<std::uint8_t>((module.stereo ? 0x80 : 0) |
-                                   std::clamp<int>(module.masterVolume, 16, 127)));
-  out.U8(0);  // no click removal channels
-  out.U8(kPanningTablePresent);
-  out.Zeros(8);
-  out.U16(0);  // no special data
+  const std::size_t h = out.Block(header::kBytes);
+  out.PatchText(h + header::kName, module.name, format::kNameBytes);
+  out.PatchU8(h + header::kEndOfText, header::kEndOfTextByte);
+  out.PatchU8(h + header::kType, header::kTypeScreamTracker3);
+  out.PatchU16(h + header::kOrderCount, static_cast<std::uint16_t>(orders.size()));
+  out.PatchU16(h + header::kInstrumentCount, static_cast<std::uint16_t>(module.samples.size()));
+  out.PatchU16(h + header::kPatternCount, static_cast<std::uint16_t>(module.patterns.size()));
+  out.PatchU16(h + header::kFlags, module.flags);
+  out.PatchU16(h + header::kTrackerVersion, module.trackerVersion);
+  out.PatchU16(h + header::kSampleFormat,
+               module.signedSamples ? header::kSignedSamples : header::kUnsignedSamples);
+  out.PatchText(h + header::kSignature, "SCRM", format::kTagBytes);
+  out.PatchU8(h + header::kGlobalVolume, module.globalVolume);
+  out.PatchU8(h + header::kSpeed, module.initialSpeed);
+  out.PatchU8(h + header::kTempo, module.initialTempo);
+  out.PatchU8(h + header::kMasterVolume,
+              static_cast<std::uint8_t>((module.stereo ? header::kMasterStereo : 0) |
+                                        std::clamp<int>(module.masterVolume, 16, 127)));
+  // No click removal channels and no special data: they stay 0.
+  out.PatchU8(h + header::kPanningFlag, header::kPanningTablePresent);
   // Channel settings: each channel takes its own one of the left (0..7) or
   // right (8..15) mixer voices; the panning table below sets the exact
   // positions.
   std::uint8_t nextLeft = 0;
   std::uint8_t nextRight = 8;
-  for (std::size_t c = 0; c < 32; ++c) {
-    if (c >= channels) {
-      out.U8(kUnusedChannel);
-    } else if ((module.channelPan[c] < 8 && nextLeft < 8) || nextRight == 16) {
-      out.U8(nextLeft++);
-    } else {
-      out.U8(nextRight++);
+  for (std::size_t c = 0; c < format::kChannels; ++c) {
+    std::uint8_t setting = header::kChannelUnused;
+    if (c < channels) {
+      const bool left = (module.channelPan[c] < 8 && nextLeft < 8) || nextRight == 16;
+      setting = left ? nextLeft++ : nextRight++;
     }
+    out.PatchU8(h + header::kChannelSettings + c, setting);
   }
   for (std::uint8_t order : orders) out.U8(order);
   const std::size_t instrumentTable = out.size();
   out.Zeros(2 * module.samples.size());
   const std::size_t patternTable = out.size();
   out.Zeros(2 * module.patterns.size());
-  for (std::size_t c = 0; c < 32; ++c) {
-    out.U8(c < channels ? static_cast<std::uint8_t>(0x20 | (module.channelPan[c] & 15)) : 0);
+  for (std::size_t c = 0; c < format::kPanningTableBytes; ++c) {
+    out.U8(c < channels
+               ? static_cast<std::uint8_t>(format::kPanningSet | (module.channelPan[c] & 15))
+               : 0);
   }
 
   std::vector<std::size_t> dataPointerAt;
   for (std::size_t i = 0; i < module.samples.size(); ++i) {
     const S3mSample& sample = module.samples[i];
     out.PatchU16(instrumentTable + 2 * i, Paragraph(out.AlignParagraph()));
-    const std::size_t start = out.size();
-    out.U8(1);  // a sampled instrument
-    out.Text("", 12);
-    dataPointerAt.push_back(out.size());
-    out.Zeros(3);  // sample data paragraph, patched below
-    out.U32(static_cast<std::uint32_t>(sample.data.size()));
-    out.U32(sample.loop ? sample.loopStart : 0);
-    out.U32(sample.loop ? sample.loopEnd : 0);
-    out.U8(sample.volume);
-    out.U8(0);
-    out.U8(0);  // not packed
-    out.U8(static_cast<std::uint8_t>((sample.eightBit ? 0 : kFlag16Bit) |
-                                     (sample.loop ? kFlagLoop : 0)));
-    out.U32(sample.c2spd);
-    out.Zeros(12);
-    out.Text(sample.name, 28);
-    out.Text("SCRS", 4);
-    if (out.size() - start != kInstrumentBytes) throw std::logic_error("instrument header size");
+    const std::size_t at = out.Block(instrument::kBytes);
+    out.PatchU8(at + instrument::kType, instrument::kTypeSample);
+    dataPointerAt.push_back(at + instrument::kDataParagraph);  // patched below
+    out.PatchU32(at + instrument::kLength, static_cast<std::uint32_t>(sample.data.size()));
+    out.PatchU32(at + instrument::kLoopStart, sample.loop ? sample.loopStart : 0);
+    out.PatchU32(at + instrument::kLoopEnd, sample.loop ? sample.loopEnd : 0);
+    out.PatchU8(at + instrument::kVolume, sample.volume);
+    // Packing 0: plain PCM.
+    out.PatchU8(at + instrument::kFlags,
+                static_cast<std::uint8_t>((sample.eightBit ? 0 : instrument::kSample16Bit) |
+                                          (sample.loop ? instrument::kSampleLoop : 0)));
+    out.PatchU32(at + instrument::kC2spd, sample.c2spd);
+    out.PatchText(at + instrument::kName, sample.name, format::kNameBytes);
+    out.PatchText(at + instrument::kSignature, "SCRS", format::kTagBytes);
   }
 
   for (std::size_t i = 0; i < module.patterns.size(); ++i) {

@@ -52,12 +52,13 @@ struct S3mModule {
   std::uint8_t initialSpeed = 6;
   std::uint8_t initialTempo = 125;
   std::uint8_t globalVolume = 64;
-  std::uint8_t masterVolume = 48;        // 16..127, the mixer's pre-amplification
-  bool stereo = true;                    // false plays every channel in the middle
-  bool signedSamples = false;            // the sample format flag: 1 signed, 2 unsigned
-  std::uint16_t flags = 0;               // 0x10 Amiga limits, 0x40 fast volume slides
-  std::vector<std::uint8_t> channelPan;  // one per channel, 0 left .. 15 right
-  std::vector<std::uint8_t> orders;      // pattern numbers, played in order
+  std::uint8_t masterVolume = 48;         // 16..127, the mixer's pre-amplification
+  bool stereo = true;                     // false plays every channel in the middle
+  bool signedSamples = false;             // the sample format flag: 1 signed, 2 unsigned
+  std::uint16_t flags = 0;                // 0x10 Amiga limits, 0x40 fast volume slides
+  std::uint16_t trackerVersion = 0x1320;  // Scream Tracker 3.20; players read quirks from it
+  std::vector<std::uint8_t> channelPan;   // one per channel, 0 left .. 15 right
+  std::vector<std::uint8_t> orders;       // pattern numbers, played in order
   std::vector<S3mSample> samples;
   std::vector<S3mPattern> patterns;
 };

@@ -335,7 +335,7 @@ void WriteEcho(Timeline& song) {
 
 }  // namespace
 
-S3mModule ComposeSong() {
+S3mModule ComposeSong(const std::string& name) {
   Timeline song(static_cast<int>(kSections.size()) * kRowsPerSection);
   PadState pad;
   for (std::size_t s = 0; s < kSections.size(); ++s) {
@@ -357,7 +357,7 @@ S3mModule ComposeSong() {
   song.Effect(song.rows() - 1, kCrash, 'B', 0);
 
   S3mModule module;
-  module.name = "Lumenfall 2027";
+  module.name = name;
   module.initialSpeed = 6;
   module.initialTempo = 125;
   module.globalVolume = 64;

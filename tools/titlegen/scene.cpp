@@ -1,12 +1,15 @@
 #include "scene.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "content/content.hpp"
 #include "lettering.hpp"
 
 namespace invtro::titlegen {
@@ -470,7 +473,34 @@ void PaintCaption(Image& image, const std::string& text, double top, const TextS
 
 }  // namespace
 
-Image PaintTitle() {
+TitleWords WordsOf(const content::Facts& facts) {
+  const auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::string dates;
+  for (std::size_t at = 0; at <= facts.dates.size();) {
+    const std::size_t end = std::min(facts.dates.find(' ', at), facts.dates.size());
+    const std::string word = facts.dates.substr(at, end - at);
+    const bool weekday = word.size() > 3 && word.substr(word.size() - 3) == "day";
+    if (word == "to") {
+      dates += "-";
+    } else if (!weekday && !word.empty()) {
+      if (!dates.empty() && dates.back() != '-') dates += ' ';
+      dates += word;
+    }
+    at = end + 1;
+  }
+  const std::size_t comma = facts.place.rfind(", ");
+  TitleWords words{upper(facts.name), facts.year, upper(dates), upper(facts.place), ""};
+  if (comma != std::string::npos) {
+    words.town = upper(facts.place.substr(comma + 2));
+    words.venue = upper(facts.place.substr(0, comma));
+  }
+  return words;
+}
+
+Image PaintTitle(const TitleWords& words) {
   Image image;
   PaintSky(image);
   PaintStars(image);
@@ -482,11 +512,11 @@ Image PaintTitle() {
   PaintLanterns(image);
   PaintLake(image);
 
-  PaintGoldTitle(image, "LUMENFALL", 11.0, {5.3, 1.9, 0.12}, 3.1);
-  PaintNeon(image, "2027", 60.0, {3.3, 2.2, 0.12}, 1.3);
-  PaintCaption(image, "20-22 AUGUST 2027", 147.0, {1.6, 1.9, 0.0}, 0.95, {255, 236, 200});
-  PaintCaption(image, "LANTERNVALE", 161.0, {1.6, 1.9, 0.0}, 0.95, {255, 200, 130});
-  PaintCaption(image, "THE OLD TRAM DEPOT", 175.0, {1.6, 1.9, 0.0}, 0.95, {255, 236, 200});
+  PaintGoldTitle(image, words.name, 11.0, {5.3, 1.9, 0.12}, 3.1);
+  PaintNeon(image, words.year, 60.0, {3.3, 2.2, 0.12}, 1.3);
+  PaintCaption(image, words.dates, 147.0, {1.6, 1.9, 0.0}, 0.95, {255, 236, 200});
+  PaintCaption(image, words.town, 161.0, {1.6, 1.9, 0.0}, 0.95, {255, 200, 130});
+  PaintCaption(image, words.venue, 175.0, {1.6, 1.9, 0.0}, 0.95, {255, 236, 200});
   return image;
 }
 

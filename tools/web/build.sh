@@ -6,6 +6,10 @@
 #
 #   tools/web/build.sh [OUTPUT_DIR]     default: build-web/site
 #
+# INVTRO_CONTENT names the content folder (content/ by default): its texts
+# in the program, its picture and module in invtro.data, its facts in the
+# page's words.
+#
 # Installs what is missing from Debian's packages (emscripten, cmake, ninja,
 # dpkg-dev, ffmpeg for the pictures, g++ and libpng for the icons), as
 # tools/dev.sh does, and prints a line for each step; the last one gives the
@@ -22,6 +26,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir="$root/build-web"
 site=${1:-$build_dir/site}
+content=$(cd "${INVTRO_CONTENT:-$root/content}" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/invtro/web-deps}
 jobs=${INVTRO_JOBS:-$(nproc)}
@@ -123,7 +128,7 @@ export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
 emcmake cmake -S "$root" -B "$build_dir/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DSDL2_DIR="$prefix/lib/cmake/SDL2" \
-  -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF >/dev/null
+  -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF -DINVTRO_CONTENT="$content" >/dev/null
 step "Building the show for the web"
 cmake --build "$build_dir/cmake" -j "$jobs" --target invtro_web
 
@@ -142,7 +147,7 @@ step "Making the poster (poster.png) and the link preview (preview.png) from the
 widen='bitand(val\,252)+floor(val/64)'
 for picture in "poster.png 320:200" "preview.png 1200:900"; do
   set -- $picture
-  ffmpeg -v error -y -i "$root/assets/vesk!low.pcx" \
+  ffmpeg -v error -y -i "$content/vesk!low.pcx" \
     -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=$2:flags=neighbor" \
     -frames:v 1 "$site/$1"
 done
@@ -151,7 +156,7 @@ step "Making the icons"
 c++ -std=c++20 -O2 -I"$root/tools" "$root/tools/iconmake/main.cpp" "$root/tools/iconmake/icon.cpp" \
   $(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH pkg-config --cflags --libs libpng) -o "$build_dir/invtro_iconmake"
 rm -rf "$build_dir/icons"
-"$build_dir/invtro_iconmake" "$root/assets/vesk!low.pcx" "$build_dir/icons" 32 180 192 512
+"$build_dir/invtro_iconmake" "$content/vesk!low.pcx" "$build_dir/icons" 32 180 192 512
 for size in 32 180 192 512; do
   cp "$build_dir/icons/${size}x$size/apps/invtro.png" "$site/icons/invtro-$size.png"
 done

@@ -6,7 +6,8 @@
 # builds the libraries for Windows once (build-deps.sh, cached outside the
 # tree), invtro.exe in build-windows/ (INVTRO_WIN_BUILD), and with OUTPUT_ZIP
 # the zip a visitor unzips (package.sh) at that path. Its last line is the
-# program's path, or the zip's.
+# program's path, or the zip's. INVTRO_CONTENT names the content folder
+# (content/ by default).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -31,7 +32,8 @@ wine_start "$build_dir"
 echo "== Building invtro.exe" >&2
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DINVTRO_WIN_PREFIX="$prefix" \
-  -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF >/dev/null
+  -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DINVTRO_TESTS=OFF -DINVTRO_BENCH=OFF \
+  -DINVTRO_CONTENT="${INVTRO_CONTENT:-$root/content}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target invtro >&2
 exe=$build_dir/invtro.exe
 echo "   invtro.exe: $(du -k "$exe" | cut -f1) KiB" >&2

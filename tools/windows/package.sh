@@ -7,7 +7,8 @@
 #   tools/windows/package.sh EXE DEPS_PREFIX OUTPUT_ZIP
 #
 # Runs the program under wine (the caller's WINEPREFIX) for its version and
-# its --help.
+# its --help. The content folder and the party's facts are the build's
+# (party.env beside EXE).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,19 +20,25 @@ for tool in wine zip; do
   command -v "$tool" >/dev/null || { echo "tools/windows/package.sh: '$tool' is missing" >&2; exit 1; }
 done
 
+# shellcheck source=/dev/null
+. "$(dirname "$exe")/party.env"
 version=$(wine "$exe" --version | sed -n 's/^invtro \([0-9][0-9.]*\).*/\1/p' | head -n 1)
 [ -n "$version" ] || { echo "tools/windows/package.sh: $exe gave no version" >&2; exit 1; }
-name="invtro-$version-windows-x64"
+name="$PARTY_SLUG-invtro-$version-windows-x64"
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 dir="$stage/$name"
 mkdir -p "$dir/licences"
 
-cp "$exe" "$root/assets/vesk!low.pcx" "$root/assets/WUXINV.S3M" "$dir/"
+cp "$exe" "$PARTY_CONTENT/vesk!low.pcx" "$PARTY_CONTENT/WUXINV.S3M" "$dir/"
 {
   cat <<TEXT
-invtro $version for Windows (x64): the LUMENFALL 2027 invitation
+invtro $version for Windows (x64): the $PARTY_TITLE
+
+$PARTY_NAME $PARTY_YEAR, $PARTY_DESCRIPTION:
+$PARTY_DATES, $PARTY_PLACE.
+$PARTY_WEB  ($PARTY_CONTACT)
 
 Unzip anywhere and double-click invtro.exe. It reads the title picture
 (vesk!low.pcx) and the music (WUXINV.S3M) from the folder it starts in, and
@@ -43,9 +50,18 @@ Keys
   Enter             open a page
   Backspace, Esc    back to the menu; Esc on the menu selects EXIT
   F11, Alt+Enter    fullscreen or window
-  F12               a screenshot, into a capture folder in the current one
+  F12               a screenshot, into %USERPROFILE%\Pictures\invtro (the
+                    window shows its name for a moment)
   After EXIT the window shows the exit screen until a key or a click.
   Closing the window or Ctrl+C ends the show too.
+  A game controller works as well: d-pad or left stick Up/Down, A Enter,
+  B Backspace, Start Esc, plugged in before or during the show.
+
+The first window is the largest whole multiple of the picture that fits the
+screen. Its size (as you resize it, or "invtro --window 1280x960"),
+fullscreen, the scaling and the aspect are kept for the next start in
+%APPDATA%\invtro\video.conf. If the music cannot start (the module is
+missing or damaged), the window says why until a key.
 
 "invtro OFF" plays without music; "invtro SETUP" first opens the sound setup
 (device, mixing rate, stereo or mono, interpolation) in the window. Its
@@ -53,7 +69,7 @@ choices are kept in %APPDATA%\\invtro\\sound.conf.
 
 Started from a console (cmd or PowerShell), the program writes its messages
 and its exit screen there; cmd does not wait for a windowed program, so
-"start /wait invtro --help" keeps the prompt after them.
+"start /wait invtro --help" (or /?) keeps the prompt after them.
 
 Options (invtro --help)
 TEXT
@@ -61,7 +77,7 @@ TEXT
   cat <<TEXT
 
 Licences: invtro is free software under the GNU GPL, version 2 or later
-(licences/invtro.txt); its source is the release's invtro-$version-source.tar.gz.
+(licences/invtro.txt); its source is the release's $PARTY_SLUG-invtro-$version-source.tar.gz.
 The licences folder holds the licence of every part linked into invtro.exe:
 the text screen's face (Terminus Font, SIL OFL 1.1), zlib, libpng, SDL2,
 libopenmpt, FFmpeg (its LGPL part), and the GCC and mingw-w64 runtimes. The

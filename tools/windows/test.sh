@@ -15,6 +15,8 @@ set -euo pipefail
 unset SDL_AUDIODRIVER SDL_VIDEODRIVER
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# A line of the exit screen: a run that printed it reached its end.
+art_line=$("$root/tools/exit_art_line.sh" "$root/content")
 cd "$root"
 build_dir=${INVTRO_WIN_BUILD:-$root/build-windows}
 linux=$(realpath "${1:-$root/build/invtro}")
@@ -47,7 +49,7 @@ fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
 folder() {  # folder NAME [ASSET...]: prints a fresh folder holding the named assets
   local dir="$work/$1"; shift
   mkdir -p "$dir"
-  for asset in "$@"; do cp "$root/assets/$asset" "$dir/"; done
+  for asset in "$@"; do cp "$root/content/$asset" "$dir/"; done
   echo "$dir"
 }
 both_assets=("vesk!low.pcx" WUXINV.S3M)
@@ -81,8 +83,24 @@ code=$(run_exe "$d" --help)
 options() { grep -o '^  --[a-z-]*' "$1" | sort; }
 "$linux" --help >"$d/linux"
 if [ "$code" = 0 ] && cmp -s <(options "$d/out") <(options "$d/linux") &&
-   grep -q "H.264 is the Linux build's" "$d/out"; then pass "--help: every option, the .mp4 codecs"
+   tr -s '\r\n ' '   ' <"$d/out" | grep -q "H.264 is the Linux build's"; then pass "--help: every option, the .mp4 codecs"
 else fail "--help" "exit $code"; fi
+for ask in "/?" -h; do
+  code=$(run_exe "$d" "$ask")
+  if [ "$code" = 0 ] && grep -q "^  --record " "$d/out"; then pass "$ask: the help"
+  else fail "$ask" "exit $code, $(head -c 200 "$d/out")"; fi
+done
+
+# 1b. What Explorer shows of the program: its icon and version, and a
+#     manifest that keeps it sharp on every monitor.
+windres=$(command -v x86_64-w64-mingw32-windres || true)
+if [ -n "$windres" ] && "$windres" -i "$exe" -J coff -O rc -o "$work/resources.rc" 2>/dev/null; then
+  major_minor_patch=$(echo "$version" | sed 's/\./, /g')
+  if grep -q "RT_GROUP_ICON" "$work/resources.rc" &&
+     grep -q "FILEVERSION $major_minor_patch, 0" "$work/resources.rc" &&
+     grep -aq "PerMonitorV2" "$exe"; then pass "resources: icon, version $version, per-monitor DPI"
+  else fail "resources" "no icon, version or DPI awareness in invtro.exe"; fi
+else fail "resources" "x86_64-w64-mingw32-windres cannot read invtro.exe"; fi
 
 d=$(folder devices)
 code=$(run_exe "$d" --list-audio-devices)
@@ -127,6 +145,12 @@ file_cases=(
   "nofolder||--headless --frames 100 --shot 65:no/a.png"
   "over-module||--headless --frames 100 --wav WUXINV.S3M"
   "module-folder|rm WUXINV.S3M; mkdir WUXINV.S3M|--headless --frames 100"
+  # A run that fails puts none of its files in place; a read-only file is
+  # not replaced; a dead run's temporary goes; a refused buffer writes nothing.
+  "unreached-keeps|printf old >m.wav; printf old >a.png|--headless --frames 100 --wav m.wav --shot 65:a.png --shot 500:b.png"
+  "read-only|printf old >m.wav; chmod 444 m.wav|--headless --frames 50 --wav m.wav"
+  "dead-temporary|printf x >.m.wav.tmp-999999-0; printf x >.a.png.tmp-999999-2|--headless --frames 50 --wav m.wav"
+  "no-buffer|printf old >m.wav|--headless --frames 50 --free-paragraphs 100 --wav m.wav"
 )
 for entry in "${file_cases[@]}"; do
   IFS='|' read -r name setup rest <<<"$entry"
@@ -164,6 +188,74 @@ if [ "$code" = 0 ] && cmp -s "$d/a.png" "$lin/a.png" && cmp -s "$d/m.wav" "$lin/
   pass "files: the title picture and the module from invtro.exe's folder"
 else fail "files: beside invtro.exe" "exit $code, $(head -c 300 "$d/err")"; fi
 
+# 2c. Messages as the Linux build's, byte for byte, with its exit code: one
+#     line a failure, naming the file and the real reason.
+message_cases=(
+  # name | made in the folder first | arguments
+  "kit-ends||--headless --frames 50 --wav m.wav --shot 5:a.png"
+  "png-title|cp \"$root/tests/hosts/display/text_mode_golden.png\" 'vesk!low.pcx'|OFF --headless --frames 5"
+  "second-keyword||OFF SETUP --headless --frames 5"
+  "unreached||--headless --frames 50 --wav m.wav --shot 10:a.png --shot 400:b.png"
+)
+for entry in "${message_cases[@]}"; do
+  IFS='|' read -r name setup rest <<<"$entry"
+  read -r -a args <<<"$rest"
+  win=$(folder "win-message-$name" "${both_assets[@]}")
+  lin=$(folder "linux-message-$name" "${both_assets[@]}")
+  [ "$name" != kit-ends ] || rm "$win/WUXINV.S3M" "$lin/WUXINV.S3M"
+  (cd "$win" && eval "$setup")
+  (cd "$lin" && eval "$setup")
+  wcode=$(run_exe "$win" "${args[@]}")
+  lcode=$(run_linux "$lin" "${args[@]}")
+  if [ "$wcode" = "$lcode" ] && cmp -s "$win/err" "$lin/err" && [ -s "$lin/err" ]; then
+    pass "messages $name: as on Linux (exit $wcode, $(wc -l <"$win/err") line(s))"
+  else fail "messages $name" "exit $wcode (Linux $lcode): $(head -c 300 "$win/err") | Linux: $(head -c 300 "$lin/err")"; fi
+done
+# The module beside invtro.exe is an input too, named from any folder.
+d=$(folder over-installed)
+code=0
+(cd "$d" && timeout 120 wine "$program/invtro.exe" --headless --frames 10 \
+   --wav "$(winepath -w "$program/WUXINV.S3M")" >out 2>err) || code=$?
+if [ "$code" = 2 ] && grep -q 'would overwrite the module WUXINV.S3M' "$d/err" &&
+   cmp -s "$program/WUXINV.S3M" "$root/content/WUXINV.S3M"; then
+  pass "files: an output over the module beside invtro.exe is refused"
+else fail "files: over the module beside invtro.exe" "exit $code, $(head -c 300 "$d/err")"; fi
+# --signal-at 0 never comes, and is refused; standard output that takes
+# nothing fails --help, --version and a run.
+d=$(folder signal-zero)
+code=$(run_exe "$d" --headless --frames 5 --signal-at 0:INT)
+if [ "$code" = 2 ] && grep -q 'T from 1 to' "$d/err"; then pass "--signal-at 0: refused"
+else fail "--signal-at 0" "exit $code, $(head -c 300 "$d/err")"; fi
+for args in "--help" "--version" "--headless --frames 5"; do
+  d=$(folder full-output "${both_assets[@]}")
+  code=0
+  # shellcheck disable=SC2086
+  (cd "$d" && timeout 120 wine "$exe" $args >/dev/full 2>err) || code=$?
+  if [ "$code" = 1 ] && grep -qx 'invtro: standard output: no space left on device' "$d/err"; then
+    pass "standard output full: $args fails, saying so"
+  else fail "standard output full: $args" "exit $code, $(head -c 300 "$d/err")"; fi
+done
+# A full disk is said to be one (Windows' C library calls a short write an
+# invalid argument), for the WAV and the recording; where a small disk can
+# be mounted.
+small="$work/small-disk"
+mkdir -p "$small"
+if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
+  for output in "--wav small-disk/m.wav" "--record small-disk/v.mkv"; do
+    code=0
+    # shellcheck disable=SC2086
+    (cd "$work" && cp "$root/content/WUXINV.S3M" "$root/content/vesk!low.pcx" . &&
+       timeout 120 wine "$exe" --headless --frames 300 $output >/dev/null 2>full-err) || code=$?
+    if [ "$code" = 1 ] && grep -q 'no space left on device$' "$work/full-err" &&
+       [ "$(wc -l <"$work/full-err")" = 1 ] && [ -z "$(ls -A "$small")" ]; then
+      pass "a full disk: $output says so in one line, and leaves nothing"
+    else fail "a full disk: $output" "exit $code, $(head -c 300 "$work/full-err")"; fi
+  done
+  umount "$small"
+else
+  echo "  skip a full disk: no small disk can be mounted here"
+fi
+
 # 3. A missing module: the kit's line, and the show goes on (exit code 0).
 win=$(folder win-nomodule "vesk!low.pcx")
 lin=$(folder linux-nomodule "vesk!low.pcx")
@@ -189,6 +281,7 @@ appdata_unix=$(winepath -u "$appdata" 2>/dev/null)
 settings_cases=(
   # name | the file's text | what the Windows run's standard error holds
   "mono|mode = mono|"
+  "notepad|"$'\xEF\xBB\xBF'"mode = mono|"
   "damaged|mode = sideways|invtro: Sound settings file ${appdata}\\invtro\\sound.conf ignored"
 )
 for entry in "${settings_cases[@]}"; do
@@ -234,7 +327,7 @@ for _ in $(seq 150); do [ -s "$d/code" ] && break; sleep 0.2; done
 screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
 tmux -L "$socket" kill-server 2>/dev/null || true
 if [ "$(cat "$d/code" 2>/dev/null)" = 0 ] && grep -q '^Attention! This InvTro' <<<"$screen" &&
-   grep -qF '║       20 to 22 August 2027  ·  The Old Tram Depot' <<<"$screen" &&
+   grep -qF -- "$art_line" <<<"$screen" &&
    grep -qE '^\[#+-*\] +[0-9]+%  frame [0-9]+/1424' <<<"$screen"; then
   pass "console: the notice, the exit screen and the progress bar in the parent's console"
 else fail "console" "$(head -c 400 <<<"$screen")"; fi
@@ -251,8 +344,10 @@ for entry in "mkv|ffv1,flac" "mp4|mpeg4,aac"; do
              -of csv=p=0 "$d/vidéo.$ext" 2>/dev/null || true)
   want=$(tr , '\n' <<<"${entry#*|}" | sort | paste -sd,)
   # 140 show frames after the start-up ticks; a repeated picture is still a packet.
+  # Nothing on standard error: FFmpeg's own lines (a thread warning for
+  # every .mp4) are not the user's.
   if [ "$code" = 0 ] && [ "$streams" = "$want" ] && [ "${frames:-0}" -gt 140 ] &&
-     ! grep -qF '####' "$d/err"; then
+     [ ! -s "$d/err" ]; then
     pass "--record .$ext: $streams, $frames video packets"
   else fail "--record .$ext" "exit $code, streams '$streams', packets '$frames', $(head -c 300 "$d/err")"; fi
 done
@@ -280,7 +375,8 @@ window_test() {
      SDL_VIDEODRIVER=windows WINEDLLOVERRIDES="$no_sound" timeout 180 wine "$exe" >out 2>err
      echo $? >code) &
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^invtro$' 2>/dev/null | head -n 1 || true)
+    # Its title is the party's: "NAME YEAR invitation".
+    window=$(xdotool search --onlyvisible --name ' invitation$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.2
   done
@@ -292,8 +388,10 @@ window_test() {
     local deadline=$((SECONDS + $1)) name shots
     bar=""
     while [ $SECONDS -lt $deadline ]; do
-      shots=$(find "$d/capture" -name '*.png' 2>/dev/null | wc -l)
-      name=$(printf '%s/capture/invtro_%04d.png' "$d" $((shots + 1)))
+      # The next number after the highest, as the program names them.
+      shots=$(find "$pictures" -maxdepth 1 -name 'invtro_*.png' 2>/dev/null |
+                sed -n 's/.*invtro_0*\([0-9][0-9]*\)\.png$/\1/p' | sort -n | tail -n 1)
+      name=$(printf '%s/invtro_%04d.png' "$pictures" $((${shots:-0} + 1)))
       xdotool key F12
       for _ in $(seq 30); do
         bar=$(python3 "$root/tools/windows/bar_top.py" "$name" 2>/dev/null) && break
@@ -305,6 +403,9 @@ window_test() {
     return 1
   }
   local step seconds key want bar
+  # F12 writes into the user's pictures folder, %USERPROFILE%\Pictures\invtro.
+  local pictures
+  pictures=$(winepath -u "$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')" 2>/dev/null)/Pictures/invtro
   # Each key moves the show somewhere only that key takes it.
   for step in "30|start|37" "8|Up|163" "8|Down|37" "10|Return|-1" "10|BackSpace|37" "8|Escape|163"; do
     IFS='|' read -r seconds key want <<<"$step"
@@ -322,7 +423,7 @@ window_test() {
   xdotool key space
   for _ in $(seq 150); do [ -f "$d/code" ] && break; sleep 0.2; done
   code=$(cat "$d/code" 2>/dev/null || echo none)
-  if [ "$code" = 0 ] && grep -q "20 to 22 August 2027" "$d/out"; then
+  if [ "$code" = 0 ] && grep -qF -- "$art_line" "$d/out"; then
     pass "window: Up, Down, Return, BackSpace, Escape reach the show; EXIT shows the exit screen until a key, then 0"
     if [ "$(grep -c 'the show goes on silently' "$d/err")" = 1 ] &&
        grep -q '^invtro: no sound (winmm' "$d/err"; then
@@ -346,7 +447,9 @@ else fail "imports" "not Windows' own: $others"; fi
 # 9. The zip: the program, its assets, README.txt and the licences, in a
 #    folder of the zip's own name.
 listing=$(python3 -m zipfile -l "$zip_file" | awk 'NR > 1 {print $1}')
-top="invtro-$version-windows-x64"
+# The folder inside is named for the party (the build's party.env).
+# shellcheck source=/dev/null
+top=$(. "$build_dir/party.env" && echo "$PARTY_SLUG-invtro-$version-windows-x64")
 missing=""
 for member in invtro.exe 'vesk!low.pcx' WUXINV.S3M README.txt licences/invtro.txt \
               licences/Terminus-Font.txt licences/zlib.txt licences/libpng.txt licences/SDL2.txt \

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <numeric>
 
 #include "hosts/display/picture.hpp"
-#include "kit/system_reason.hpp"
+#include "system/system_reason.hpp"
 
 namespace invtro {
 namespace {
@@ -28,15 +29,15 @@ bool WriteIndexedPng(const std::filesystem::path& path,
 
 bool WriteIndexedPng(const std::filesystem::path& path, int width, int height,
                      std::span<const std::uint8_t> indices, std::span<const DacColour> dac,
-                     std::string& error) {
+                     std::string& error, bool fourThree) {
   if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width * height) ||
       dac.empty() || dac.size() > 256) {
     error = "no picture of that shape to write to " + path.string();
     return false;
   }
   OutputFile file;
-  return file.Open(path, error) && WriteIndexedPng(file, width, height, indices, dac, error) &&
-         file.Commit(error);
+  return file.Open(path, error) &&
+         WriteIndexedPng(file, width, height, indices, dac, error, fourThree) && file.Commit(error);
 }
 
 bool WriteIndexedPng(OutputFile& file, std::span<const std::uint8_t, kPictureBytes> indices,
@@ -45,7 +46,7 @@ bool WriteIndexedPng(OutputFile& file, std::span<const std::uint8_t, kPictureByt
 }
 
 bool WriteIndexedPng(OutputFile& file, int width, int height, std::span<const std::uint8_t> indices,
-                     std::span<const DacColour> dac, std::string& error) {
+                     std::span<const DacColour> dac, std::string& error, bool fourThree) {
   if (width <= 0 || height <= 0 || indices.size() != static_cast<std::size_t>(width * height) ||
       dac.empty() || dac.size() > 256) {
     file.Fail("no picture of that shape");
@@ -79,6 +80,14 @@ bool WriteIndexedPng(OutputFile& file, int width, int height, std::span<const st
   std::array<png_color, 256> palette{};
   for (std::size_t i = 0; i < dac.size(); ++i) palette[i] = {wide[i][0], wide[i][1], wide[i][2]};
   png_set_PLTE(png, info, palette.data(), static_cast<int>(dac.size()));
+  if (fourThree) {
+    // Pixels a unit across : down, the inverse of the pixel's shape, so that
+    // width x height shows as 4:3 (6:5 for 320x200, 27:20 for 720x400).
+    const auto across = static_cast<png_uint_32>(3 * width);
+    const auto down = static_cast<png_uint_32>(4 * height);
+    const png_uint_32 common = std::gcd(across, down);
+    png_set_pHYs(png, info, across / common, down / common, PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     png_write_row(png, indices.data() + y * width);

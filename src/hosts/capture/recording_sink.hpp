@@ -1,6 +1,7 @@
 // Records every display tick of a headless run into a video file: the
 // picture as displayed (the text screen's as a VGA shows it) and the tick's
-// audio. Shows a progress line on
+// audio; at fewer frames a second than 70, each frame the tick on screen at
+// its moment. Shows a progress line on
 // standard error when that is a terminal.
 #pragma once
 
@@ -28,10 +29,14 @@ class RecordingSink final : public TickSink {
   void Abandon() { recorder_->Abandon(); }
 
  private:
-  RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks);
+  RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks,
+                int framesPerSecond);
 
   std::unique_ptr<VideoRecorder> recorder_;
   std::uint64_t expectedTicks_;
+  std::uint64_t framesPerSecond_;
+  std::uint64_t ticks_ = 0;   // display ticks seen
+  std::uint64_t frames_ = 0;  // video frames made of them
   bool showProgress_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;

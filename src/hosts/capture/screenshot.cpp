@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -28,7 +30,50 @@ std::optional<unsigned long> CaptureNumber(std::string_view name) {
   return number;
 }
 
+#ifndef _WIN32
+// XDG_PICTURES_DIR as user-dirs.dirs sets it: a line XDG_PICTURES_DIR="..."
+// whose value is "$HOME/..." or an absolute path.
+std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& home) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::filesystem::path folder =
+      config != nullptr && std::filesystem::path(config).is_absolute() ? config : home / ".config";
+  std::ifstream in(folder / "user-dirs.dirs");
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME/")) return home / value.substr(6);
+    if (std::filesystem::path(value).is_absolute()) return value;
+  }
+  return {};
+}
+#endif
+
 }  // namespace
+
+std::optional<std::filesystem::path> ScreenshotFolder(std::string& error) {
+#ifdef _WIN32
+  const wchar_t* profile = _wgetenv(L"USERPROFILE");
+  if (profile == nullptr || *profile == 0) {
+    error = "no folder for screenshots: USERPROFILE is not set";
+    return std::nullopt;
+  }
+  return std::filesystem::path(profile) / "Pictures" / "invtro";
+#else
+  if (const char* pictures = std::getenv("XDG_PICTURES_DIR");
+      pictures != nullptr && std::filesystem::path(pictures).is_absolute()) {
+    return std::filesystem::path(pictures) / "invtro";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == 0) {
+    error = "no folder for screenshots: neither XDG_PICTURES_DIR nor HOME is set";
+    return std::nullopt;
+  }
+  std::filesystem::path pictures = PicturesFromUserDirs(home);
+  if (pictures.empty()) pictures = std::filesystem::path(home) / "Pictures";
+  return pictures / "invtro";
+#endif
+}
 
 std::filesystem::path NextCapturePath(const std::filesystem::path& directory) {
   unsigned long highest = 0;
@@ -54,7 +99,8 @@ std::optional<std::filesystem::path> WriteScreenshot(const std::filesystem::path
     return std::nullopt;
   }
   const std::filesystem::path path = NextCapturePath(directory);
-  if (!WriteIndexedPng(path, picture.width, picture.height, picture.indices, picture.dac, error)) {
+  if (!WriteIndexedPng(path, picture.width, picture.height, picture.indices, picture.dac, error,
+                       true)) {
     return std::nullopt;
   }
   return path;

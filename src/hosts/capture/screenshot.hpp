@@ -16,8 +16,16 @@ namespace invtro {
 // were deleted. Four digits at least; a missing folder gives number 1.
 std::filesystem::path NextCapturePath(const std::filesystem::path& directory);
 
+// Where F12 puts its pictures: invtro/ in the user's pictures folder
+// ($XDG_PICTURES_DIR, or the one user-dirs.dirs names, else ~/Pictures; on
+// Windows %USERPROFILE%\Pictures), never the current folder, which a
+// launcher may have made one the user cannot write to. Nothing, with
+// `error`, when no home folder is known.
+std::optional<std::filesystem::path> ScreenshotFolder(std::string& error);
+
 // Writes `picture` under the next free name, creating the folder when
-// needed. Returns the file's path, or nothing with `error` saying why.
+// needed, tagged to show at 4:3. Returns the file's path, or nothing with
+// `error` saying why.
 std::optional<std::filesystem::path> WriteScreenshot(const std::filesystem::path& directory,
                                                      const PictureSnapshot& picture,
                                                      std::string& error);

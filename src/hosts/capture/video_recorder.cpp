@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "system/output_file.hpp"
+#include "system/system_reason.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,6 +102,7 @@ struct VideoRecorder::State {
   int width = 0;
   int height = 0;
   int sampleRate = 0;
+  int framesPerSecond = kTicksPerSecond;
 
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;
@@ -171,9 +173,6 @@ struct VideoRecorder::State {
 
   ~State() {
     StopEncoder();
-    // A recording that failed has said why; the encoders' complaints about
-    // what they still held would only be noise after that.
-    if (!error.empty() && av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     if (fileOpen) avio_closep(&format->pb);
     av_packet_free(&packet);
     av_packet_free(&lastVideoPacket);
@@ -187,6 +186,20 @@ struct VideoRecorder::State {
   bool Fail(const std::string& what, int code) {
     if (error.empty()) error = what + ": " + AvError(code);
     return false;
+  }
+
+  // A write's failure: the file's own first error where it kept one, and
+  // in the output's words where they are truer than FFmpeg's (a full disk
+  // on Windows, which its C library calls an invalid argument).
+  bool FailWriting(const std::string& what, int code) {
+    if (format != nullptr && format->pb != nullptr && format->pb->error < 0) {
+      code = format->pb->error;
+    }
+    if (error.empty() && code == AVERROR(EINVAL)) {
+      const std::string reason = output.Reason(EINVAL);
+      if (reason != SystemReason(EINVAL)) error = what + ": " + reason;
+    }
+    return Fail(what, code);
   }
 
   // Moves every packet the encoder has ready into the file.
@@ -209,7 +222,7 @@ struct VideoRecorder::State {
     av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
     packet->stream_index = stream->index;
     const int written = av_interleaved_write_frame(format, packet);  // takes the packet
-    if (written < 0) return Fail("writing " + Quoted(path), written);
+    if (written < 0) return FailWriting("writing " + Quoted(path), written);
     return true;
   }
 
@@ -337,8 +350,8 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
   if (video == nullptr) return Fail("video encoder", AVERROR(ENOMEM));
   video->width = width;
   video->height = height;
-  video->time_base = AVRational{1, kTicksPerSecond};
-  video->framerate = AVRational{kTicksPerSecond, 1};
+  video->time_base = AVRational{1, framesPerSecond};
+  video->framerate = AVRational{framesPerSecond, 1};
   video->sample_aspect_ratio = AVRational{1, 1};
   AVDictionary* options = nullptr;
   if (container == Container::Mp4) {
@@ -348,7 +361,8 @@ bool VideoRecorder::State::OpenVideo(const AVCodec* codec, int scale) {
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_BT709;
     video->chroma_sample_location = AVCHROMA_LOC_CENTER;  // each chroma sample covers 2x2
-    video->gop_size = 5 * kTicksPerSecond;
+    // A key frame at least every 2 s, as video sites ask.
+    video->gop_size = 2 * framesPerSecond;
     video->thread_count = 0;  // x264 picks its frame threads from the usable CPUs
     if (codec->id == AV_CODEC_ID_MPEG4) {
       // Constant quality, fine enough for the show's flat colours.
@@ -499,6 +513,11 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
             " encoder takes an unexpected sample format";
     return nullptr;
   }
+  if (options.framesPerSecond < 1 || options.framesPerSecond > kTicksPerSecond) {
+    error = "record rate " + std::to_string(options.framesPerSecond) +
+            " frames a second is out of range (1.." + std::to_string(kTicksPerSecond) + ")";
+    return nullptr;
+  }
   if (options.sampleRate < 1 || options.sampleRate > 384000 ||
       !SampleRateSupported(audioCodec, options.sampleRate)) {
     error = std::string("cannot record to ") + target + ": " + audioName + " cannot encode " +
@@ -506,9 +525,22 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
     return nullptr;
   }
 
-  // FFmpeg prints encoder statistics at its default level; a recording
-  // should only speak up when something is wrong.
-  if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+  // The MP4 muxer goes back into the file at the end (to move the index to
+  // the front); a pipe or a device in the target's place cannot take that.
+  std::error_code statusError;
+  const auto type = std::filesystem::status(options.path, statusError).type();
+  if (container == Container::Mp4 && type != std::filesystem::file_type::not_found &&
+      type != std::filesystem::file_type::regular && type != std::filesystem::file_type::none) {
+    error = "cannot record to " + target +
+            ": an .mp4 is finished by going back into the file, which a pipe or device cannot "
+            "take (an .mkv can be written there)";
+    return nullptr;
+  }
+
+  // FFmpeg's own lines (statistics, hints, warnings by the hundred at large
+  // sizes) stay out of standard error: every failure it reports is also a
+  // result code, and the recorder says what failed in one line of its own.
+  av_log_set_level(AV_LOG_QUIET);
 
   auto state = std::make_unique<State>();
   State& s = *state;
@@ -517,6 +549,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Open(const RecordOptions& options,
   s.width = 320 * options.scale;
   s.height = 240 * options.scale;
   s.sampleRate = options.sampleRate;
+  s.framesPerSecond = options.framesPerSecond;
 
   // Everything is written under a temporary name in the target's folder (the
   // muxer reopens it by that name to move the MP4 index to the front).
@@ -603,12 +636,8 @@ void VideoRecorder::AddFrame(int pictureWidth, int pictureHeight,
     return std::pair{std::span<std::uint8_t>(frame.data[i], stride * std::size_t(rows)), stride};
   };
   if (s.container == Container::Mkv) {
-    const WidePalette colours = WidenPalette(dac, ChannelOrder::Bgra);
-    std::uint8_t* out = s.source[0].data();
-    for (const std::uint8_t index : indices) {
-      std::memcpy(out, colours[index].data(), kBytesPerPixel);
-      out += kBytesPerPixel;
-    }
+    ColourPicture(indices, pictureWidth, dac, ChannelOrder::Bgra, s.source[0],
+                  std::size_t(pictureWidth) * kBytesPerPixel);
     const auto [target, stride] = plane(0, s.height);
     SharpScale(s.scaler, s.source[0], target, stride);
   } else {
@@ -673,7 +702,7 @@ bool VideoRecorder::Close(std::string& error) {
 
   if (s.error.empty()) {
     // Silence up to the video's end, so that the two tracks end together.
-    const std::int64_t videoSamples = s.videoPts * s.sampleRate / kTicksPerSecond;
+    const std::int64_t videoSamples = s.videoPts * s.sampleRate / s.framesPerSecond;
     if (s.samplesReceived < videoSamples) {
       s.pendingAudio.resize(
           s.pendingAudio.size() + std::size_t(videoSamples - s.samplesReceived) * kChannels, 0);
@@ -692,12 +721,12 @@ bool VideoRecorder::Close(std::string& error) {
   if (s.error.empty()) s.Encode(s.audio, s.audioStream, nullptr);
   if (s.error.empty()) {
     const int trailer = av_write_trailer(s.format);
-    if (trailer < 0) s.Fail("writing " + Quoted(s.path), trailer);
+    if (trailer < 0) s.FailWriting("writing " + Quoted(s.path), trailer);
   }
   if (s.fileOpen) {
     const int closed = avio_closep(&s.format->pb);
     s.fileOpen = false;
-    if (closed < 0) s.Fail("closing " + Quoted(s.path), closed);
+    if (closed < 0) s.FailWriting("closing " + Quoted(s.path), closed);
   }
   std::string closed;
   if (s.error.empty() && !s.output.Close(closed)) {

@@ -11,8 +11,9 @@
 //   16-bit stereo samples -> a queue cut into whole encoder frames
 //     -> the audio encoder (.mkv: FLAC; .mp4: AAC)
 //
-// Time: video runs at exactly 70 frames a second (time base 1/70), audio at
-// the sample rate, both counted from 0. The caller hands over one frame and
+// Time: video runs at exactly 70 frames a second (time base 1/70), or the
+// rate asked for (60 for video sites), audio at the sample rate, both
+// counted from 0. Key frames (.mp4) come at least every 2 s. The caller hands over one frame and
 // that tick's samples per tick (630 frames at 44.1 kHz), so the tracks keep in
 // step; Finish pads the audio with silence up to the video's length if it
 // fell short, so both end together.
@@ -47,6 +48,9 @@ struct RecordOptions {
   std::filesystem::path path;
   int scale = 1;  // picture 320*scale x 240*scale, 1..kRecordMaxScale
   int sampleRate = 44100;
+  // Frames a second, up to the show's 70: below it, each frame is the
+  // picture on screen at the frame's moment (RecordingSink chooses them).
+  int framesPerSecond = kTicksPerSecond;
 };
 
 class VideoRecorder {

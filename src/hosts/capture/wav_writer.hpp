@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "hosts/capture/output_file.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 

@@ -2,7 +2,7 @@
 // first in the current folder, so that a user's own files win, then in the
 // folder an installation puts them in, share/invtro beside the program's
 // bin/ (for /usr/bin/invtro, /usr/share/invtro). The names are looked up in
-// these folders by FindDosName (kit/dos_name.hpp). On Windows the second is
+// these folders by FindDosName (system/dos_name.hpp). On Windows the second is
 // the program's own folder, where the zip puts them.
 #pragma once
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "hosts/common/data_folder.hpp"
-#include "kit/dos_name.hpp"
+#include "system/dos_name.hpp"
 
 namespace invtro {
 

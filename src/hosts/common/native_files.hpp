@@ -4,7 +4,7 @@
 // data_folder.hpp), and only regular files open. Used by every host that runs on a modern system
 // (the browser's virtual file system included).
 //
-// Names are found as DOS finds them, without regard to case (kit/dos_name.hpp),
+// Names are found as DOS finds them, without regard to case (system/dos_name.hpp),
 // and what the user should know about a file the show opens goes to the
 // notes as one line each: another spelling taken, several spellings to
 // choose from, and whatever an inspection of that file finds (the program
@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/input_file.hpp"
 #include "platform/dos_file.hpp"
+#include "system/input_file.hpp"
 
 namespace invtro {
 
@@ -34,6 +34,8 @@ class NativeDosFiles final : public DosFiles {
   explicit NativeDosFiles(std::filesystem::path directory);
   explicit NativeDosFiles(std::vector<std::filesystem::path> folders);
 
+  // The folders to look in from now on (a content folder's, say).
+  void SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
   // Where the lines go; none until set.
   void SetNotes(std::ostream* notes) { notes_ = notes; }
   // Looks at the file of that name (as DOS compares names) as the show

@@ -15,17 +15,37 @@ extern "C" void OnQuitSignal(int) {
   quitFlag.store(true);
 }
 
+// Every signal whose default is to end the process, crashes aside (nothing
+// can go on after those); the real-time ones are added by number.
+constexpr int kEndingSignals[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+    SIGUSR1,   SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// A signal the caller set to be ignored (nohup's HUP) stays ignored.
+void EndShowOn(int signal, const struct sigaction& action) {
+  struct sigaction old = {};
+  if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void InstallQuitSignals() {
   struct sigaction action = {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
-  // A closed terminal (HUP) and a reader gone from standard output (PIPE)
-  // end the run as INT does: the outputs are finished, not lost.
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    sigaction(signal, &action, nullptr);
-  }
+  // A closed terminal (HUP), a reader gone from standard output (PIPE), a
+  // timer or a user signal end the run as INT does: the outputs are
+  // finished, not lost.
+  for (const int signal : kEndingSignals) EndShowOn(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) EndShowOn(signal, action);
   // A file-size limit then fails the write ("file too large"), which is
   // reported, instead of killing the run with its outputs half written.
   struct sigaction ignore = {};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/segment.hpp"
+
 namespace invtro {
 namespace {
 
@@ -110,6 +112,18 @@ DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, Sc
     }
   }
   return plan;
+}
+
+WindowSize FirstWindowSize(int usableWidth, int usableHeight, AspectMode aspect) {
+  // The title bar and borders a window manager adds, which the usable area
+  // (the screen less its panels) does not count.
+  constexpr int kFrameWidth = 16;
+  constexpr int kFrameHeight = 40;
+  const int unitWidth = kScreenWidth;
+  const int unitHeight = aspect == AspectMode::Square ? kScreenHeight : kScreenWidth * 3 / 4;
+  const int multiple = std::max(1, std::min((usableWidth - kFrameWidth) / unitWidth,
+                                            (usableHeight - kFrameHeight) / unitHeight));
+  return {unitWidth * multiple, unitHeight * multiple};
 }
 
 }  // namespace invtro

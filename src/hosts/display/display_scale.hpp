@@ -64,6 +64,13 @@ PixelRect FittedRect(int outputWidth, int outputHeight, AspectMode aspect,
 PixelRect IntegerRect(int outputWidth, int outputHeight, AspectMode aspect,
                       PictureSize picture = {});
 
+// The window's first size when none is kept or asked for: the largest whole
+// multiple of the picture in the aspect's shape (320x240 for 4:3 and
+// Stretch, 320x200 for Square) that fits an area of the screen of
+// `usableWidth` x `usableHeight` with room left for the window's frame;
+// at least one.
+WindowSize FirstWindowSize(int usableWidth, int usableHeight, AspectMode aspect);
+
 DisplayPlan PlanDisplay(int outputWidth, int outputHeight, AspectMode aspect, ScalingMode scaling,
                         PictureSize picture = {});
 

@@ -1,6 +1,7 @@
 #include "hosts/display/picture.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/data.hpp"
 #include "hosts/display/text_mode.hpp"
@@ -17,6 +18,23 @@ WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order
                                           : std::array<std::uint8_t, 4>{b, g, r, 255};
   }
   return wide;
+}
+
+void ColourPicture(std::span<const std::uint8_t> indices, int width,
+                   std::span<const DacColour, 256> dac, ChannelOrder order,
+                   std::span<std::uint8_t> out, std::size_t stride) {
+  const WidePalette wide = WidenPalette(dac, order);
+  std::array<std::uint32_t, 256> colours{};
+  std::memcpy(colours.data(), wide.data(), sizeof colours);
+  const auto rowPixels = static_cast<std::size_t>(width);
+  const std::size_t rows = rowPixels == 0 ? 0 : indices.size() / rowPixels;
+  const std::uint8_t* index = indices.data();
+  for (std::size_t y = 0; y < rows; ++y) {
+    std::uint8_t* row = out.data() + y * stride;
+    for (std::size_t x = 0; x < rowPixels; ++x) {
+      std::memcpy(row + x * 4, &colours[*index++], 4);
+    }
+  }
 }
 
 void TakeTextSnapshot(std::span<const std::uint8_t, kTextScreenBytes> cells,

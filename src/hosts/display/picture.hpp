@@ -28,6 +28,14 @@ using WidePalette = std::array<std::array<std::uint8_t, 4>, 256>;
 
 WidePalette WidenPalette(std::span<const DacColour, 256> dac, ChannelOrder order);
 
+// The picture in colour for a screen or a file: `indices`, `width` pixels a
+// row, through the widened `dac` into 4 bytes a pixel in `order`, each row
+// `stride` bytes after the last in `out` (a texture's pitch; `width` * 4 when
+// the rows are packed).
+void ColourPicture(std::span<const std::uint8_t> indices, int width,
+                   std::span<const DacColour, 256> dac, ChannelOrder order,
+                   std::span<std::uint8_t> out, std::size_t stride);
+
 // A picture kept past the moment it was handed over, as a monitor shows it:
 // palette indices and the DAC they go through. Mode 13h gives the 320x200
 // picture and the DAC; text mode the 720x400 picture of the text screen

@@ -3,8 +3,13 @@
 // the show; it is all presentation.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace invtro {
 
@@ -27,15 +32,45 @@ enum class ScalingMode : std::uint8_t {
 // it (the window, the page), only as text, or nowhere but a terminal.
 enum class ExitScreen : std::uint8_t { Window, Terminal, None };
 
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+inline constexpr int kMinWindowSide = 100;
+inline constexpr int kMaxWindowSide = 16384;
+
+// "WxH" (or "WXH"), each side from kMinWindowSide to kMaxWindowSide.
+inline std::optional<WindowSize> ParseWindowSize(std::string_view text) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto side = [](std::string_view digits) -> std::optional<int> {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+        value < kMinWindowSide || value > kMaxWindowSide) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  const auto width = side(text.substr(0, x));
+  const auto height = side(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return WindowSize{*width, *height};
+}
+
 struct WindowOptions {
-  int width = 960;  // the window's size when not fullscreen
-  int height = 720;
+  // The window's size when not fullscreen; none: the largest whole multiple
+  // of the picture that fits the screen's usable area.
+  std::optional<WindowSize> size;
   bool fullscreen = false;  // desktop fullscreen from the start
   AspectMode aspect = AspectMode::FourThree;
   ScalingMode scaling = ScalingMode::Sharp;
-  bool vsync = true;  // present in step with the monitor where the driver can
-  std::filesystem::path captureDirectory = "capture";  // F12 screenshots
+  bool vsync = true;                       // present in step with the monitor where the driver can
+  std::filesystem::path captureDirectory;  // F12 screenshots; empty: the pictures folder
   ExitScreen exitScreen = ExitScreen::Window;
+  // From the party's facts: "NAME YEAR invitation".
+  std::string title = "invtro";
 };
 
 }  // namespace invtro

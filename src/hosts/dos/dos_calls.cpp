@@ -190,4 +190,35 @@ std::string_view CommandTail() {
   return tail;
 }
 
+std::uint16_t ReadKey() {
+  std::uint32_t ax = 0;
+  asm volatile("int $0x16" : "+a"(ax) : : "memory");
+  return static_cast<std::uint16_t>(ax);
+}
+
+bool KeyWaiting() {
+  bool none;
+  asm volatile("int $0x16" : "=@ccz"(none) : "a"(0x0100u) : "memory", "ebx", "ecx", "edx");
+  return !none;
+}
+
+bool EnvironmentVariable(std::string_view name, std::string_view& value) {
+  // The PSP (DS:0) holds the environment's segment at 2Ch: NAME=VALUE
+  // strings, each ending in 0, an empty one last.
+  const char* psp;
+  asm("xorl %0, %0" : "=r"(psp));
+  const auto segment = *reinterpret_cast<const std::uint16_t*>(psp + 0x2C);
+  const char* at = Flat<const char>(static_cast<std::uint32_t>(segment) << 4);
+  for (std::uint32_t guard = 0; *at != 0 && guard < 32768; ++guard) {
+    std::string_view entry(at);
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+        entry[name.size()] == '=') {
+      value = entry.substr(name.size() + 1);
+      return true;
+    }
+    at += entry.size() + 1;
+  }
+  return false;
+}
+
 }  // namespace invtro::dos

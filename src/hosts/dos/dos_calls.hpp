@@ -35,6 +35,18 @@ inline std::uint8_t InPort(std::uint16_t port) {
 inline void OutPort(std::uint16_t port, std::uint8_t value) {
   asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
+inline std::uint16_t InPort16(std::uint16_t port) {
+  std::uint16_t value;
+  asm volatile("inw %w1, %w0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+inline void OutPort16(std::uint16_t port, std::uint16_t value) {
+  asm volatile("outw %w0, %w1" : : "a"(value), "Nd"(port));
+}
+// The BIOS's tick count (0040:006Ch), 18.2 a second.
+inline std::uint32_t BiosTicks() {
+  return *Flat<volatile std::uint32_t>(0x46C);
+}
 
 // Runs gBeforeExit first (what must be undone even on an early end: the
 // sound card's IRQ vector points into this program).
@@ -60,6 +72,14 @@ void CloseFile(int handle);
 std::uint32_t SeekFile(int handle, std::uint32_t offset, std::uint8_t from);
 std::size_t ReadFile(int handle, void* into, std::size_t bytes);
 std::size_t WriteFile(int handle, const void* from, std::size_t bytes);
+
+// The BIOS's next key (int 16h): scan code in the high byte; whether one
+// waits.
+std::uint16_t ReadKey();
+bool KeyWaiting();
+
+// The value of a variable in the program's environment (PSP:2Ch), if set.
+bool EnvironmentVariable(std::string_view name, std::string_view& value);
 
 // The command line DOS passed (PSP:80h), without the leading blanks.
 std::string_view CommandTail();

@@ -3,11 +3,12 @@
 #include <array>
 
 #include "flow/driver.hpp"
+#include "hosts/dos/blaster_setup.hpp"
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
-#include "hosts/dos/sound_setup.hpp"
+#include "hosts/dos/ultrasound.hpp"
 
 namespace invtro::dos {
 
@@ -50,53 +51,102 @@ bool DosDoor::QuitRequested() const {
   return ProbeQuitRequested();
 }
 
-// The card and rate SETUP saved, else BLASTER's card at the default rate.
-// SETUP has no line for a 16's 16-bit channel: BLASTER's is taken when it
-// names the same card.
 void BlasterKit::KitSetDefaults() {
-  SoundSettings settings;
-  saved_ = LoadSoundSettings(settings);
-  std::string_view blaster;
-  BlasterSettings named;
-  const bool haveBlaster = EnvironmentVariable("BLASTER", blaster) && ParseBlaster(blaster, named);
-  if (!saved_) settings.card = haveBlaster ? named : SoundSettings{}.card;
-  if (saved_ && haveBlaster && named.port == settings.card.port) {
-    settings.card.highDma = named.highDma;
-  }
-  card_ = settings.card;
-  rate_ = settings.rate;
+  file_ = LoadSoundSettings(settings_, fileProblem_);
+  if (file_ == SettingsFile::kLoaded) from_ = kSoundSettingsFile;
 }
 
 Task<int> BlasterKit::KitConfigure() {
-  SoundSettings settings{card_, rate_};
-  const int result = RunSoundSetup(settings);
-  if (result != 0) {
-    saved_ = true;
-    card_ = settings.card;
-    rate_ = settings.rate;
+  SoundSettings chosen = settings_;
+  const SetupEnd end = RunCardSetup(chosen);
+  if (end != SetupEnd::kLeft) {
+    settings_ = chosen;
+    file_ = SettingsFile::kLoaded;
+    fileProblem_ = KitLine{};
+    from_ = "SETUP";
   }
-  co_return result;
+  if (end == SetupEnd::kNotSaved) {
+    Say("INVTRO.SET could not be written: the choices hold for this run only");
+  }
+  co_return end == SetupEnd::kLeft ? 0 : 1;
+}
+
+void BlasterKit::Say(std::string_view line) {
+  out_.WriteStandardOutput(line);
+  out_.WriteStandardOutput("\n");
+  said_ = true;
+}
+
+void BlasterKit::SayWithoutMusic(std::string_view why) {
+  KitLine line;
+  line.Add(why).Add(": the show runs without music");
+  Say(line.View());
+}
+
+// Which card plays, from the settings file, ULTRASND, a UltraSound at its
+// ports, BLASTER or a Sound Blaster at its ports, in that order. False,
+// said in a line, when none can.
+bool BlasterKit::ChooseCard() {
+  std::string_view value;
+  KitLine problem;
+  bool ok = file_ != SettingsFile::kBadCard;
+  if (!ok) {
+    problem = fileProblem_;
+  } else if (fileProblem_.length != 0) {
+    Say(fileProblem_.View());  // a bad rate, played at the default
+  }
+  if (ok && file_ == SettingsFile::kNone) {
+    UltrasoundSettings gus;  // its latches take whatever IRQ and DMA are set
+    if (EnvironmentVariable("ULTRASND", value)) {
+      from_ = "ULTRASND";
+      ok = ParseUltrasnd(value, gus, problem, from_);
+      settings_.ultrasound = true;
+    } else if (FindUltrasound(gus.port)) {
+      from_ = "the card's usual settings";
+      settings_.ultrasound = true;
+    } else if (EnvironmentVariable("BLASTER", value)) {
+      ok = ParseBlaster(value, settings_.card, &problem, from_);
+    } else if (FindSoundBlaster(settings_.card)) {
+      from_ = "the card's probe";
+    } else {
+      problem.Add("No sound card: no ULTRASND or BLASTER set, none at the usual ports");
+      ok = false;
+    }
+    if (settings_.ultrasound) settings_.card = BlasterSettings{gus.port, gus.irq, gus.dma};
+  } else if (ok && !settings_.ultrasound) {
+    // SETUP has no line for a 16's 16-bit channel: BLASTER's is taken when
+    // it names the same card.
+    BlasterSettings named;
+    if (EnvironmentVariable("BLASTER", value) && ParseBlaster(value, named, nullptr, from_) &&
+        named.port == settings_.card.port) {
+      settings_.card.highDma = named.highDma;
+    }
+  }
+  if (!ok) {
+    SayWithoutMusic(problem.View());
+    return false;
+  }
+  card_ = settings_.ultrasound ? Card::kUltrasound : Card::kBlaster;
+  return true;
 }
 
 bool BlasterKit::KitInit() {
-  std::string_view blaster;
-  BlasterSettings settings;
-  if (!saved_ && (!EnvironmentVariable("BLASTER", blaster) || !ParseBlaster(blaster, settings))) {
-    out_.WriteStandardOutput("No Sound Blaster set in BLASTER: the show runs without music\n");
-    return true;
-  }
+  if (!ChooseCard()) return true;
   // Asked before the module is read: without an answer it would not play.
-  if (!SoundBlasterAnswers(card_.port)) {
-    out_.WriteStandardOutput("No Sound Blaster answers at its port: the show runs without music\n");
-    return true;
+  const bool gus = card_ == Card::kUltrasound;
+  if (gus ? !UltrasoundAnswers(settings_.card.port) : !SoundBlasterAnswers(settings_.card.port)) {
+    KitLine line;
+    line.Add(gus ? "No Gravis UltraSound" : "No Sound Blaster").Add(" answers at ");
+    line.AddNumber(settings_.card.port, 16).Add("h (").Add(from_).Add(")");
+    SayWithoutMusic(line.View());
+    card_ = Card::kNone;
   }
-  haveCard_ = true;
   return true;
 }
 
 // Without a card there is nothing to play the module on: it is not read.
 ModuleHandle BlasterKit::KitLoadModule(const char* fileName) {
-  if (!haveCard_ || source_ != &music_) return 1;
+  if (card_ == Card::kNone || (card_ == Card::kBlaster && source_ != &music_)) return 1;
   switch (music_.Load(fileName)) {
     case S3mMusic::Result::kLoaded:
       return 1;
@@ -110,8 +160,8 @@ ModuleHandle BlasterKit::KitLoadModule(const char* fileName) {
       break;
   }
   // The kit's line, but the show goes on: it needs no music.
-  out_.WriteStandardOutput("MIDAS Error: Not enough memory\n");
-  haveCard_ = false;
+  Say("MIDAS Error: Not enough memory");
+  card_ = Card::kNone;
   return 1;
 }
 
@@ -123,25 +173,89 @@ ModuleHandle BlasterKit::Fail(std::string_view message) {
   return 0;
 }
 
-void BlasterKit::FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit) {
-  static_cast<BlasterKit*>(kit)->source_->Fill(into, frames, PlayingRate(), sixteenBit);
+void BlasterKit::FillFromSource(void* kit, void* into, std::uint32_t frames, SampleFormat format) {
+  static_cast<BlasterKit*>(kit)->source_->Fill(into, frames, PlayingRate(), format);
+}
+
+void BlasterKit::SayCardFailed(std::string_view what, std::uint32_t number,
+                               std::string_view setting) {
+  KitLine line;
+  line.Add(card_ == Card::kUltrasound ? "The Gravis UltraSound at " : "The Sound Blaster at ");
+  line.AddNumber(settings_.card.port, 16).Add("h ").Add(what);
+  if (number != 0) line.AddNumber(number);
+  line.Add(" (").Add(setting).Add(" in ").Add(from_).Add(" is wrong)");
+  SayWithoutMusic(line.View());
+}
+
+void BlasterKit::StartBlaster() {
+  music_.Restart();
+  const BlasterResult result =
+      OpenSoundBlaster(settings_.card, settings_.rate, &FillFromSource, this);
+  const BlasterSettings& card = settings_.card;
+  switch (result) {
+    case BlasterResult::kPlaying:
+      playing_ = true;
+      break;
+    case BlasterResult::kNoDma:
+      SayCardFailed("takes no data on DMA channel ", card.highDma != 0 ? card.highDma : card.dma,
+                    card.highDma != 0 ? "H" : "D");
+      break;
+    case BlasterResult::kNoIrq:
+      SayCardFailed("sends no interrupt on IRQ ", card.irq, "I");
+      break;
+    case BlasterResult::kNoMemory:
+      Say("MIDAS Error: Not enough memory");
+      break;
+    default:
+      SayCardFailed("does not answer", 0, "A");
+      break;
+  }
+}
+
+void BlasterKit::StartUltrasound() {
+  s3m::Player* player = music_.LoadedPlayer();
+  if (player == nullptr) return;
+  const UltrasoundSettings gus{settings_.card.port, settings_.card.dma, settings_.card.irq};
+  switch (OpenUltrasound(gus, music_.LoadedModule(), *player, SoundSettings{}.rate)) {
+    case UltrasoundResult::kPlaying:
+      playing_ = true;
+      break;
+    case UltrasoundResult::kNoDma:
+      SayCardFailed("takes no data on DMA channel ", gus.dma, "the DMA");
+      break;
+    case UltrasoundResult::kNoIrq:
+      SayCardFailed("sends no interrupt on IRQ ", gus.irq, "the IRQ");
+      break;
+    case UltrasoundResult::kCardTooSmall:
+      SayCardFailed("has only ", UltrasoundMemoryKb(), "");
+      break;
+    case UltrasoundResult::kNoMemory:
+      Say("MIDAS Error: Not enough memory");
+      break;
+    default:
+      SayCardFailed("does not answer", 0, "the port");
+      break;
+  }
 }
 
 bool BlasterKit::KitPlayModule(ModuleHandle, int) {
-  if (!haveCard_ || playing_) return true;
-  music_.Restart();
-  if (!OpenSoundBlaster(card_, rate_, &FillFromSource, this)) {
-    out_.WriteStandardOutput(
-        "No Sound Blaster answers at its port: the show runs "
-        "without music\n");
-    return true;
+  if (card_ == Card::kBlaster && !playing_) StartBlaster();
+  if (card_ == Card::kUltrasound && !playing_) StartUltrasound();
+  if (said_) {
+    // The lines stay readable before the picture hides them: 3 s, or until a
+    // key.
+    const std::uint32_t start = BiosTicks();
+    while (BiosTicks() - start < 55 && !KeyWaiting()) {
+    }
+    if (KeyWaiting()) ReadKey();
+    ProbeKitPaused(BiosTicks() - start);
   }
-  playing_ = true;
   return true;
 }
 
 bool BlasterKit::KitStopModule(ModuleHandle) {
-  if (playing_) CloseSoundBlaster();
+  if (playing_ && card_ == Card::kBlaster) CloseSoundBlaster();
+  if (playing_ && card_ == Card::kUltrasound) CloseUltrasound();
   playing_ = false;
   return true;
 }

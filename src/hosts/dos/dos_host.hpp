@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/dos/blaster_setup.hpp"
 #include "hosts/dos/dos_music.hpp"
 #include "hosts/dos/sound_blaster.hpp"
 #include "platform/door.hpp"
@@ -35,9 +36,12 @@ class DosDoor final : public Door {
   DosFilesOnDos files_;
 };
 
-// The kit on DOS: the Sound Blaster named by BLASTER (or SETUP), playing the
-// module with our S3M player, or the test build's tone instead. No card, or
-// no room for the module, leaves the show silent, said in one line; a module
+// The kit on DOS: the card SETUP saved, else a Gravis UltraSound (named by
+// ULTRASND, or found at its ports), else the Sound Blaster named by BLASTER
+// (or found at its ports), playing the module with our S3M player, or the
+// test build's tone instead. No card, a card setting that is wrong, or no
+// room for the module, leaves the show silent, said in one line that stays
+// readable for a moment (or until a key) before the show goes on; a module
 // missing or damaged ends the run with the kit's line, as on every host.
 class BlasterKit final : public MusicKit {
  public:
@@ -54,17 +58,31 @@ class BlasterKit final : public MusicKit {
   bool KitClose() override { return KitStopModule(1); }
 
  private:
-  static void FillFromSource(void* kit, void* into, std::uint32_t frames, bool sixteenBit);
+  enum class Card : std::uint8_t { kNone, kBlaster, kUltrasound };
+  static void FillFromSource(void* kit, void* into, std::uint32_t frames, SampleFormat format);
   ModuleHandle Fail(std::string_view message);
+  // A line of the kit's, the show going on.
+  void Say(std::string_view line);
+  // "..., the show runs without music"
+  void SayWithoutMusic(std::string_view why);
+  bool ChooseCard();
+  // "The CARD at PORTh WHAT[NUMBER] (SETTING in FROM is wrong): ...", or
+  // without a setting "... WHAT NUMBER KB of memory, too little ..."
+  void SayCardFailed(std::string_view what, std::uint32_t number, std::string_view setting);
+  void StartBlaster();
+  void StartUltrasound();
   VirtualPc& pc_;
   StandardOutput& out_;
   S3mMusic music_;
   MusicSource* source_;
-  bool haveCard_ = false;
+  Card card_ = Card::kNone;
   bool playing_ = false;
-  bool saved_ = false;  // INVTRO.SET named the card
-  BlasterSettings card_;
-  std::uint32_t rate_ = 0;
+  bool said_ = false;  // a line the show's picture would hide at once
+  SoundSettings settings_;
+  SettingsFile file_ = SettingsFile::kNone;
+  KitLine fileProblem_;
+  // Where the card's settings came from, for its lines.
+  std::string_view from_ = "BLASTER";
 };
 
 // The whole run; the result is the exit code.

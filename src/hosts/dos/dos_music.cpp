@@ -78,22 +78,4 @@ void S3mMusic::Free() {
   s3m::FreeModule(module_);
 }
 
-// The mono mix as the card takes it. The first fill comes as the card
-// starts, when its rate is known.
-void S3mMusic::Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) {
-  if (player_ != nullptr && rate != rate_) {
-    rate_ = rate;
-    player_->Start(module_, rate);
-  }
-  if (player_ == nullptr) {
-    auto* bytes = static_cast<std::uint8_t*>(into);
-    const std::uint8_t silence = sixteenBit ? 0 : 128;
-    for (std::uint32_t i = 0; i < (sixteenBit ? 2 * frames : frames); ++i) bytes[i] = silence;
-  } else if (sixteenBit) {
-    player_->RenderMono(static_cast<std::int16_t*>(into), frames);
-  } else {
-    player_->RenderMonoUnsigned8(static_cast<std::uint8_t*>(into), frames);
-  }
-}
-
 }  // namespace invtro::dos

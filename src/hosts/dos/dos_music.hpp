@@ -1,6 +1,7 @@
 // The S3M player as the DOS kit's music: the module read through DOS's file
-// calls into DOS memory blocks of its own (each sample one block), played
-// from the Sound Blaster's IRQ at the rate the card plays.
+// calls into DOS memory blocks of its own (each sample one block), mixed
+// from the Sound Blaster's IRQ at the rate the card plays, or handed to the
+// Gravis UltraSound, which plays the samples itself.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,10 @@ class S3mMusic final : public MusicSource {
   // From the first order again, at the rate of the first Fill.
   void Restart() { rate_ = 0; }
   void Free();
-  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) override;
+  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, SampleFormat format) override;
+  const s3m::Module& LoadedModule() const { return module_; }
+  // Null until a module has loaded.
+  s3m::Player* LoadedPlayer() { return player_; }
 
  private:
   s3m::Module module_;

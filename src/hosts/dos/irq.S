@@ -1,4 +1,4 @@
-# The Sound Blaster's interrupt entry. The IRQ may come while DOS or the
+# The sound card's interrupt entry (sound_hardware.cpp's SoundIrq). The IRQ may come while DOS or the
 # BIOS runs on a stack of its own, but the C++ handler addresses its locals
 # from DS (SS = DS in this program): so it gets a stack of its own in our
 # segment, and DS and ES our segment, which is CS here.
@@ -31,9 +31,11 @@ SoundIrqEntry:
 saved_esp:  .long 0
 saved_ss:   .word 0
         .balign 16
-        # The player's deepest path from here (a late block mixed as a row
-        # starts) was measured at 234 bytes.
-irq_stack:  .space 1024
+        # The deepest paths from here were measured at 236 bytes (a late
+        # Sound Blaster block mixed as a row starts) and 195 (a tick of the
+        # UltraSound's voices): twice that, for the program's one segment
+        # has little to spare.
+irq_stack:  .space 512
 irq_stack_top:
 
         .section .note.GNU-stack, "", @progbits

@@ -26,6 +26,8 @@ void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
 bool ProbeQuitRequested();
 // The test build's stand-in for the player (TEST.CFG "tone"), or none.
 MusicSource* ProbeMusicSource();
+// The kit kept its lines on the screen this many BIOS ticks.
+void ProbeKitPaused(std::uint32_t biosTicks);
 void ProbeEnd(VirtualPc& pc, int exitCode);
 
 }  // namespace invtro::dos

@@ -13,6 +13,7 @@ void ProbePicture(VirtualPc&, const Picture&, PictureMoment, std::uint32_t) {}
 bool ProbeQuitRequested() {
   return false;
 }
+void ProbeKitPaused(std::uint32_t) {}
 void ProbeEnd(VirtualPc&, int) {}
 MusicSource* ProbeMusicSource() {
   return nullptr;

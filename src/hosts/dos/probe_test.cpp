@@ -26,6 +26,7 @@
 #include "hosts/dos/dos_pc.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
+#include "hosts/dos/ultrasound.hpp"
 
 namespace invtro::dos {
 namespace {
@@ -69,6 +70,7 @@ struct Script {
   int tickShotCount = 0;
   bool lastFrameDone = false;
   std::uint16_t freeAtFrameLoop = 0;
+  std::uint32_t kitPause = 0;  // BIOS ticks
   bool limitFree = false;
   std::uint32_t freeParagraphs = 0;
 };
@@ -77,8 +79,11 @@ struct Script {
 class Tone final : public MusicSource {
  public:
   std::uint32_t hz = 0;
-  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, bool sixteenBit) override {
+  void Fill(void* into, std::uint32_t frames, std::uint32_t rate, SampleFormat format) override {
     const std::uint32_t step = (hz << 16) / rate;
+    const bool sixteenBit = format.sixteenBit;
+    // Both sides alike: each value of a frame in turn.
+    if (format.stereo) frames *= 2;
     for (std::uint32_t i = 0; i < frames; ++i) {
       const bool high = (phase_ & 0x8000) != 0;
       if (sixteenBit) {
@@ -86,7 +91,7 @@ class Tone final : public MusicSource {
       } else {
         static_cast<std::uint8_t*>(into)[i] = high ? 128 + 48 : 128 - 48;
       }
-      phase_ += step;
+      if (!format.stereo || (i & 1) != 0) phase_ += step;
     }
   }
 
@@ -411,14 +416,21 @@ bool ProbeQuitRequested() {
   return gScript->lastFrameDone;
 }
 
+void ProbeKitPaused(std::uint32_t biosTicks) {
+  gScript->kitPause = biosTicks;
+}
+
 void ProbeEnd(VirtualPc& pc, int exitCode) {
   SetPitMode(0x36);  // back to the BIOS's square wave
   WriteTimes();
   WriteWholeFile("EXIT.SCR", TextScreenMemory(pc).bytes.data(), kTextScreenBytes);
   WriteNumberFile("MEM.TXT", gScript->freeAtFrameLoop);
   WriteNumberFile("HEAP.TXT", static_cast<std::uint32_t>(HeapHighWater()));
-  const std::uint32_t sound[] = {SoundInterrupts(), PlayingRate(), SoundLateFills(),
-                                 PlayingSixteenBit() ? 16u : 8u, SoundUnderruns()};
+  const SampleFormat format = PlayingFormat();
+  const std::uint32_t sound[] = {SoundInterrupts(),      PlayingRate(),
+                                 SoundLateFills(),       format.sixteenBit ? 16u : 8u,
+                                 SoundUnderruns(),       format.stereo ? 2u : 1u,
+                                 UltrasoundInterrupts(), gScript->kitPause};
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));

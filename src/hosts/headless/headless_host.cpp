@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <iostream>
 
 #include "hosts/capture/png_writer.hpp"
 #include "hosts/common/quit_signals.hpp"
@@ -63,8 +62,7 @@ void HeadlessHost::AdvanceAudio() {
 }
 
 void HeadlessHost::AdvanceClock() {
-  ++displayTicks_;
-  if (options_.signalAt && options_.signalAt->first == displayTicks_) {
+  if (options_.signalAt && options_.signalAt->first == DisplayTicks()) {
     std::raise(options_.signalAt->second);
   }
   AdvanceAudio();
@@ -96,10 +94,11 @@ void HeadlessHost::DeliverKeys(VirtualPc& pc, KeyScriptPlayer& keys, std::uint32
   }
 }
 
-void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) {
+void HeadlessHost::HandPicture(const Picture& handed, PictureMoment moment, std::uint32_t number) {
   if (moment == PictureMoment::Setup) return;  // the kit's ticks, not the run's
+  const Picture& picture = Filtered(handed, moment, number);
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first != displayTicks_) continue;
+    if (options_.tickShots[i].first != DisplayTicks()) continue;
     Shot(picture, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }
@@ -114,14 +113,10 @@ void HeadlessHost::HandPicture(const Picture& picture, PictureMoment moment, std
   }
 }
 
-void HeadlessHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
-}
-
 bool HeadlessHost::QuitRequested() const {
   if (inSetup_ && setupTick_ >= setupKeysEnd_ + kSetupIdleTicks) return true;
-  return lastFrameDone_ || QuitSignalled() || OutputFailed();
+  // Standard output that cannot be written fails the run as a file would.
+  return lastFrameDone_ || QuitSignalled() || OutputFailed() || StandardOutputFailure();
 }
 
 void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
@@ -133,7 +128,7 @@ void HeadlessHost::ShowTextScreen(const VirtualPc& pc) {
   Picture exitScreen = PictureOf(pc);
   exitScreen.mode = VideoMode::Text;
   for (std::size_t i = 0; i < options_.tickShots.size(); ++i) {
-    if (options_.tickShots[i].first <= displayTicks_) continue;
+    if (options_.tickShots[i].first <= DisplayTicks()) continue;
     Shot(exitScreen, options_.tickShots[i].second);
     tickShotsTaken_[i] = true;
   }
@@ -147,8 +142,11 @@ void HeadlessHost::Shot(const Picture& picture, const std::filesystem::path& pat
   TakeSnapshot(picture, shown);
   std::string error;
   OutputFile file;
+  // Closed at once, not yet in place: a run of many shots holds no
+  // descriptor for each.
   if (!file.Open(path, error) ||
-      !WriteIndexedPng(file, shown.width, shown.height, shown.indices, shown.dac, error)) {
+      !WriteIndexedPng(file, shown.width, shown.height, shown.indices, shown.dac, error) ||
+      !file.Close(error)) {
     errors_.push_back(error);
     return;
   }

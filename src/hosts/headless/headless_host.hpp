@@ -22,13 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/capture/output_file.hpp"
 #include "hosts/capture/tick_sink.hpp"
 #include "hosts/capture/wav_writer.hpp"
 #include "hosts/common/host.hpp"
 #include "hosts/common/native_files.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "hosts/headless/key_script.hpp"
+#include "system/output_file.hpp"
 
 namespace invtro {
 
@@ -81,7 +81,6 @@ class HeadlessHost final : public Host {
 
   // Door
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
-  void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
   NativeDosFiles& NativeFiles() override { return files_; }
@@ -120,7 +119,6 @@ class HeadlessHost final : public Host {
   NativeDosFiles files_;
   WavWriter wav_;
   TickSink* sink_ = nullptr;
-  std::uint64_t displayTicks_ = 0;  // the show's waits so far
   KeyScriptPlayer keys_;
   KeyScriptPlayer setupKeys_;
   std::uint32_t setupKeysEnd_ = 0;  // the tick of the setup script's last release

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "hosts/capture/screenshot.hpp"
@@ -23,6 +25,16 @@ bool ShowsOnADisplay() {
   if (driver != "offscreen" && driver != "dummy") return true;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   return asked != nullptr && std::string_view(asked).find(driver) != std::string_view::npos;
+}
+
+// The screenshot's note: its length, and how long it stays.
+constexpr std::size_t kNoteCharacters = 70;
+constexpr double kNoteMs = 3000;
+
+// A path as UTF-8, as the note's face draws it.
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 double NowMs() {
@@ -74,6 +86,7 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
     for (; due > 0 && ShowWaiting(); --due) ResumeShow();
     if (!ShowWaiting()) break;
 
+    ExpireNote();
     if ((newPicture_ || redraw_) && presenter_->Visible()) {
       presenter_->Draw(newest_);
       ++picturesDrawn_;
@@ -91,7 +104,8 @@ void SdlHost::Run(Task<int>& show, VirtualPc& pc) {
   }
 }
 
-void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) {
+void SdlHost::HandPicture(const Picture& handed, PictureMoment moment, std::uint32_t number) {
+  const Picture& picture = Filtered(handed, moment, number);
   ++picturesHanded_;
   // A still picture (the title's hold, a page at rest) need not be drawn again.
   if (picturesHanded_ > 1 && SamePicture(picture, newest_)) return;
@@ -100,8 +114,25 @@ void SdlHost::HandPicture(const Picture& picture, PictureMoment, std::uint32_t) 
 }
 
 void SdlHost::WriteStandardOutput(std::string_view text) {
-  std::cout << text;
-  std::cout.flush();
+  Host::WriteStandardOutput(text);
+  // The first line is the notice the show always writes; any more are the kit's.
+  standardOutputLines_ += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  said_ += text;
+}
+
+SdlHost::CopyingBuffer::int_type SdlHost::CopyingBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  copy_ += traits_type::to_char_type(c);
+  return std::cerr.rdbuf()->sputc(traits_type::to_char_type(c));
+}
+
+std::streamsize SdlHost::CopyingBuffer::xsputn(const char* text, std::streamsize count) {
+  copy_.append(text, static_cast<std::size_t>(count));
+  return std::cerr.rdbuf()->sputn(text, count);
+}
+
+int SdlHost::CopyingBuffer::sync() {
+  return std::cerr.rdbuf()->pubsync();
 }
 
 bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
@@ -131,8 +162,11 @@ bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
     }
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          presenter_->NoteWindowSizeChanged();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -169,11 +203,30 @@ bool SdlHost::HandleEvent(const SDL_Event& event, VirtualPc* pc) {
 
 void SdlHost::TakeScreenshot() {
   std::string error;
-  if (const auto path = WriteScreenshot(options_.captureDirectory, newest_, error)) {
-    std::cerr << "invtro: screenshot " << path->string() << '\n';
-  } else {
-    std::cerr << "invtro: no screenshot: " << error << '\n';
-  }
+  std::optional<std::filesystem::path> folder = options_.captureDirectory;
+  if (folder->empty()) folder = ScreenshotFolder(error);
+  std::optional<std::filesystem::path> path;
+  if (folder) path = WriteScreenshot(*folder, newest_, error);
+  // Said in the window too: a launcher's standard error is read by no one.
+  const std::string note = path ? "screenshot " + PathText(*path) : "no screenshot: " + error;
+  std::cerr << "invtro: " << note << '\n';
+  presenter_->ShowNote(DrawNoteLine(note, kNoteCharacters));
+  noteUntilMs_ = NowMs() + kNoteMs;
+  redraw_ = true;
+}
+
+void SdlHost::ExpireNote() {
+  if (noteUntilMs_ == 0 || NowMs() < noteUntilMs_) return;
+  presenter_->ClearNote();
+  noteUntilMs_ = 0;
+  redraw_ = true;
+}
+
+WindowOptions SdlHost::VideoSettingsNow() const {
+  WindowOptions now = options_;
+  now.fullscreen = presenter_->Fullscreen();
+  now.size = presenter_->ChosenWindowSize();
+  return now;
 }
 
 bool SdlHost::QuitRequested() const {
@@ -182,24 +235,31 @@ bool SdlHost::QuitRequested() const {
 
 void SdlHost::ShowTextScreen(const VirtualPc& pc) {
   if (ExitScreenGoesToStandardOutput(options_.exitScreen, StandardOutputIsTerminal())) {
-    std::cout << TextScreenToUtf8(pc.textScreen);
-    std::cout.flush();
+    WriteToStandardOutput(TextScreenToUtf8(pc.textScreen));
+  }
+  if (options_.exitScreen != ExitScreen::Window || closeRequested_ || QuitSignalled()) return;
+  // Launched from a desktop, a run that the kit ended (a module missing or
+  // refused) says why in the window: standard output and error reach no one.
+  if (standardOutputLines_ > 1 && !StandardOutputIsTerminal()) {
+    if (!windowShown_) presenter_->ShowWindow();
+    windowShown_ = true;
+    const TextScreen message = TextScreenOfLines(said_ + "\nPress a key to close this window.\n");
+    ShowUntilAKey(message.bytes);
+    return;
   }
   // A run that ended before the show ever waited never showed the window.
-  if (options_.exitScreen == ExitScreen::Window && windowShown_ && !closeRequested_ &&
-      !QuitSignalled()) {
-    ShowExitScreen(pc);
-  }
+  if (windowShown_) ShowUntilAKey(pc.textScreen.bytes);
 }
 
-void SdlHost::ShowExitScreen(const VirtualPc& pc) {
-  TakeTextSnapshot(pc.textScreen.bytes, newest_);
+void SdlHost::ShowUntilAKey(std::span<const std::uint8_t, kTextScreenBytes> cells) {
+  TakeTextSnapshot(cells, newest_);
   redraw_ = true;
   // The keys still held from the show (the Enter on EXIT) end nothing: only a
   // new press does. The wait wakes now and then to look for a quit signal.
   constexpr int kSignalCheckMs = 100;
   bool done = false;
   while (!done && !closeRequested_ && !QuitSignalled()) {
+    ExpireNote();
     if (redraw_ && presenter_->Visible()) {
       presenter_->Draw(newest_);
       ++picturesDrawn_;

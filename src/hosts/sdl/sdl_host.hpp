@@ -20,6 +20,9 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
+#include <span>
+#include <streambuf>
 #include <string>
 
 #include "hosts/audio/sdl_audio.hpp"
@@ -47,6 +50,7 @@ class SdlHost final : public Host {
 
   // Door
   void HandPicture(const Picture& picture, PictureMoment moment, std::uint32_t number) override;
+  // As every host writes it, and kept for the window (ShowTextScreen).
   void WriteStandardOutput(std::string_view text) override;
   bool QuitRequested() const override;
   DosFiles& Files() override { return files_; }
@@ -54,21 +58,29 @@ class SdlHost final : public Host {
 
   // Host
   AudioOutput& Audio() override { return audio_; }
+  std::ostream& Notes() override { return notes_; }
   void Run(Task<int>& show, VirtualPc& pc) override;
   void ShowTextScreen(const VirtualPc& pc) override;
 
-  // The pictures handed over and drawn so far, and the newest (for tests).
+  // The options as the window has them now, for keeping: fullscreen as last
+  // toggled, the size it was last given (video_settings.hpp).
+  WindowOptions VideoSettingsNow() const;
+
+  // The pictures handed over and drawn so far (for tests).
   std::uint64_t PicturesHanded() const { return picturesHanded_; }
   std::uint64_t PicturesDrawn() const { return picturesDrawn_; }
-  const PictureSnapshot& NewestPicture() const { return newest_; }
 
  private:
   SdlHost() = default;
   // Keys go to `pc`'s keyboard; with no `pc` (the exit screen) a key's press
   // only says so: the result is true for a press or a click.
   bool HandleEvent(const SDL_Event& event, VirtualPc* pc);
-  void ShowExitScreen(const VirtualPc& pc);
+  // `cells` in the window until a key, a click, the window's close or a
+  // quit signal.
+  void ShowUntilAKey(std::span<const std::uint8_t, kTextScreenBytes> cells);
+  // F12: the picture into a file, and a note of where (or why not) over it.
   void TakeScreenshot();
+  void ExpireNote();
 
   WindowOptions options_;
   SdlAudioOutput audio_;
@@ -84,6 +96,27 @@ class SdlHost final : public Host {
   bool redraw_ = false;
   bool closeRequested_ = false;
   bool windowShown_ = false;
+  double noteUntilMs_ = 0;  // when the note over the picture goes; 0 none
+
+  // Standard error, and a copy of what went there.
+  class CopyingBuffer final : public std::streambuf {
+   public:
+    explicit CopyingBuffer(std::string& copy) : copy_(copy) {}
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+   private:
+    std::string& copy_;
+  };
+  // What the run said on standard output and in its notes: the kit's line
+  // and its reason, for a person who has no terminal to read them in.
+  std::string said_;
+  CopyingBuffer notesBuffer_{said_};
+  std::ostream notes_{&notesBuffer_};
+  int standardOutputLines_ = 0;
 };
 
 }  // namespace invtro

@@ -2,11 +2,12 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include <cstring>
+#include "hosts/sdl/renderer_choice.hpp"
 
 namespace invtro {
 namespace {
@@ -34,51 +35,23 @@ bool DrawsOnTheCpu(const SDL_RendererInfo& info) {
   return false;
 }
 
-// SDL's own software renderer, by its index among the drivers; -1 if none.
-int SoftwareRendererIndex() {
-  for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name != nullptr &&
-        std::string_view(info.name) == "software") {
-      return i;
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
                                                    std::string& error) {
   std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
   presenter->options_ = options;
-  if (!presenter->MakeWindowAndRenderer(-1, error)) return nullptr;
+  // Decided before any window exists (renderer_choice.hpp): a window once
+  // given an OpenGL renderer keeps presenting through OpenGL.
+  const RendererChoice choice = ChooseRenderer(GatherGraphicsFacts());
+  if (choice.framebufferWithoutOpenGl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!presenter->MakeWindowAndRenderer(choice.driverIndex, error)) return nullptr;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    // An OpenGL found to rasterise on the CPU after all still gets the
+    // CPU's sharp picture, the cheaper way there.
     presenter->softwareRasteriser_ = DrawsOnTheCpu(info);
-  }
-  // An OpenGL that rasterises on the CPU runs a whole GL pipeline for what is
-  // then a plain copy of the CPU's sharp picture; SDL's own software renderer
-  // copies it for about a fifth of the CPU. Unless the user named a renderer.
-  // The window is made anew (it is still hidden), since one that had an
-  // OpenGL renderer keeps presenting through OpenGL, and SDL is told to put
-  // the window's pixels to the display itself rather than through OpenGL
-  // again (its default on X11).
-  const int software = SoftwareRendererIndex();
-  if (presenter->softwareRasteriser_ &&
-      std::string_view(info.name ? info.name : "") != "software" &&
-      SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && software >= 0) {
-    SDL_DestroyRenderer(presenter->renderer_);
-    SDL_DestroyWindow(presenter->window_);
-    presenter->renderer_ = nullptr;
-    presenter->window_ = nullptr;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (presenter->MakeWindowAndRenderer(software, error)) {
-      presenter->targetsSupported_ = false;
-    } else if (!presenter->MakeWindowAndRenderer(-1, error)) {
-      return nullptr;
-    }
   }
   if (!presenter->MakePictureTexture(PictureSize{}, error)) return nullptr;
   return presenter;
@@ -88,8 +61,21 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("invtro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options_.width, options_.height, flags);
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  // A kept size too large for this screen (kept on a larger one) is not used.
+  if (options_.size && options_.size->width <= usable.w && options_.size->height <= usable.h) {
+    windowedSize_ = *options_.size;
+  } else {
+    // Fitted to the screen less its panels, and centred there.
+    windowedSize_ = FirstWindowSize(usable.w, usable.h, options_.aspect);
+    x = usable.x + std::max(0, (usable.w - windowedSize_.width) / 2);
+    y = usable.y + std::max(0, (usable.h - windowedSize_.height) / 2);
+  }
+  window_ = SDL_CreateWindow(options_.title.c_str(), x, y, windowedSize_.width,
+                             windowedSize_.height, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -107,6 +93,7 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
 }
 
 SdlPresenter::~SdlPresenter() {
+  ClearNote();
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -133,7 +120,30 @@ void SdlPresenter::DestroyScaledTextures() {
   scaled_ = nullptr;
 }
 
+void SdlPresenter::ShowNote(const NoteLine& note) {
+  ClearNote();
+  noteLine_ = note;
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                            note.width, note.height);
+  if (note_ == nullptr) return;
+  // White letters on a box of half-transparent black.
+  std::vector<std::uint32_t> pixels(note.ink.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = note.ink[i] != 0 ? 0xFFFFFFFFu : 0xB0000000u;
+  }
+  SDL_UpdateTexture(note_, nullptr, pixels.data(),
+                    note.width * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetTextureBlendMode(note_, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
+}
+
+void SdlPresenter::ClearNote() {
+  if (note_ != nullptr) SDL_DestroyTexture(note_);
+  note_ = nullptr;
+}
+
 void SdlPresenter::RecreateTextures() {
+  if (note_ != nullptr) ShowNote(NoteLine(noteLine_));
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   picture_ = nullptr;
@@ -206,12 +216,9 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
   if (width != outputWidth_ || height != outputHeight_) Plan(width, height);
 
-  // RGB888 is 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
-  const WidePalette wide = WidenPalette(picture.dac, ChannelOrder::Bgra);
-  std::array<std::uint32_t, 256> colours{};
-  std::memcpy(colours.data(), wide.data(), sizeof colours);
   // The picture in colour: into the 320x200 texture, or for the CPU's sharp
-  // scale into a plain buffer (same layout, no padding).
+  // scale into a plain buffer (same layout, no padding). RGB888 is
+  // 0x00RRGGBB: blue, green, red in memory on a little-endian machine.
   void* pixels = nullptr;
   int pitch = size.width * kBytesPerPixel;
   if (path_ == Path::CpuSharp) {
@@ -219,12 +226,11 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
   } else if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) {
     return;
   }
-  const std::uint8_t* index = picture.indices.data();
-  for (int y = 0; y < size.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * pitch);
-    for (int x = 0; x < size.width; ++x) row[x] = colours[*index++];
-  }
+  const auto rowBytes = static_cast<std::size_t>(pitch);
+  ColourPicture(
+      picture.indices, size.width, picture.dac, ChannelOrder::Bgra,
+      {static_cast<std::uint8_t*>(pixels), rowBytes * static_cast<std::size_t>(size.height)},
+      rowBytes);
   if (path_ != Path::CpuSharp) SDL_UnlockTexture(picture_);
 
   const PixelRect& d = plan_.destination;
@@ -257,12 +263,41 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
       SDL_RenderCopy(renderer_, picture_, nullptr, &destination);
       break;
   }
+  if (note_ != nullptr) {
+    // Whole multiples of the face, a size readable at the output's size.
+    const int scale = std::max(1, std::min(outputHeight_ / 360, outputWidth_ / noteLine_.width));
+    const SDL_Rect where{scale * 4, outputHeight_ - (noteLine_.height + 4) * scale,
+                         noteLine_.width * scale, noteLine_.height * scale};
+    SDL_RenderCopy(renderer_, note_, nullptr, &where);
+  }
   SDL_RenderPresent(renderer_);
 }
 
 void SdlPresenter::ToggleFullscreen() {
   const bool fullscreen = Fullscreen();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlPresenter::NoteWindowSizeChanged() {
+  if (Fullscreen()) return;
+  WindowSize size;
+  SDL_GetWindowSize(window_, &size.width, &size.height);
+  if (size == windowedSize_ || size.width <= 0 || size.height <= 0) return;
+  // The fullscreen size, reported late as the window leaves it, is no
+  // window size to keep.
+  SDL_Rect screen{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0 &&
+      size == WindowSize{screen.w, screen.h}) {
+    return;
+  }
+  windowedSize_ = size;
+  sizeChosen_ = true;
+}
+
+std::optional<WindowSize> SdlPresenter::ChosenWindowSize() const {
+  // One not used on this screen stays kept for a larger one.
+  if (!sizeChosen_) return options_.size;
+  return windowedSize_;
 }
 
 bool SdlPresenter::Fullscreen() const {

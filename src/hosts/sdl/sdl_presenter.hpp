@@ -17,19 +17,23 @@
 // A software rasteriser (SDL's own, or Mesa's llvmpipe and softpipe when
 // there is no GPU) spends as much on the extra full-size pass of step 3 as
 // on everything else together. There, and where the renderer has no target
-// textures, the sharp scale runs on the CPU instead (record/sharp_scale.hpp,
+// textures, the sharp scale runs on the CPU instead (hosts/display/sharp_scale.hpp,
 // the same arithmetic the video recorder uses) into a streaming texture of
-// the rectangle's size, which is then copied 1:1.
+// the rectangle's size, which is then copied 1:1. Where OpenGL could only be
+// such a rasteriser, the window gets SDL's software renderer from the start
+// (renderer_choice.hpp).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/display/display_scale.hpp"
+#include "hosts/display/note_line.hpp"
 #include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
 #include "hosts/display/window_options.hpp"
@@ -52,6 +56,17 @@ class SdlPresenter {
   // Desktop fullscreen on and off; the picture is redrawn by the caller.
   void ToggleFullscreen();
   bool Fullscreen() const;
+  // After the window's size changed: the windowed size is noted (a
+  // fullscreen one is not).
+  void NoteWindowSizeChanged();
+  // The window's size when not fullscreen if the person resized the window,
+  // else the one kept or asked for (used or, larger than this screen, not);
+  // nothing while it is the fitted first size.
+  std::optional<WindowSize> ChosenWindowSize() const;
+  // A line over the picture's bottom left, until cleared (a screenshot's
+  // path); the picture is redrawn by the caller.
+  void ShowNote(const NoteLine& note);
+  void ClearNote();
   // The renderer lost its textures (a device reset): make them again.
   void RecreateTextures();
 
@@ -74,9 +89,13 @@ class SdlPresenter {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture's size, streamed
+  SDL_Texture* note_ = nullptr;     // the note's letters, blended over it
+  NoteLine noteLine_;
   PictureSize pictureSize_;
   SDL_Texture* intermediate_ = nullptr;  // GpuPreScale: the pre-scale target
   SDL_Texture* scaled_ = nullptr;        // CpuSharp: the rectangle's size, streamed
+  WindowSize windowedSize_;
+  bool sizeChosen_ = false;
   bool targetsSupported_ = false;
   bool softwareRasteriser_ = false;
   int outputWidth_ = -1;

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -97,7 +96,7 @@ bool WebHost::AnimationFrame(double frameMs) {
   if (!frozen_) {
     TakeTextSnapshot(pc_->textScreen.bytes, newest_);
     frame_ = -1;
-    ++tick_;
+    tick_ = DisplayTicks() + 1;
     newPicture_ = true;
     Present();
   }
@@ -118,14 +117,13 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
   if (frozen_) return;
   TakeSnapshot(picture, newest_);
   newPicture_ = true;
+  tick_ = DisplayTicks();
   if (moment == PictureMoment::Setup) {
     frame_ = -1;
   } else if (moment == PictureMoment::StartUpTick) {
     startUpTicks_ = number;
     frame_ = -1;
-    tick_ = number;
   } else {
-    tick_ = startUpTicks_ + number + 1;
     frame_ = number;
     if (options_.freezeAfterFrame && number >= *options_.freezeAfterFrame) frozen_ = true;
   }
@@ -134,14 +132,10 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
 void WebHost::Present() {
   if (!newPicture_) return;
   newPicture_ = false;
-  const WidePalette colours = WidenPalette(newest_.dac, ChannelOrder::Rgba);
-  std::swap(rgba_, shownRgba_);
+  rgba_.swap(shownRgba_);
   rgba_.resize(newest_.indices.size() * 4);
-  std::uint8_t* out = rgba_.data();
-  for (const std::uint8_t index : newest_.indices) {
-    std::memcpy(out, colours[index].data(), 4);
-    out += 4;
-  }
+  ColourPicture(newest_.indices, newest_.width, newest_.dac, ChannelOrder::Rgba, rgba_,
+                static_cast<std::size_t>(newest_.width) * 4);
   // The page paints what changed since the picture it shows; all of a
   // picture of a new size.
   std::vector<PixelRect> changed;

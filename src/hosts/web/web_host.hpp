@@ -90,9 +90,8 @@ class WebHost final : public Door {
   bool frozen_ = false;
   std::uint64_t startUpTicks_ = 0;
   std::int64_t frame_ = -1;  // the show frame of the newest picture, -1 in start-up
-  // The display tick of the newest picture, numbered as the headless host
-  // numbers them (start-up from 1, then the frames, then the exit screen);
-  // 0 during the sound setup.
+  // The display tick of the newest picture as the door numbers them, then
+  // the exit screen's; 0 during the sound setup.
   std::uint64_t tick_ = 0;
   std::vector<std::uint8_t> rgba_;
   // The picture the page shows now, to find what the next one changes.

@@ -1,14 +1,4 @@
-// The file layout (little-endian; a parapointer counts 16-byte paragraphs):
-//   0x00 name (28)   0x20 order count   0x22 instrument count
-//   0x24 pattern count   0x26 flags   0x28 tracker version
-//   0x2A sample format (1 signed, 2 unsigned)   0x2C "SCRM"
-//   0x30 global volume   0x31 speed   0x32 tempo   0x33 master volume, bit 7 stereo
-//   0x35 252 when a panning table follows   0x40 channel settings (32)
-//   0x60 orders, then instrument and pattern parapointers, then the panning table.
-// Instrument header (80 bytes): 0x00 type (1 sample), 0x0D data paragraph
-// (high byte, then low word), 0x10 length, 0x14 loop start, 0x18 loop end,
-// 0x1C volume, 0x1E packing, 0x1F flags (1 loop, 2 stereo, 4 16-bit),
-// 0x20 c2spd.
+// The loader reads the layout of s3m_format.hpp.
 #include "kit/s3m/s3m_module.hpp"
 
 #include "kit/s3m/s3m_format.hpp"
@@ -16,29 +6,16 @@
 namespace invtro::s3m {
 namespace {
 
-using format::kHeaderBytes;
-using format::kInstrumentBytes;
-using format::kPanningTableBytes;
-using format::kPanningTablePresent;
-constexpr std::uint16_t kFlagAmigaLimits = 0x10;
-constexpr std::uint16_t kFlagFastVolumeSlides = 0x40;
-constexpr std::uint16_t kVersionFastSlides = 0x1300;
-constexpr std::uint16_t kSignedSamples = 1;
-using format::kSample16Bit;
-using format::kSampleLoop;
-using format::kSampleStereo;
-using format::kTypeSample;
+namespace header = format::header;
+namespace instrument = format::instrument;
+using format::U16;
+using format::U32;
+constexpr std::uint16_t kTrackerScreamTracker = 1;  // the top nibble of the tracker version
+constexpr std::uint32_t kMinC2spd = 1024;
+constexpr std::uint16_t kVersion320 = 0x1320;
 // Pattern events and orders only reach these many.
 constexpr std::uint32_t kMaxSamples = 255;
 constexpr std::uint32_t kMaxPatterns = 254;
-
-std::uint16_t U16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t U32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(U16(at)) | (static_cast<std::uint32_t>(U16(at + 2)) << 16);
-}
 
 // True when `length` bytes from `offset` lie inside a file of `size` bytes;
 // written so that no sum can wrap.
@@ -73,6 +50,20 @@ class Reason {
   char* out_;
   std::uint32_t used_ = 0;
 };
+
+// The trackers whose files libopenmpt plays without Scream Tracker's effect
+// memory: Imago Orpheus, Impulse Tracker and Schism Tracker by the tracker
+// version's top nibble, ModPlug Tracker by what it leaves in a header that
+// claims Scream Tracker 3.20.
+bool MadeWithoutScreamTrackerMemory(std::uint16_t version, std::uint16_t special,
+                                    std::uint32_t orderCount, std::uint8_t clickRemoval,
+                                    std::uint16_t flags) {
+  const std::uint32_t tracker = version >> 12;
+  if (tracker == 2 || tracker == 3 || tracker == 4) return true;
+  constexpr std::uint16_t kModPlugFlags = header::kFlagAmigaLimits | header::kFlagFastVolumeSlides;
+  return version == kVersion320 && special == 0 && orderCount % 16 == 0 && clickRemoval == 0 &&
+         (flags & ~kModPlugFlags) == 0;
+}
 
 LoadResult Fail(LoadError error, const char* what, std::uint32_t index, const char* problem) {
   LoadResult result;
@@ -157,10 +148,7 @@ class Loader {
         std::uint8_t what = 0;
         if (!ByteAt(at++, what)) return 0;
         if (what == 0) break;
-        std::uint32_t extra = 0;
-        if ((what & 0x20) != 0) extra += 2;
-        if ((what & 0x40) != 0) extra += 1;
-        if ((what & 0x80) != 0) extra += 2;
+        const std::uint32_t extra = format::EventBytes(what);
         if (!Inside(size_, at, extra)) return 0;
         at += extra;
       }
@@ -169,55 +157,81 @@ class Loader {
   }
 
   LoadResult Header() {
-    if (size_ < kHeaderBytes) return Fail(LoadError::kNotS3m, "file too short for an S3M header");
-    std::uint8_t header[kHeaderBytes];
-    if (!Read(0, header, kHeaderBytes)) return ReadFailed();
-    if (header[0x2C] != 'S' || header[0x2D] != 'C' || header[0x2E] != 'R' || header[0x2F] != 'M') {
+    if (size_ < header::kBytes) {
+      return Fail(LoadError::kNotS3m, "file too short for an S3M header");
+    }
+    std::uint8_t fileHeader[header::kBytes];
+    if (!Read(0, fileHeader, header::kBytes)) return ReadFailed();
+    if (!format::HasTag(fileHeader + header::kSignature, "SCRM")) {
       return Fail(LoadError::kNotS3m, "no SCRM signature");
     }
-    for (std::uint32_t i = 0; i < 28 && header[i] != 0; ++i) {
-      module_.name[i] = static_cast<char>(header[i]);
+    for (std::uint32_t i = 0; i < format::kNameBytes && fileHeader[header::kName + i] != 0; ++i) {
+      module_.name[i] = static_cast<char>(fileHeader[header::kName + i]);
     }
-    const std::uint32_t orderCount = U16(header + 0x20);
-    instrumentCount_ = U16(header + 0x22);
-    patternCount_ = U16(header + 0x24);
-    const std::uint16_t flags = U16(header + 0x26);
-    const std::uint16_t version = U16(header + 0x28);
-    signedSamples_ = U16(header + 0x2A) == kSignedSamples;
-    instrumentTable_ = kHeaderBytes + orderCount;
-    patternTable_ = instrumentTable_ + 2 * instrumentCount_;
-    const std::uint32_t tablesEnd = patternTable_ + 2 * patternCount_;
+    const format::Tables tables = format::TablesOf(fileHeader);
+    instrumentCount_ = tables.instrumentCount;
+    patternCount_ = tables.patternCount;
+    instrumentTable_ = tables.instrumentTable;
+    patternTable_ = tables.patternTable;
+    const std::uint16_t flags = U16(fileHeader + header::kFlags);
+    const std::uint16_t version = U16(fileHeader + header::kTrackerVersion);
+    module_.screamTrackerMemory = !MadeWithoutScreamTrackerMemory(
+        version, U16(fileHeader + header::kSpecial), tables.orderCount,
+        fileHeader[header::kClickRemoval], flags);
+    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker && module_.screamTrackerMemory;
+    signedSamples_ = U16(fileHeader + header::kSampleFormat) == header::kSignedSamples;
+    const std::uint32_t tablesEnd = tables.end;
     if (!Inside(size_, 0, tablesEnd)) {
       return Fail(LoadError::kOutsideFile,
                   "order list or parapointer tables run beyond the end of the file");
     }
-    const bool panningTable = header[0x35] == kPanningTablePresent;
-    if (panningTable && !Inside(size_, tablesEnd, kPanningTableBytes)) {
+    const bool panningTable = tables.panningTable;
+    if (panningTable && !Inside(size_, tablesEnd, format::kPanningTableBytes)) {
       return Fail(LoadError::kOutsideFile, "panning table runs beyond the end of the file");
     }
-    std::uint8_t panning[kPanningTableBytes] = {};
-    if (panningTable && !Read(tablesEnd, panning, kPanningTableBytes)) return ReadFailed();
+    std::uint8_t panning[format::kPanningTableBytes] = {};
+    if (panningTable && !Read(tablesEnd, panning, format::kPanningTableBytes)) return ReadFailed();
 
-    module_.orderCount = orderCount < kMaxOrders ? orderCount : kMaxOrders;
-    if (!Read(kHeaderBytes, module_.orders, module_.orderCount)) return ReadFailed();
-    module_.globalVolume = header[0x30] > 64 ? 64 : header[0x30];
-    module_.initialSpeed = header[0x31] == 0 ? 6 : header[0x31];
-    module_.initialTempo = header[0x32] < 32 ? 125 : header[0x32];
-    const std::uint8_t master = header[0x33] & 0x7F;
-    module_.masterVolume = master < 16 ? 16 : master;
-    module_.stereo = (header[0x33] & 0x80) != 0;
+    module_.orderCount = tables.orderCount < kMaxOrders ? tables.orderCount : kMaxOrders;
+    if (!Read(header::kBytes, module_.orders, module_.orderCount)) return ReadFailed();
+    // The header's values as Scream Tracker reads them (libopenmpt's way):
+    // a global volume of 0 from before 3.20 is full, a speed of 255 or a
+    // tempo of 32 or less is its default, and some master volumes stand
+    // for others.
+    const std::uint8_t globalVolume = fileHeader[header::kGlobalVolume];
+    module_.globalVolume = globalVolume > 64 ? 64 : globalVolume;
+    if (globalVolume == 0 && version < kVersion320) module_.globalVolume = 64;
+    const std::uint8_t speed = fileHeader[header::kSpeed];
+    module_.initialSpeed = speed == 0 || (speed == 255 && madeByScreamTracker_) ? 6 : speed;
+    const std::uint8_t tempo = fileHeader[header::kTempo];
+    module_.initialTempo = tempo > 32 ? tempo : (madeByScreamTracker_ ? 125 : 32);
+    const std::uint8_t masterByte = fileHeader[header::kMasterVolume];
+    const std::uint8_t master = masterByte & 0x7F;
+    if (!signedSamples_ || masterByte >= 8) {
+      if (masterByte == 2 || masterByte == 0x12) {
+        module_.masterVolume = 32;
+      } else {
+        module_.masterVolume = master == 0 ? 48 : (master < 16 ? 16 : master);
+      }
+    } else {
+      // The first format revision (signed samples) counted in sixteenths.
+      const std::uint32_t old = (masterByte + 1u) * 16u;
+      module_.masterVolume = static_cast<std::uint8_t>(old > 127 ? 127 : old);
+    }
+    module_.stereo = (masterByte & header::kMasterStereo) != 0;
     module_.fastVolumeSlides =
-        (flags & kFlagFastVolumeSlides) != 0 || version == kVersionFastSlides;
-    module_.amigaLimits = (flags & kFlagAmigaLimits) != 0;
+        (flags & header::kFlagFastVolumeSlides) != 0 || version == header::kVersionFastSlides;
+    module_.amigaLimits = (flags & header::kFlagAmigaLimits) != 0;
 
+    static_assert(kMaxChannels == format::kChannels);
     for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
-      const std::uint8_t setting = header[0x40 + c];
+      const std::uint8_t setting = fileHeader[header::kChannelSettings + c];
       // 0..7 left and 8..15 right PCM voices; Adlib voices and disabled
       // channels stay silent.
-      const bool pcm = (setting & 0x80) == 0 && (setting & 0x7F) < 16;
+      const bool pcm = (setting & header::kChannelDisabled) == 0 && (setting & 0x7F) < 16;
       module_.channelEnabled[c] = pcm;
       std::uint32_t pan = (setting & 0x7F) < 8 ? 3 : 12;
-      if (panningTable && (panning[c] & 0x20) != 0) pan = panning[c] & 0x0F;
+      if (panningTable && (panning[c] & format::kPanningSet) != 0) pan = panning[c] & 0x0F;
       module_.channelPan[c] = PanFrom4Bit(pan);
       if (pcm) module_.channelCount = c + 1;
     }
@@ -245,7 +259,7 @@ class Loader {
     for (std::uint32_t i = 0; i < instrumentCount_; ++i) {
       std::uint32_t offset = 0;
       if (!InstrumentOffset(i, offset)) return ReadFailed();
-      if (!Inside(size_, offset, kInstrumentBytes)) {
+      if (!Inside(size_, offset, instrument::kBytes)) {
         return Fail(LoadError::kOutsideFile, "instrument", i + 1,
                     " header lies beyond the end of the file");
       }
@@ -308,27 +322,24 @@ class Loader {
 
   bool InstrumentHeader(std::uint32_t index, std::uint8_t* header) {
     std::uint32_t offset = 0;
-    return InstrumentOffset(index, offset) && Read(offset, header, kInstrumentBytes);
+    return InstrumentOffset(index, offset) && Read(offset, header, instrument::kBytes);
   }
 
   static std::uint32_t SampleOffset(const std::uint8_t* header) {
-    return ((static_cast<std::uint32_t>(header[0x0D]) << 16) | U16(header + 0x0E)) * 16;
+    return format::SampleParagraph(header) * 16;
   }
 
   LoadResult CheckSample(std::uint32_t index) {
-    std::uint8_t header[kInstrumentBytes];
+    std::uint8_t header[instrument::kBytes];
     if (!InstrumentHeader(index, header)) return ReadFailed();
-    if (header[0x00] != kTypeSample) return {};
-    const std::uint32_t length = U32(header + 0x10);
+    if (header[instrument::kType] != instrument::kTypeSample) return {};
+    const std::uint32_t length = U32(header + instrument::kLength);
     if (length == 0) return {};
-    if (header[0x1E] != 0) {
+    if (header[instrument::kPacking] != 0) {
       return Fail(LoadError::kUnsupported, "instrument", index + 1,
                   " holds packed sample data, which is not supported");
     }
-    const std::uint8_t flags = header[0x1F];
-    // Bytes per frame: 16-bit doubles it, a stereo sample holds both halves.
-    const std::uint32_t perFrame =
-        ((flags & kSample16Bit) != 0 ? 2u : 1u) * ((flags & kSampleStereo) != 0 ? 2u : 1u);
+    const std::uint32_t perFrame = format::SampleFrameBytes(header[instrument::kFlags]);
     if (length > size_ / perFrame || !Inside(size_, SampleOffset(header), length * perFrame)) {
       return Fail(LoadError::kOutsideFile, "instrument", index + 1,
                   " sample data lies beyond the end of the file");
@@ -339,21 +350,25 @@ class Loader {
   // Only the left half of a stereo sample plays, as in Scream Tracker. The
   // data is read into its block as the file holds it and made signed there.
   LoadResult ReadSample(std::uint32_t index) {
-    std::uint8_t header[kInstrumentBytes];
+    std::uint8_t header[instrument::kBytes];
     if (!InstrumentHeader(index, header)) return ReadFailed();
     Sample& sample = module_.samples[index];
-    const std::uint32_t length = U32(header + 0x10);
-    sample.volume = header[0x1C] > 64 ? 64 : header[0x1C];
-    const std::uint32_t c2spd = U32(header + 0x20);
-    sample.c2spd = c2spd == 0 ? 8363 : (c2spd > 0x3FFFFF ? 0x3FFFFF : c2spd);
-    if (header[0x00] != kTypeSample || length == 0) return {};
-    const std::uint8_t flags = header[0x1F];
+    const std::uint32_t length = U32(header + instrument::kLength);
+    const std::uint8_t volume = header[instrument::kVolume];
+    sample.volume = volume > 64 ? 64 : volume;
+    // Scream Tracker reads only 16 bits of c2spd, and plays none below 1024
+    // Hz; other trackers' files keep their 32 (the pitch arithmetic takes any).
+    std::uint32_t c2spd = U32(header + instrument::kC2spd);
+    if (madeByScreamTracker_ && c2spd > 0xFFFF) c2spd = 0xFFFF;
+    sample.c2spd = c2spd == 0 ? 8363 : (c2spd < kMinC2spd ? kMinC2spd : c2spd);
+    if (header[instrument::kType] != instrument::kTypeSample || length == 0) return {};
+    const std::uint8_t flags = header[instrument::kFlags];
     sample.length = length;
-    sample.sixteenBit = (flags & kSample16Bit) != 0;
-    const std::uint32_t loopStart = U32(header + 0x14);
-    std::uint32_t loopEnd = U32(header + 0x18);
+    sample.sixteenBit = (flags & instrument::kSample16Bit) != 0;
+    const std::uint32_t loopStart = U32(header + instrument::kLoopStart);
+    std::uint32_t loopEnd = U32(header + instrument::kLoopEnd);
     if (loopEnd > length) loopEnd = length;
-    sample.loop = (flags & kSampleLoop) != 0 && loopStart < loopEnd;
+    sample.loop = (flags & instrument::kSampleLoop) != 0 && loopStart < loopEnd && loopEnd >= 2;
     if (sample.loop) {
       sample.loopStart = loopStart;
       sample.loopEnd = loopEnd;
@@ -384,6 +399,7 @@ class Loader {
   std::uint32_t instrumentTable_ = 0;
   std::uint32_t patternTable_ = 0;
   bool signedSamples_ = false;
+  bool madeByScreamTracker_ = false;
   bool readFailed_ = false;
   std::uint8_t window_[kWindowBytes] = {};
   std::uint32_t windowStart_ = 0;

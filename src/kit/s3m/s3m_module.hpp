@@ -42,9 +42,9 @@ struct Sample {
   bool loop = false;
   std::uint32_t length = 0;  // in sample frames
   std::uint32_t loopStart = 0;
-  std::uint32_t loopEnd = 0;  // exclusive; loopStart < loopEnd <= length when loop
-  std::uint8_t volume = 0;    // 0..64
-  std::uint32_t c2spd = 8363;
+  std::uint32_t loopEnd = 0;   // exclusive; loopStart < loopEnd <= length when loop
+  std::uint8_t volume = 0;     // 0..64
+  std::uint32_t c2spd = 8363;  // 1024 and above
 };
 
 // The packed rows as the file holds them, checked to decode into 64 rows
@@ -72,7 +72,12 @@ struct Module {
   bool stereo = true;
   bool fastVolumeSlides = false;  // Scream Tracker 3.00 slid volumes on tick 0 too
   bool amigaLimits = false;       // periods kept within the Amiga's range
-  Allocator allocator;            // what the blocks above came from
+  // Scream Tracker's one effect memory a channel, one vibrato depth and a
+  // portamento going on from an arpeggio; false for the files of trackers
+  // that libopenmpt plays without them (Impulse Tracker, Schism Tracker,
+  // Imago Orpheus, ModPlug Tracker), where each effect keeps its own.
+  bool screamTrackerMemory = true;
+  Allocator allocator;  // what the blocks above came from
 };
 
 enum class LoadError : std::uint8_t {

@@ -1,5 +1,7 @@
 #include "kit/s3m/s3m_player.hpp"
 
+#include "kit/s3m/s3m_pitch.hpp"
+
 namespace invtro::s3m {
 namespace {
 
@@ -9,18 +11,14 @@ constexpr std::uint8_t Cmd(char letter) {
 }
 
 constexpr std::uint8_t kNoteCut = 254;
-constexpr std::uint8_t kNoNote = 255;
-// The Amiga clock over 4, as Scream Tracker scales periods: a period p
-// plays at kPeriodClock / p Hz, and C-4 at 8363 Hz has period 1712.
-constexpr std::uint32_t kPeriodClock = 8363u * 1712u;
-constexpr std::int32_t kMinPeriod = 64;
-constexpr std::int32_t kMaxPeriod = 32767;
+constexpr std::uint8_t kFirstNonNote = 0xF0;  // 240..253 are no note, as 255 is
+constexpr std::uint32_t kHighestPlayedNote = 8 * 12 + 11;
+constexpr std::uint8_t kVolumeColumnPanFirst = 128;
+constexpr std::uint8_t kVolumeColumnPanLast = 192;
+using pitch::kMaxPeriod;
+using pitch::kMinPeriod;
 constexpr std::int32_t kAmigaMinPeriod = 113 * 4;
 constexpr std::int32_t kAmigaMaxPeriod = 856 * 4;
-
-// Octave 4 periods for a c2spd of 8363 Hz.
-constexpr std::uint16_t kPeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
-                                        1208, 1140, 1076, 1016, 960,  907};
 
 // Sample rates for the finetune command S2x, 8 being none.
 constexpr std::uint16_t kFinetuneC2spd[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
@@ -33,7 +31,9 @@ constexpr std::int8_t kSine[64] = {
     0,    -12,  -25,  -37,  -49,  -60,  -71,  -81, -90, -98, -106, -112, -117, -122, -125, -126,
     -127, -126, -125, -122, -117, -112, -106, -98, -90, -81, -71,  -60,  -49,  -37,  -25,  -12};
 
-bool SharesMemory(std::uint8_t command) {
+// Scream Tracker keeps one info byte a channel: every command's non-zero
+// info replaces it, and these take it when their own is zero.
+bool RecallsMemory(std::uint8_t command) {
   switch (command) {
     case Cmd('D'):
     case Cmd('E'):
@@ -43,10 +43,34 @@ bool SharesMemory(std::uint8_t command) {
     case Cmd('K'):
     case Cmd('L'):
     case Cmd('Q'):
-    case Cmd('R'):
+    case Cmd('S'):
       return true;
     default:
       return false;
+  }
+}
+
+// For the trackers that give each effect its own memory: which of the
+// channel's an effect keeps, or -1.
+int OwnMemory(std::uint8_t command) {
+  switch (command) {
+    case Cmd('D'):
+    case Cmd('K'):
+    case Cmd('L'):
+      return 0;
+    case Cmd('E'):
+    case Cmd('F'):
+      return 1;
+    case Cmd('I'):
+      return 2;
+    case Cmd('J'):
+      return 3;
+    case Cmd('Q'):
+      return 4;
+    case Cmd('S'):
+      return 5;
+    default:
+      return -1;
   }
 }
 
@@ -63,18 +87,6 @@ std::uint16_t PanFrom4Bit(std::uint32_t pan) {
   return static_cast<std::uint16_t>(wide > 256 ? 256 : wide);
 }
 
-// 16.16 sample frames per output frame for a period, by long division in
-// 32 bits: the Hz with 8 fraction bits first, then over the mixing rate.
-std::uint32_t StepFor(std::int32_t period, std::uint32_t mixRate) {
-  const auto p = static_cast<std::uint32_t>(period);
-  const std::uint32_t hz = kPeriodClock / p;
-  const std::uint32_t hzFraction = ((kPeriodClock % p) << 8) / p;
-  const std::uint32_t hz8 = (hz << 8) | hzFraction;
-  const std::uint32_t whole = hz8 / mixRate;
-  const std::uint32_t fraction = ((hz8 % mixRate) << 8) / mixRate;
-  return (whole << 8) | fraction;
-}
-
 }  // namespace
 
 void Player::Start(const Module& module, std::uint32_t mixRate) {
@@ -83,13 +95,17 @@ void Player::Start(const Module& module, std::uint32_t mixRate) {
   speed_ = module.initialSpeed;
   tempo_ = module.initialTempo;
   globalVolume_ = module.globalVolume;
+  order_ = 0;
+  pattern_ = 0;
   row_ = 0;
   tick_ = 0;
+  effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
   tickFramesLeft_ = 0;
   started_ = false;
   jump_ = break_ = loopJump_ = false;
+  loopStart_ = loopCount_ = 0;
   randomState_ = 1;
   nextRowPacked_ = nullptr;
   for (std::uint32_t c = 0; c < kMaxChannels; ++c) {
@@ -131,13 +147,53 @@ void Player::RenderMonoUnsigned8(std::uint8_t* mono, std::uint32_t frames) {
   RenderInto(mono, frames, Output::kMonoUnsigned8);
 }
 
+void Player::RenderStereoUnsigned8(std::uint8_t* stereo, std::uint32_t frames) {
+  RenderInto(stereo, frames, Output::kStereoUnsigned8);
+}
+
+// Without mixing nothing moves a channel's position but a note or a retrigger
+// setting it: a mark there shows the next tick whether one did.
+constexpr std::uint32_t kNotRestarted = 0xFFFFFFFF;
+
+std::uint32_t Player::PlayTick(VoiceState* voices) {
+  if (module_ == nullptr || ended_) return 0;
+  Tick();
+  std::uint32_t preAmp = module_->masterVolume;
+  if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
+  for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
+    Channel& channel = channels_[c];
+    VoiceState& voice = voices[c];
+    voice.restart = channel.position != kNotRestarted;
+    voice.offset = voice.restart ? channel.position : 0;
+    channel.position = kNotRestarted;
+    const bool sounding = !ended_ && channel.playing && channel.sample != nullptr &&
+                          channel.sample->data != nullptr && channel.outPeriod > 0;
+    voice.sample = sounding ? channel.sample : nullptr;
+    if (!sounding) continue;
+    const auto p =
+        static_cast<std::uint32_t>(channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod);
+    voice.frequency = (pitch::kPeriodClock / p) << 8 | ((pitch::kPeriodClock % p) << 8) / p;
+    // As UpdateMixer weighs a voice, full scale at the loudest.
+    const std::uint32_t level =
+        static_cast<std::uint32_t>(channel.outVolume) * globalVolume_ * preAmp * masterVolume_ >>
+        13;
+    voice.volume = level > 65535 ? 65535 : level;
+    voice.pan = channel.surround ? 128 : channel.pan;
+  }
+  return ended_ ? 0 : tickFramesLeft_;
+}
+
 void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
   // Bytes a frame takes.
-  const std::uint32_t size = output == Output::kStereo16 ? 4 : (output == Output::kMono16 ? 2 : 1);
+  const std::uint32_t size =
+      output == Output::kStereo16
+          ? 4
+          : (output == Output::kMono16 || output == Output::kStereoUnsigned8 ? 2 : 1);
   auto* at = static_cast<std::uint8_t*>(out);
   while (frames > 0) {
     if (module_ == nullptr || ended_) {
-      const std::uint8_t silence = output == Output::kMonoUnsigned8 ? 128 : 0;
+      const std::uint8_t silence =
+          output == Output::kMonoUnsigned8 || output == Output::kStereoUnsigned8 ? 128 : 0;
       for (std::uint32_t i = 0; i < size * frames; ++i) at[i] = silence;
       return;
     }
@@ -183,26 +239,29 @@ void Player::Tick() {
 void Player::EndRow() {
   std::uint32_t order = order_;
   std::uint32_t row = row_ + 1;
+  // A loop going back wins over a jump or a break on its row.
+  const bool jumped = !loopJump_ && (jump_ || break_);
   if (loopJump_) {
     row = loopRow_;
-  } else if (jump_ || break_) {
+  } else if (jumped) {
     order = jump_ ? jumpOrder_ : order_ + 1;
     row = break_ ? breakRow_ : 0;
-  } else if (row >= kRowsPerPattern) {
+  }
+  // Whatever sent it there, a row past the pattern's last is the next
+  // order's first: a loop restarting after a finished one at row 63 does.
+  if (row >= kRowsPerPattern) {
     order = order_ + 1;
     row = 0;
   }
   const bool newPattern = order != order_ || jump_;
   jump_ = break_ = loopJump_ = false;
-  if (newPattern) {
-    if (!SeekOrder(order)) {
-      ended_ = true;
-      return;
-    }
-    for (Channel& channel : channels_) {
-      channel.loopRow = 0;
-      channel.loopCount = 0;
-    }
+  // A loop's start goes back to row 0 with each pattern begun; a jump or a
+  // break to another order ends a loop that was running.
+  if (row == 0 || jumped) loopStart_ = 0;
+  if (jumped && order != order_) loopCount_ = 0;
+  if (newPattern && !SeekOrder(order)) {
+    ended_ = true;
+    return;
   }
   row_ = row;
 }
@@ -212,19 +271,28 @@ void Player::ReadRow() {
   if (pattern_ >= module_->patternCount) return;  // an empty pattern
   const Pattern& pattern = module_->patterns[pattern_];
   if (pattern.packed == nullptr) return;
-  // The loader made sure that 64 rows decode inside the data. Rows mostly
-  // come one after another: the next starts where the last one read ended,
-  // not at row 0 (up to 64 rows' decoding within one piece of mixing).
+  // The loader made sure that 64 rows decode inside the data, and row_ is
+  // below 64; the reader still stops at the data's end whatever it meets.
+  // Rows mostly come one after another: the next starts where the last one
+  // read ended, not at row 0 (up to 64 rows' decoding within one piece of
+  // mixing).
   const std::uint8_t* at = pattern.packed;
+  const std::uint8_t* const end = pattern.packed + pattern.bytes;
   std::uint32_t row = 0;
   if (nextRowPacked_ == pattern.packed && nextRow_ <= row_) {
     at = nextRowAt_;
     row = nextRow_;
   }
-  for (; row <= row_; ++row) {
-    for (;;) {
+  for (; row <= row_ && at < end; ++row) {
+    while (at < end) {
       const std::uint8_t what = *at++;
       if (what == 0) break;
+      const std::uint32_t size = ((what & 0x20) != 0 ? 2u : 0u) + ((what & 0x40) != 0 ? 1u : 0u) +
+                                 ((what & 0x80) != 0 ? 2u : 0u);
+      if (static_cast<std::uint32_t>(end - at) < size) {
+        at = end;
+        break;
+      }
       Cell cell;
       if ((what & 0x20) != 0) {
         cell.note = at[0];
@@ -251,23 +319,57 @@ void Player::StartRow() {
   effectTick_ = 0;
   patternDelay_ = 0;
   delaySet_ = false;
+  for (Channel& channel : channels_) channel.previousCommand = channel.cell.command;
   ReadRow();
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     Channel& channel = channels_[c];
     Cell& cell = channel.cell;
-    if (SharesMemory(cell.command)) {
-      if (cell.info != 0) {
-        channel.memory = cell.info;
+    // A portamento right after an arpeggio slides on from the arpeggio's
+    // last note.
+    if (module_->screamTrackerMemory && channel.previousCommand == Cmd('J') &&
+        (cell.command == Cmd('E') || cell.command == Cmd('F'))) {
+      channel.period = PeriodOf(channel.arpeggioNote, channel.c2spd);
+    }
+    if (module_->screamTrackerMemory) {
+      if (cell.info == 0 && RecallsMemory(cell.command)) cell.info = channel.memory;
+    } else if (const int slot = OwnMemory(cell.command); slot >= 0) {
+      std::uint8_t& own = channel.ownMemory[slot];
+      if (cell.info == 0) {
+        cell.info = own;
       } else {
-        cell.info = channel.memory;
-      }
-    } else if (cell.command == Cmd('S')) {
-      if (cell.info != 0) {
-        channel.specialMemory = cell.info;
-      } else {
-        cell.info = channel.specialMemory;
+        own = cell.info;
       }
     }
+    if (cell.command == Cmd('T')) {
+      // T00 repeats the channel's last tempo command, a slide included.
+      if (cell.info == 0) {
+        cell.info = channel.tempoMemory;
+      } else {
+        channel.tempoMemory = cell.info;
+      }
+    }
+    // SD0 leaves the channel's row out altogether, its memory too.
+    if (cell.command == Cmd('S') && cell.info == 0xD0) {
+      cell = Cell{};
+      channel.outPeriod = channel.period;
+      channel.outVolume = channel.volume;
+      continue;
+    }
+    if (!module_->screamTrackerMemory) {
+      // The tremolo keeps what a half of R's info leaves at 0.
+      if (cell.command == Cmd('R')) {
+        if ((cell.info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
+        if ((cell.info & 0x0F) != 0)
+          channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
+      }
+    } else if (cell.info != 0) {
+      channel.memory = cell.info;
+      // The tremolo's speed and depth are the memory's two halves.
+      channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
+      channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
+    }
+    // O keeps its own memory, with a note or without.
+    if (cell.command == Cmd('O') && cell.info != 0) channel.offsetMemory = cell.info;
     const bool delayed =
         cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
     if (delayed) {
@@ -282,9 +384,7 @@ void Player::StartRow() {
 }
 
 std::int32_t Player::PeriodOf(std::uint32_t note, std::uint32_t c2spd) const {
-  const std::uint32_t octave = note / 12;
-  const std::uint32_t period = (8363u * 16u * kPeriods[note % 12]) / (c2spd << octave);
-  return ClampPeriod(static_cast<std::int32_t>(period));
+  return ClampPeriod(pitch::NotePeriod(note, c2spd));
 }
 
 std::int32_t Player::ClampPeriod(std::int32_t period) const {
@@ -293,50 +393,89 @@ std::int32_t Player::ClampPeriod(std::int32_t period) const {
 }
 
 void Player::Trigger(Channel& channel, const Cell& cell) {
-  if (cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
+  const Sample* const before = channel.sample;
+  // A cut ignores the instrument beside it.
+  if (cell.note != kNoteCut && cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
-    // Without a note starting, the instrument's volume glides in.
-    channel.sample = &sample;
-    channel.volume = sample.volume * 4;
+    // Without a note starting, the instrument's volume glides in (one
+    // without data leaves the volume be), and a note playing goes on with
+    // its own sample: the instrument's is for the next note or retrigger.
+    if (sample.data != nullptr) channel.volume = sample.volume * 4;
     channel.c2spd = sample.c2spd;
+    if (channel.playing) {
+      channel.nextSample = &sample;
+    } else {
+      channel.sample = &sample;
+      channel.nextSample = nullptr;
+    }
   }
   if (cell.note == kNoteCut) {
+    // Silent until the next note: a volume or a retrigger does not wake it.
     channel.playing = false;
-  } else if (cell.note != kNoNote && (cell.note & 0x0F) < 12 && (cell.note >> 4) < 10) {
-    const std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    channel.cut = true;
+    channel.volume = 0;
+  } else if (cell.note < kFirstNonNote) {
+    // Semitones 12 to 15 count on into the next octave, and nothing plays
+    // above B-8, as libopenmpt reads them.
+    std::uint32_t note = (cell.note >> 4) * 12u + (cell.note & 0x0Fu);
+    if (note > kHighestPlayedNote) note = kHighestPlayedNote;
     if (cell.command == Cmd('S') && (cell.info >> 4) == 0x2) {
       channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
     }
     channel.note = note;
-    if (IsTonePortamento(cell.command) && channel.playing) {
+    // A tone portamento's note is only where to slide (or, with no pitch
+    // yet, the pitch): it starts nothing, unless an instrument beside it
+    // finds the channel silent (but not by a cut of the same sample).
+    const bool wakes =
+        !channel.playing && cell.instrument != 0 && (!channel.cut || channel.sample != before);
+    if (IsTonePortamento(cell.command) && !wakes) {
       channel.portaTarget = PeriodOf(note, channel.c2spd);
-    } else if (channel.sample != nullptr) {
+      if (channel.period == 0) channel.period = channel.portaTarget;
+    } else if (TakeNextSample(channel)) {
       channel.period = PeriodOf(note, channel.c2spd);
       channel.portaTarget = channel.period;
       channel.position = 0;
       channel.fraction = 0;
       channel.playing = channel.sample->data != nullptr;
+      channel.cut = false;
+      channel.retrigCount = 0;
+      channel.tremorCount = 0;
       channel.instant = true;
       if (cell.command == Cmd('O')) {
-        if (cell.info != 0) channel.offsetMemory = cell.info;
-        channel.position = std::uint32_t{channel.offsetMemory} << 8;
-        if (channel.position >= channel.sample->length) {
-          // Past the end: a looped sample goes on in its loop.
-          if (channel.sample->loop) {
-            channel.position = channel.sample->loopStart;
-          } else {
-            channel.playing = false;
-          }
+        const Sample& sample = *channel.sample;
+        std::uint32_t offset = std::uint32_t{channel.offsetMemory} << 8;
+        // Past a loop's end the offset goes round the loop; past the end of
+        // a sample without one nothing plays.
+        if (sample.loop && offset >= sample.loopEnd) {
+          offset =
+              sample.loopStart + (offset - sample.loopStart) % (sample.loopEnd - sample.loopStart);
         }
+        if (offset >= sample.length) channel.playing = false;
+        channel.position = offset;
       }
-      if (channel.vibratoWave < 4) channel.vibratoPosition = 0;
-      if (channel.tremoloWave < 4) channel.tremoloPosition = 0;
+      channel.vibratoPosition = 0;
+      channel.tremoloPosition = 0;
     }
   }
-  if (cell.volume != 255) {
+  if (cell.volume >= kVolumeColumnPanFirst && cell.volume <= kVolumeColumnPanLast) {
+    // ModPlug's panning in the volume column, 0..64.
+    channel.pan = static_cast<std::uint16_t>((cell.volume - kVolumeColumnPanFirst) * 4);
+    channel.surround = false;
+    channel.instant = true;
+  } else if (cell.volume != 255) {
     channel.volume = (cell.volume > 64 ? 64 : cell.volume) * 4;
     channel.instant = true;
   }
+}
+
+// The sample a note starts: the one an instrument chose while the last
+// played on, or else the channel's. False when there is none.
+bool Player::TakeNextSample(Channel& channel) {
+  if (channel.nextSample != nullptr) {
+    channel.sample = channel.nextSample;
+    channel.nextSample = nullptr;
+  }
+  return channel.sample != nullptr;
 }
 
 void Player::RowEffects(Channel& channel) {
@@ -350,9 +489,12 @@ void Player::RowEffects(Channel& channel) {
       jumpOrder_ = info;
       break;
     case Cmd('C'): {
-      break_ = true;
+      // Scream Tracker ignores a break to a row the pattern does not have.
       const std::uint32_t row = (info >> 4) * 10u + (info & 0x0Fu);
-      breakRow_ = row < kRowsPerPattern ? row : 0;
+      if (row < kRowsPerPattern) {
+        break_ = true;
+        breakRow_ = row;
+      }
       break;
     }
     case Cmd('D'):
@@ -371,9 +513,11 @@ void Player::RowEffects(Channel& channel) {
     case Cmd('H'):
     case Cmd('U'):
       if ((info >> 4) != 0) channel.vibratoSpeed = static_cast<std::uint8_t>(info >> 4);
+      // Scream Tracker keeps one depth for both, which U plays at a quarter;
+      // other trackers keep U's in its own units.
       if ((info & 0x0F) != 0) {
-        const std::uint32_t scale = channel.cell.command == Cmd('H') ? 4 : 1;
-        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * scale);
+        const bool fine = channel.cell.command == Cmd('U') && !module_->screamTrackerMemory;
+        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * (fine ? 1 : 4));
       }
       Vibrato(channel, 0);
       break;
@@ -395,8 +539,6 @@ void Player::RowEffects(Channel& channel) {
       Retrigger(channel);
       break;
     case Cmd('R'):
-      if ((info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(info >> 4);
-      if ((info & 0x0F) != 0) channel.tremoloDepth = static_cast<std::uint8_t>(info & 0x0F);
       Tremolo(channel);
       break;
     case Cmd('S'):
@@ -475,11 +617,13 @@ void Player::TickEffects(Channel& channel) {
     }
     case Cmd('S'): {
       const std::uint32_t x = info & 0x0Fu;
-      if ((info >> 4) == 0xC && x == effectTick_) {
-        channel.volume = 0;
-        channel.outVolume = 0;
+      if ((info >> 4) == 0xC && x != 0 && x == effectTick_) {
+        // SCx stops the sample (SC0 does nothing), which keeps its volume.
+        channel.playing = false;
+        channel.cut = true;
         channel.instant = true;
-      } else if ((info >> 4) == 0xD && x == tick_ && tick_ < speed_) {
+      } else if ((info >> 4) == 0xD && (x == tick_ || x == effectTick_)) {
+        // Counted through a row delay's repeats, and on each repeat again.
         Trigger(channel, channel.delayedCell);
         channel.outPeriod = channel.period;
         channel.outVolume = channel.volume;
@@ -511,8 +655,7 @@ void Player::VolumeSlide(Channel& channel, std::uint8_t info) {
       volume += 4 * up;
     }
   }
-  // A slide on a row's first tick takes hold at once, the others glide.
-  if (first && volume != channel.volume) channel.instant = true;
+  // Fine slides too glide over their tick, as libopenmpt mixes them.
   channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
@@ -592,9 +735,12 @@ std::int32_t Wave(std::uint8_t wave, std::uint8_t position, std::uint32_t random
 // advance 0 on a row's first tick: the position moves on the others.
 void Player::Vibrato(Channel& channel, std::uint32_t advance) {
   const std::int32_t wave = Wave(channel.vibratoWave, channel.vibratoPosition, Random());
-  const std::int32_t delta = (wave * channel.vibratoDepth) / 64;
+  const std::int32_t delta =
+      (wave * channel.vibratoDepth) /
+      (channel.cell.command == Cmd('U') && module_->screamTrackerMemory ? 256 : 64);
   channel.outPeriod = ClampPeriod(channel.period + delta);
-  if (advance != 0) {
+  // Not on a row's first tick, nor on a row delay's repeat of it.
+  if (advance != 0 && effectTick_ != 0) {
     channel.vibratoPosition =
         static_cast<std::uint8_t>((channel.vibratoPosition + channel.vibratoSpeed) & 63);
   }
@@ -622,9 +768,9 @@ void Player::Tremor(Channel& channel) {
 
 void Player::Arpeggio(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
-  if (info == 0) return;
+  // The ticks count on through a row delay's repeats.
   std::uint32_t semitones = 0;
-  switch (effectTick_ % 3) {
+  switch (tick_ % 3) {
     case 1:
       semitones = info >> 4;
       break;
@@ -634,72 +780,43 @@ void Player::Arpeggio(Channel& channel) {
     default:
       break;
   }
-  channel.outPeriod = PeriodOf(channel.note + semitones, channel.c2spd);
+  channel.arpeggioNote = channel.note + semitones;
+  channel.outPeriod = PeriodOf(channel.arpeggioNote, channel.c2spd);
 }
+
+namespace {
+
+// What Qxy does to the volume (0..256) by x: scaled in sixteenths, or moved
+// by a step (the file's 1, 2, 4, 8 or 16 in quarter steps). libopenmpt
+// takes 10/16 for the documentation's 2/3.
+struct RetrigVolume {
+  std::int8_t sixteenths;  // 0: not scaled
+  std::int8_t add;
+};
+constexpr RetrigVolume kRetrigVolume[16] = {
+    {0, 0}, {0, -4}, {0, -8}, {0, -16}, {0, -32}, {0, -64}, {10, 0}, {8, 0},
+    {0, 0}, {0, 4},  {0, 8},  {0, 16},  {0, 32},  {0, 64},  {24, 0}, {32, 0},
+};
+
+}  // namespace
 
 void Player::Retrigger(Channel& channel) {
   const std::uint8_t info = channel.cell.info;
-  const auto interval = static_cast<std::uint8_t>(info & 0x0F);
-  // A note restarts the count; without one it runs on from the row before,
-  // through this row's first tick too.
-  if (tick_ == 0 && channel.cell.note != kNoNote) {
-    channel.retrigCount = interval;
-    return;
-  }
-  if (channel.retrigCount != 0 && --channel.retrigCount != 0) return;
-  channel.retrigCount = interval;
-  if (channel.sample == nullptr || channel.sample->data == nullptr) return;
+  const std::uint32_t interval = (info & 0x0Fu) == 0 ? 1 : info & 0x0Fu;
+  // The count runs on through each tick of Q rows from the channel's last
+  // note, which set it to 0: the note restarts at each non-zero multiple.
+  const bool now = channel.retrigCount != 0 && channel.retrigCount % interval == 0;
+  ++channel.retrigCount;
+  if (!now) return;
+  if (!TakeNextSample(channel) || channel.sample->data == nullptr || channel.cut) return;
   channel.position = 0;
   channel.fraction = 0;
   channel.playing = true;
   channel.instant = true;
+  const RetrigVolume& change = kRetrigVolume[info >> 4];
   std::int32_t volume = channel.volume;
-  switch (info >> 4) {
-    case 0x1:
-      volume -= 4;
-      break;
-    case 0x2:
-      volume -= 8;
-      break;
-    case 0x3:
-      volume -= 16;
-      break;
-    case 0x4:
-      volume -= 32;
-      break;
-    case 0x5:
-      volume -= 64;
-      break;
-    case 0x6:
-      volume = volume * 10 / 16;  // libopenmpt's 5/8 for the 2/3 of the documentation
-      break;
-    case 0x7:
-      volume /= 2;
-      break;
-    case 0x9:
-      volume += 4;
-      break;
-    case 0xA:
-      volume += 8;
-      break;
-    case 0xB:
-      volume += 16;
-      break;
-    case 0xC:
-      volume += 32;
-      break;
-    case 0xD:
-      volume += 64;
-      break;
-    case 0xE:
-      volume = volume * 3 / 2;
-      break;
-    case 0xF:
-      volume *= 2;
-      break;
-    default:
-      break;
-  }
+  if (change.sixteenths != 0) volume = volume * change.sixteenths / 16;
+  volume += change.add;
   channel.volume = Clamp(volume, 0, 256);
   channel.outVolume = channel.volume;
 }
@@ -711,13 +828,18 @@ void Player::SpecialRow(Channel& channel, std::uint8_t info) {
       channel.glissando = x != 0;
       break;
     case 0x2:
+      // A note already playing takes the new tuning at once.
       channel.c2spd = kFinetuneC2spd[x];
+      if (channel.period != 0) {
+        channel.period = PeriodOf(channel.note, channel.c2spd);
+        channel.outPeriod = channel.period;
+      }
       break;
     case 0x3:
-      channel.vibratoWave = x & 7;
+      channel.vibratoWave = x & 3;  // Scream Tracker has no waveforms that run on
       break;
     case 0x4:
-      channel.tremoloWave = x & 7;
+      channel.tremoloWave = x & 3;
       break;
     case 0x8:
       channel.pan = PanFrom4Bit(x);
@@ -726,17 +848,17 @@ void Player::SpecialRow(Channel& channel, std::uint8_t info) {
       break;
     case 0xB:
       if (x == 0) {
-        channel.loopRow = static_cast<std::uint8_t>(row_);
-      } else if (channel.loopCount == 0) {
-        channel.loopCount = x;
+        loopStart_ = row_;
+      } else if (loopCount_ == 0) {
+        loopCount_ = x;
         loopJump_ = true;
-        loopRow_ = channel.loopRow;
-      } else if (--channel.loopCount != 0) {
+        loopRow_ = loopStart_;
+      } else if (--loopCount_ != 0) {
         loopJump_ = true;
-        loopRow_ = channel.loopRow;
+        loopRow_ = loopStart_;
       } else {
         // A finished loop starts from the next row if it meets SBx again.
-        channel.loopRow = static_cast<std::uint8_t>(row_ + 1);
+        loopStart_ = row_ + 1;
       }
       break;
     case 0xE:
@@ -762,7 +884,7 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
       channel.outPeriod > 0) {
     const std::int32_t period = channel.outPeriod < kMinPeriod ? kMinPeriod : channel.outPeriod;
     if (period != channel.stepPeriod) {
-      channel.step = StepFor(period, mixRate_);
+      channel.step = pitch::StepFor(period, mixRate_);
       channel.stepPeriod = period;
     }
     // The sample's volume, the global volume and the master volume
@@ -783,7 +905,11 @@ void Player::UpdateMixer(Channel& channel, std::uint32_t frames) {
   if (channel.tremorRan || channel.tremorRanBefore) channel.instant = true;
   channel.tremorRanBefore = channel.tremorRan;
   channel.tremorRan = false;
-  if (channel.instant || frames == 0) {
+  // As libopenmpt mixes: a glide runs between two levels that sound; to
+  // silence or from it the change is at once.
+  const bool silentBefore = channel.leftGain == 0 && channel.rightGain == 0;
+  const bool silentAfter = left == 0 && right == 0;
+  if (channel.instant || frames == 0 || silentBefore || silentAfter) {
     channel.leftGain = left;
     channel.rightGain = right;
     channel.leftStep = channel.rightStep = 0;
@@ -925,7 +1051,7 @@ void MixVoiceMono(const Sample& sample, std::uint32_t step, std::int32_t leftSte
 }  // namespace
 
 void Player::Mix(void* out, std::uint32_t frames, Output output) {
-  const bool mono = output != Output::kStereo16;
+  const bool mono = output == Output::kMono16 || output == Output::kMonoUnsigned8;
   const std::uint32_t values = mono ? frames : 2 * frames;
   for (std::uint32_t i = 0; i < values; ++i) mix_[i] = 0;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
@@ -949,7 +1075,7 @@ void Player::Mix(void* out, std::uint32_t frames, Output output) {
     channel.playing = voice.playing;
   }
   // The sum is in 1/2048 steps of the output.
-  if (output == Output::kMonoUnsigned8) {
+  if (output == Output::kMonoUnsigned8 || output == Output::kStereoUnsigned8) {
     auto* bytes = static_cast<std::uint8_t*>(out);
     for (std::uint32_t i = 0; i < values; ++i) {
       const std::int32_t value = mix_[i] >> 19;

@@ -13,26 +13,20 @@
 
 #include "hosts/capture/png_writer.hpp"
 #include "support/png_reader.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
 
 class CaptureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("invtro_capture_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   void Touch(const std::string& name) {
     std::filesystem::create_directories(directory_);
     std::ofstream(directory_ / name) << "x";
   }
 
-  std::filesystem::path directory_;
+  TempFolder folder_{"capture"};
+  std::filesystem::path directory_ = folder_.path() / "capture";  // made by the first shot
 };
 
 TEST_F(CaptureTest, NumbersFollowTheHighestOfOurs) {

@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "hosts/display/sharp_scale.hpp"
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -31,13 +33,17 @@ std::vector<std::uint8_t> ScaledRgb(const fs::path& png, int width, int height) 
   return scaled;
 }
 
-TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
-  const fs::path dir = fs::temp_directory_path() / ("invtro_record_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+// The title picture and the module, for a run in `dir`.
+void CopyAssets(const fs::path& dir) {
   for (const char* file : {"vesk!low.pcx", "WUXINV.S3M"}) {
     fs::copy_file(fs::path(INVTRO_ASSETS) / file, dir / file);
   }
+}
+
+TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
+  const TempFolder folder("record");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
   constexpr int kFrames = 70;
   constexpr int kShot = 50;
   constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
@@ -82,6 +88,59 @@ TEST(ShowRecording, FramesRateDurationSoundAndPictureOfTheShow) {
         << "tick " << tick;
   }
   fs::remove_all(dir);
+}
+
+// At 60 frames a second, as video sites play: frame k is the tick on screen
+// at k/60 s, the sound is the whole run's, and key frames come at least
+// every 2 s.
+TEST(ShowRecording, SixtyFramesASecondForVideoSites) {
+  const TempFolder folder("record60");
+  const fs::path& dir = folder.path();
+  CopyAssets(dir);
+  constexpr int kFrames = 70;
+  constexpr int kShot = 50;
+  constexpr int kTotal = kStartUpTicks + kFrames + kExitTicks;
+  const auto record = [&](const std::string& file) {
+    const std::string command =
+        "cd " + Quote(dir) + " && XDG_CONFIG_HOME=.config " + Quote(INVTRO_BINARY) + " --record " +
+        file + " --record-fps 60 --frames " + std::to_string(kFrames) + " --keys 20:Down --shot " +
+        std::to_string(kShot) + ":shot.png >out.txt 2>err.txt";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(record("show.mp4"), 0);
+  auto streams = Probe(dir / "show.mp4");
+  // Frames k with k/60 s before the run's end: ceil(1194 * 60 / 70).
+  EXPECT_EQ(streams["video"]["nb_read_frames"], "1024");
+  EXPECT_EQ(streams["video"]["r_frame_rate"], "60/1");
+  const double seconds = kTotal / 70.0;
+  EXPECT_NEAR(std::stod(streams["video"]["duration"]), seconds, 0.02);
+  EXPECT_NEAR(std::stod(streams["audio"]["duration"]), seconds, 0.03);
+  std::istringstream keys(
+      RunCommand("ffprobe -v error -select_streams v -skip_frame nokey "
+                 "-show_entries frame=pts_time -of csv=p=0 " +
+                 Quote(dir / "show.mp4")));
+  double last = 0;
+  int keyFrames = 0;
+  for (std::string line; std::getline(keys, line);) {
+    if (line.empty()) continue;
+    const double at = std::stod(line);
+    EXPECT_LE(at - last, 2.0 + 1e-9) << "key frame at " << at;
+    last = at;
+    ++keyFrames;
+  }
+  EXPECT_GE(keyFrames, 8);
+  EXPECT_LE(seconds - last, 2.0);
+
+  // Lossless, frame 827 (at 13.783 s) is tick 964 (13.771 s to 13.786 s):
+  // show frame 50.
+  ASSERT_EQ(record("show.mkv"), 0);
+  const std::vector<std::uint8_t> expected = ScaledRgb(dir / "shot.png", 320, 200);
+  ASSERT_FALSE(expected.empty());
+  const std::string frame = DecodeFrame(dir / "show.mkv", 827);
+  ASSERT_EQ(frame.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                         reinterpret_cast<const std::uint8_t*>(frame.data())));
+  EXPECT_NE(frame, DecodeFrame(dir / "show.mkv", 826));  // tick 963, one frame before
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "hosts/display/sharp_scale.hpp"
-#include "media_tools.hpp"
+#include "support/media_tools.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -102,15 +103,6 @@ std::vector<std::uint8_t> ExpectedRgb(int frame, int scale) {
 
 class VideoRecorderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) /
-           (std::string("invtro_record_") + info->name() + "_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Records the clip; returns the file.
   fs::path RecordClip(const std::string& name, int scale) {
     const fs::path path = dir_ / name;
@@ -129,7 +121,8 @@ class VideoRecorderTest : public testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  TempFolder folder_{"video"};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(VideoRecorderTest, ClipHasItsFramesRateSizeAndSound) {
@@ -325,6 +318,35 @@ TEST_F(VideoRecorderTest, WriteFailureIsReportedByFinish) {
   }
   EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
   EXPECT_NE(error.find("full.mkv"), std::string::npos) << error;
+}
+
+// What FFmpeg would print of its own (hundreds of lines at the largest
+// scale, its complaints after a failed write) stays off standard error: the
+// recorder's one line says what failed.
+TEST_F(VideoRecorderTest, FfmpegPrintsNothingOfItsOwn) {
+  fs::create_symlink("/dev/full", dir_ / "full.mkv");
+  struct Case {
+    fs::path path;
+    int scale;
+    bool finishes;
+  };
+  for (const Case& c :
+       {Case{dir_ / "large.mkv", kRecordMaxScale, true},
+        Case{dir_ / "large.mp4", kRecordMaxScale, true}, Case{dir_ / "full.mkv", 1, false}}) {
+    SCOPED_TRACE(c.path.string());
+    testing::internal::CaptureStderr();
+    std::string error;
+    bool finished = false;
+    if (auto recorder = VideoRecorder::Open({c.path, c.scale, kRate}, error)) {
+      for (int frame = 0; frame < 3; ++frame) {
+        recorder->AddFrame(ClipPicture(frame), ClipPalette(frame));
+        recorder->AddAudio(ClipAudio(frame));
+      }
+      finished = recorder->Finish(error);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(finished, c.finishes) << error;
+  }
 }
 
 TEST_F(VideoRecorderTest, BadRequestsSayWhatIsWrong) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/common/native_files.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -43,22 +44,16 @@ TEST(DataFolder, TheCurrentFolderComesFirstAndTheProgramIsKnown) {
 // A fresh pair of folders, "here" and "installed", removed when it goes.
 class TwoFolders {
  public:
-  TwoFolders()
-      : root_(fs::temp_directory_path() / ("invtro_data_folder_" + std::to_string(::getpid()))) {
-    fs::remove_all(root_);
+  TwoFolders() {
     fs::create_directories(here());
     fs::create_directories(installed());
   }
-  ~TwoFolders() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path here() const { return root_ / "here"; }
-  fs::path installed() const { return root_ / "share" / "invtro"; }
+  fs::path here() const { return root_.path() / "here"; }
+  fs::path installed() const { return root_.path() / "share" / "invtro"; }
   std::vector<fs::path> both() const { return {here(), installed()}; }
 
  private:
-  fs::path root_;
+  TempFolder root_{"data-folder"};
 };
 
 void Write(const fs::path& path, const std::string& text) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {

@@ -148,5 +148,25 @@ TEST(DisplayScale, EveryOutputSizeKeepsTheRules) {
   }
 }
 
+TEST(DisplayScale, TheFirstWindowIsTheLargestWholeMultipleThatFits) {
+  struct Case {
+    int usableWidth, usableHeight;
+    AspectMode aspect;
+    WindowSize want;
+  };
+  const Case cases[] = {
+      {1024, 600, AspectMode::FourThree, {640, 480}},    // a netbook: 960x720 would not fit
+      {1920, 1040, AspectMode::FourThree, {1280, 960}},  // 1080p less a panel
+      {1920, 1040, AspectMode::Square, {1600, 1000}},
+      {3840, 2100, AspectMode::FourThree, {2560, 1920}},
+      {1280, 720, AspectMode::FourThree, {640, 480}},  // 960x720 leaves no room for a title bar
+      {300, 200, AspectMode::FourThree, {320, 240}},   // never less than one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstWindowSize(c.usableWidth, c.usableHeight, c.aspect), c.want)
+        << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
 }  // namespace
 }  // namespace invtro

@@ -37,6 +37,29 @@ TEST(WidenPalette, EverySixBitValueInBothOrders) {
   EXPECT_EQ(rgba[63][0], 255);
 }
 
+// Rows land a stride apart and the padding between them is left alone (a
+// texture's pitch is wider than its row), in either byte order.
+TEST(ColourPicture, EachIndexThroughTheWidenedDacIntoRowsAStrideApart) {
+  std::array<DacColour, 256> dac{};
+  dac[1] = {63, 0, 0};
+  dac[2] = {0, 63, 32};
+  const std::vector<std::uint8_t> indices = {1, 2, 0, 2, 1, 1};  // 3 x 2
+  constexpr std::size_t kStride = 3 * 4 + 5;
+  for (const ChannelOrder order : {ChannelOrder::Rgba, ChannelOrder::Bgra}) {
+    std::vector<std::uint8_t> out(kStride * 2, 0xAA);
+    ColourPicture(indices, 3, dac, order, out, kStride);
+    const WidePalette wide = WidenPalette(dac, order);
+    for (std::size_t n = 0; n < indices.size(); ++n) {
+      const std::size_t at = n / 3 * kStride + n % 3 * 4;
+      EXPECT_TRUE(std::equal(wide[indices[n]].begin(), wide[indices[n]].end(),
+                             out.begin() + static_cast<std::ptrdiff_t>(at)))
+          << n;
+    }
+    EXPECT_TRUE(std::all_of(out.begin() + 12, out.begin() + kStride,
+                            [](std::uint8_t b) { return b == 0xAA; }));
+  }
+}
+
 TEST(PictureSnapshot, KeepsGraphicsAndDrawsTextMode) {
   auto pc = std::make_unique<VirtualPc>();
   SetGraphicsMode(*pc);

@@ -3,7 +3,9 @@
 The test build (INVTEST.COM) reads its keys, frame count and the pictures to
 write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
 exit screen it writes must equal the native program's --shot, --shot-tick
-and text screen of the same run, byte for byte.
+and text screen of the same run, byte for byte. INVGUS.COM is the test build
+with the Gravis UltraSound and no Sound Blaster, INVSETUP.COM the one with
+SETUP's screen (tools/dos/build.sh).
 
   INVTRO_DOS_BUILD  the DOS build folder (tools/dos/build.sh's OUT_DIR)
   INVTRO_NATIVE     the native program
@@ -28,7 +30,7 @@ import dosbox  # noqa: E402
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 DOS_BUILD = pathlib.Path(os.environ.get("INVTRO_DOS_BUILD", ROOT / "build" / "dos"))
 NATIVE = pathlib.Path(os.environ.get("INVTRO_NATIVE", ROOT / "build" / "invtro"))
-ASSETS = ROOT / "assets"
+ASSETS = ROOT / "content"
 TITLE = ASSETS / "vesk!low.pcx"
 NOTICE = "Attention! This InvTro will not work properly under MS-Windows"
 PICTURE_BYTES = 64000
@@ -305,6 +307,20 @@ class Keyboard(DosTestCase):
             dosbox.cleanup(run)
 
 
+def sound_counts(run):
+    """SOUND.BIN: the Sound Blaster's IRQs, rate, IRQs that finished a block,
+    sample bits, underruns and channels; the UltraSound's IRQs; the BIOS
+    ticks the kit kept its lines on the screen."""
+    return struct.unpack("<8I", run.file("SOUND.BIN"))
+
+
+def audio_sides(run):
+    """The recording's left and right values."""
+    data = run.file(dosbox.AUDIO) or b""
+    values = struct.unpack(f"<{len(data) // 2}h", data)
+    return values[0::2], values[1::2]
+
+
 class Sound(DosTestCase):
     """The kit's Sound Blaster output: auto-init DMA, mixed ahead by the frame
     loop and finished from the card's IRQ, playing the test build's tone or
@@ -312,16 +328,17 @@ class Sound(DosTestCase):
 
     CARDS = [
         # name, DOSBox's card, INVTRO.SET (SETUP's file) or none for BLASTER's
-        # card, playing rate, sample bits
-        ("BLASTER's 16 at 22 kHz", "sb16", None, 22000, 16),
-        ("BLASTER's Pro at 22 kHz", "sbpro2", None, 22222, 8),
+        # card, playing rate, sample bits, channels
+        ("BLASTER's 16 at 22 kHz", "sb16", None, 22000, 16, 2),
+        ("BLASTER's Pro at 22 kHz", "sbpro2", None, 21739, 8, 2),
+        ("BLASTER's 2.0 at 22 kHz", "sb2", None, 22222, 8, 1),
         # SETUP names no 16-bit channel: BLASTER's, for the same card.
-        ("SETUP's card at 11 kHz", "sb16", b"A220 I7 D1 R11025\r\n", 11025, 16),
-        ("SETUP's Pro at 11 kHz", "sbpro2", b"A220 I7 D1 R11025\r\n", 10989, 8),
+        ("SETUP's card at 11 kHz", "sb16", b"A220 I7 D1 R11025\r\n", 11025, 16, 2),
+        ("SETUP's Pro at 11 kHz", "sbpro2", b"A220 I7 D1 R11025\r\n", 11111, 8, 2),
     ]
 
     def test_card_plays_the_tone_in_step_with_its_interrupts(self):
-        for name, card, saved, expected_rate, bits in self.CARDS:
+        for name, card, saved, expected_rate, bits, channels in self.CARDS:
             with self.subTest(case=name):
                 extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
                 if saved is not None:
@@ -329,20 +346,19 @@ class Sound(DosTestCase):
                 run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
                                      card=card, extra=extra)
                 try:
-                    self.assertPlaysTone(run, expected_rate, bits)
+                    self.assertPlaysTone(run, expected_rate, bits, channels)
                 finally:
                     dosbox.cleanup(run)
 
-    def assertPlaysTone(self, run, expected_rate, bits):
+    def assertPlaysTone(self, run, expected_rate, bits, channels):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
         self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n", "the kit found its card")
-        interrupts, rate, _, played_bits, underruns = struct.unpack("<IIIII",
-                                                                     run.file("SOUND.BIN"))
-        self.assertEqual(rate, expected_rate, "the card's rate")
-        self.assertEqual(played_bits, bits)
+        interrupts, rate, _, played_bits, underruns, played_channels, _, paused = \
+            sound_counts(run)
+        self.assertEqual((rate, played_bits, played_channels), (expected_rate, bits, channels))
         self.assertEqual(underruns, 0, "the card played blocks before their mix")
-        data = run.file(dosbox.AUDIO) or b""
-        left = struct.unpack(f"<{len(data) // 2}h", data)[0::2]
+        self.assertEqual(paused, 0, "no line to keep on the screen")
+        left, _ = audio_sides(run)
         loud = [i for i, v in enumerate(left) if abs(v) > 1000]
         self.assertTrue(loud, "silence")
         sound = left[loud[0]:loud[-1] + 1]
@@ -353,24 +369,100 @@ class Sound(DosTestCase):
         self.assertAlmostEqual(seconds, interrupts * 128 / rate, delta=0.15)
         self.assertGreater(seconds, 2.0, "played through the frames")
 
-    def test_without_a_card_the_show_runs_silent_and_says_so(self):
-        tone = b"frames 2\r\nfast\r\ntone 440\r\n"
-        cases = [
-            # name, files, the kit's line
-            ("no card", {"TEST.CFG": tone},
-             "No Sound Blaster set in BLASTER: the show runs without music"),
-            ("SETUP's card does not answer",
-             {"TEST.CFG": tone, "INVTRO.SET": b"A240 I7 D1 R22000\r\n"},
-             "No Sound Blaster answers at its port: the show runs without music"),
-        ]
-        for name, extra, line in cases:
+    def test_found_without_blaster_at_the_usual_ports(self):
+        # DOSBox's 16 at A220 I7 D1 (and H5, which a probe leaves unused).
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"},
+                             commands="set BLASTER=\nINVTEST.COM > OUT.TXT")
+        try:
+            self.assertPlaysTone(run, 22000, 8, 2)
+        finally:
+            dosbox.cleanup(run)
+
+
+WITHOUT_MUSIC = ": the show runs without music"
+
+
+class CardSettings(DosTestCase):
+    """Every card setting that is wrong, or a card that does not answer: one
+    line saying which and why, kept on the screen for a moment, then the show
+    without music; never a hang."""
+
+    CASES = [
+        # name, program, DOSBox's card, variables set (None: DOSBox's own),
+        # INVTRO.SET or None, the kit's line
+        ("no card at all", "INVTEST.COM", None, "", None,
+         "No sound card: no ULTRASND or BLASTER set, none at the usual ports" + WITHOUT_MUSIC),
+        ("BLASTER with a port that is not hex", "INVTEST.COM", "sb16", "BLASTER=A2Z0 I7 D1", None,
+         'BLASTER: "A2Z0" is not a port (200..2F0)' + WITHOUT_MUSIC),
+        ("BLASTER with garbage", "INVTEST.COM", "sb16", "BLASTER=xyzzy", None,
+         "BLASTER names no port (A)" + WITHOUT_MUSIC),
+        ("BLASTER without its DMA channel", "INVTEST.COM", "sb16", "BLASTER=A220 I7", None,
+         "BLASTER names no DMA channel (D)" + WITHOUT_MUSIC),
+        ("BLASTER with an IRQ out of range", "INVTEST.COM", "sb16", "BLASTER=A220 I99 D1 H5", None,
+         'BLASTER: "I99" is not an IRQ (2..15)' + WITHOUT_MUSIC),
+        ("BLASTER's card does not answer", "INVTEST.COM", None, "BLASTER=A220 I7 D1 H5", None,
+         "No Sound Blaster answers at 220h (BLASTER)" + WITHOUT_MUSIC),
+        ("BLASTER with the wrong IRQ", "INVTEST.COM", "sb16", "BLASTER=A220 I5 D1 H5", None,
+         "The Sound Blaster at 220h sends no interrupt on IRQ 5 (I in BLASTER is wrong)"
+         + WITHOUT_MUSIC),
+        ("BLASTER with the wrong DMA channel", "INVTEST.COM", "sbpro2", "BLASTER=A220 I7 D3",
+         None,
+         "The Sound Blaster at 220h takes no data on DMA channel 3 (D in BLASTER is wrong)"
+         + WITHOUT_MUSIC),
+        ("BLASTER with the wrong 16-bit DMA channel", "INVTEST.COM", "sb16",
+         "BLASTER=A220 I7 D1 H6", None,
+         "The Sound Blaster at 220h takes no data on DMA channel 6 (H in BLASTER is wrong)"
+         + WITHOUT_MUSIC),
+        ("INVTRO.SET's card does not answer", "INVTEST.COM", None, "", b"A240 I7 D1 R22000\r\n",
+         "No Sound Blaster answers at 240h (INVTRO.SET)" + WITHOUT_MUSIC),
+        ("INVTRO.SET with a bad IRQ", "INVTEST.COM", "sb16", None, b"A220 Ix D1 R22000\r\n",
+         'INVTRO.SET: "Ix" is not an IRQ (2..15)' + WITHOUT_MUSIC),
+        ("ULTRASND with garbage", "INVGUS.COM", "gus", "ULTRASND=hello", None,
+         'ULTRASND: "hello" is not a port (210..260)' + WITHOUT_MUSIC),
+        ("ULTRASND without its IRQ", "INVGUS.COM", "gus", "ULTRASND=240,3,3", None,
+         "ULTRASND has no IRQ (port,DMA,DMA,IRQ,IRQ)" + WITHOUT_MUSIC),
+        ("ULTRASND with a DMA channel the card cannot take", "INVGUS.COM", "gus",
+         "ULTRASND=240,2,2,5,5", None,
+         'ULTRASND: "2" is not a DMA channel (1, 3, 5, 6, 7)' + WITHOUT_MUSIC),
+        ("ULTRASND's card does not answer", "INVGUS.COM", "gus", "ULTRASND=220,3,3,5,5", None,
+         "No Gravis UltraSound answers at 220h (ULTRASND)" + WITHOUT_MUSIC),
+    ]
+
+    def test_each_bad_setting_says_which_and_the_show_goes_on(self):
+        for name, program, card, variables, saved, line in self.CASES:
             with self.subTest(case=name):
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], extra=extra)
+                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n"}
+                if saved is not None:
+                    extra["INVTRO.SET"] = saved
+                commands = None
+                if variables is not None:
+                    # DOSBox's own variables cleared first.
+                    commands = "set BLASTER=\nset ULTRASND=\n" + (
+                        f"set {variables}\n" if variables else "") + f"{program} > OUT.TXT"
+                run = dosbox.run_dos(DOS_BUILD / program, "", files=[TITLE, ASSETS / "WUXINV.S3M"],
+                                     sound=card is not None, card=card or "sb16",
+                                     extra=extra, commands=commands, timeout=40)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     self.assertEqual(run.text("OUT.TXT"), f"{NOTICE}\r\n{line}\r\n")
+                    self.assertIsNotNone(run.file("LOOP.TXT"), "the show went on")
+                    paused = sound_counts(run)[7]
+                    self.assertGreaterEqual(paused, 50, "the line kept readable for about 3 s")
                 finally:
                     dosbox.cleanup(run)
+
+    def test_a_bad_rate_in_invtro_set_is_named_and_the_default_played(self):
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n",
+                                    "INVTRO.SET": b"A220 I7 D1 R12345\r\n"})
+        try:
+            self.assertEqual(run.text("OUT.TXT"),
+                             f'{NOTICE}\r\nINVTRO.SET: "R12345" is not a mixing rate '
+                             f'(11025, 16000, 22000): 22000 Hz is played\r\n')
+            self.assertEqual(sound_counts(run)[1], 22000)
+        finally:
+            dosbox.cleanup(run)
 
 
 def native_music(frames):
@@ -423,36 +515,57 @@ class Music(DosTestCase):
     SEGMENT = 100  # envelope windows: 2 s
 
     CARDS = [
-        # DOSBox's card, the rate and sample bits it plays
-        ("sb16", 22000, 16),
-        ("sbpro2", 22222, 8),
+        # DOSBox's card, the rate, sample bits and channels it plays
+        ("sb16", 22000, 16, 2),
+        ("sbpro2", 21739, 8, 2),
     ]
     KEYS = b"faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n"  # menu, a page, back
 
     def run_music(self, card, cycles):
-        return dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE, ASSETS / "WUXINV.S3M"],
+        program = "INVGUS.COM" if card == "gus" else "INVTEST.COM"
+        return dosbox.run_dos(DOS_BUILD / program, "", files=[TITLE, ASSETS / "WUXINV.S3M"],
                               sound=True, card=card, cycles=cycles, extra={"TEST.CFG": self.KEYS})
-
-    def sound_counts(self, run):
-        """IRQs, rate, IRQs that finished a block, bits, underruns."""
-        return struct.unpack("<IIIII", run.file("SOUND.BIN"))
 
     def test_plays_the_module_in_its_tempo(self):
         # At DOSBox's full speed its recording follows the card closely;
         # at fixed cycles its mixer's own timing blurs the recording a little.
         native = native_music(1)
-        for card, expected_rate, bits in self.CARDS:
+        for card, expected_rate, bits, channels in self.CARDS:
             with self.subTest(card=card):
                 run = self.run_music(card, "max")
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
-                    _, rate, _, played_bits, underruns = self.sound_counts(run)
-                    self.assertEqual((rate, played_bits), (expected_rate, bits))
+                    _, rate, _, played_bits, underruns, played_channels, _, _ = sound_counts(run)
+                    self.assertEqual((rate, played_bits, played_channels),
+                                     (expected_rate, bits, channels))
                     self.assertEqual(underruns, 0, "the card played blocks before their mix")
                     self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+                    left, right = audio_sides(run)
+                    differing = sum(1 for a, b in zip(left, right) if abs(a - b) > 64)
+                    self.assertGreater(differing, len(left) // 10, "stereo: the module pans")
                 finally:
                     dosbox.cleanup(run)
+
+    def test_ultrasound_plays_the_module_on_its_voices_in_its_tempo(self):
+        # No Sound Blaster: the card's own voices, set once a tick from its
+        # timer's IRQ, the samples uploaded by DMA. DOSBox re-arms the
+        # card's timer a little late each time round: its music runs about
+        # 0.3% slow there, within a window over these 6 s.
+        native = native_music(1)
+        run = self.run_music("gus", "max")
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            counts = sound_counts(run)
+            self.assertEqual(counts[0], 0, "no Sound Blaster")
+            self.assertGreater(counts[6], 250, "a timer IRQ for about every tick")
+            self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+            left, right = audio_sides(run)
+            self.assertGreater(sum(1 for a, b in zip(left, right) if abs(a - b) > 64),
+                               len(left) // 10, "stereo: the module pans")
+        finally:
+            dosbox.cleanup(run)
 
     def assertKeepsTempo(self, data, native):
         dos = loudness(data, dosbox.MIX_RATE)
@@ -478,7 +591,7 @@ class Music(DosTestCase):
         # cycles found to hold one frame per retrace with music were 16000
         # (10500 without). Below, down to about 13500, it holds in some runs:
         # a piece mixed in the wait may outlast the lines before the retrace.
-        for card, _, _ in self.CARDS:
+        for card, _, _, _ in self.CARDS:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
                 try:
@@ -488,7 +601,7 @@ class Music(DosTestCase):
                         name, value = line.split()
                         times[name] = int(value) * 1000 / PIT_HZ
                     free = int(run.text("MEM.TXT"))
-                    interrupts, _, late, _, underruns = self.sound_counts(run)
+                    interrupts, _, late, _, underruns, _, _, _ = sound_counts(run)
                     print(f"\n  {card}, cycles 25000 with music: frame work "
                           f"{times['work_total'] / 420:.2f} ms on average, "
                           f"{times['work_max']:.2f} ms at most, longest gap "
@@ -545,24 +658,41 @@ class Setup(DosTestCase):
     show goes on."""
 
     CASES = [
-        # name, keys, INVTRO.SET afterwards
-        ("Enter saves the choice", ["Down", "Right", "Down", "Right", "Down", "Left", "Return"],
-         "A220 I10 D3 R16000\r\n"),
+        # name, keys, INVTRO.SET afterwards (None: not written; a folder of
+        # that name when it is b""), the kit's line
+        ("Enter saves the choice",
+         ["Down", "Down", "Right", "Down", "Right", "Down", "Left", "Return"],
+         "A220 I10 D3 R16000\r\n", None),
         ("Up wraps to the rate, Right wraps it round", ["Up", "Right", "Return"],
-         "A220 I7 D1 R11025\r\n"),
-        ("Esc leaves it unsaved", ["Down", "Right", "Escape"], None),
+         "A220 I7 D1 R11025\r\n", None),
+        ("the UltraSound beside the Sound Blaster",
+         ["Right", "Down", "Left", "Down", "Right", "Down", "Right", "Return"],
+         "ULTRASND=230,5,5,12,12\r\n", None),
+        ("Esc leaves it unsaved", ["Down", "Right", "Escape"], None, None),
+        ("Enter when INVTRO.SET cannot be written", ["Up", "Right", "Return"], b"",
+         "INVTRO.SET could not be written: the choices hold for this run only"),
     ]
 
     def test_setup_screen(self):
-        for name, keys, saved in self.CASES:
+        for name, keys, saved, line in self.CASES:
             with self.subTest(case=name):
+                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n"}
+                if saved == b"":
+                    extra["INVTRO.SET"] = None
                 run, ended = dosbox.run_dos_typing(
-                    DOS_BUILD / "INVTEST.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
-                    files=[TITLE], extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
+                    DOS_BUILD / "INVSETUP.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
+                    files=[TITLE], extra=extra)
                 try:
                     self.assertTrue(ended)
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
-                    self.assertEqual(run.text("INVTRO.SET"), saved)
+                    out = run.text("OUT.TXT")
+                    if saved != b"":
+                        self.assertEqual(run.text("INVTRO.SET"), saved)
+                    if line is not None:
+                        # The choices played all the same: this build has no
+                        # Sound Blaster, whose line names the card chosen.
+                        self.assertIn(f"\r\n{line}\r\n", out)
+                        self.assertGreaterEqual(sound_counts(run)[7], 50, "kept readable")
                 finally:
                     dosbox.cleanup(run)
 
@@ -594,10 +724,13 @@ class Release(DosTestCase):
         self.assertTrue(all(len(line) <= 79 for line in text.split("\r\n")))
 
 
+PROGRAMS = ("INVTRO", "INVTEST", "INVGUS", "INVSETUP")
+
+
 class Program(DosTestCase):
     def test_fits_its_segment(self):
         # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
-        for name in ("INVTRO", "INVTEST"):
+        for name in PROGRAMS:
             with self.subTest(program=name):
                 size = (DOS_BUILD / f"{name}.COM").stat().st_size
                 self.assertLess(size + 0x100, 0x10000)
@@ -616,7 +749,7 @@ class Program(DosTestCase):
         # The assembler's alignment padding: lea of a register onto itself.
         padding = re.compile(r"^lea\s+0x0\(%(\w+)(,%eiz,1)?\),%\1$")
         string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
-        for name in ("INVTRO", "INVTEST"):
+        for name in PROGRAMS:
             listing = subprocess.run(
                 ["objdump", "-d", "-m", "i8086", str(DOS_BUILD / "obj" / f"{name}.elf")],
                 capture_output=True, text=True, check=True).stdout

@@ -47,7 +47,10 @@ dma=1
 hdma=5
 oplmode=none
 [gus]
-gus=false
+gus={gus}
+gusbase=240
+gusirq=5
+gusdma=3
 [dos]
 xms=true
 ems=false
@@ -83,6 +86,9 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
     for f in files:
         shutil.copy(f, os.path.join(folder, os.path.basename(f)))
     for name, data in (extra or {}).items():
+        if data is None:  # a folder of that name
+            os.mkdir(os.path.join(folder, name))
+            continue
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
     name = os.path.basename(program)
@@ -92,17 +98,20 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
     with open(conf, "w") as out:
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
                               nosound="false" if sound else "true", mix_rate=MIX_RATE,
-                              block=BLOCK, sbtype=card if sound else "none"))
+                              block=BLOCK, sbtype=card if sound and card != "gus" else "none",
+                              gus="true" if sound and card == "gus" else "false"))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
             timeout=60, commands=None, sound=False, card="sb16"):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
-    and EXTRA ({name: bytes}); returns a Run over the folder (kept until
-    cleanup()). SOUND: a Sound Blaster (CARD: DOSBox's sbtype, "sb16" at
-    A220 I7 D1 H5, "sbpro2" at A220 I7 D1; DOSBox sets BLASTER so), whose
-    output lands in the folder's audio.raw (16-bit stereo at MIX_RATE)."""
+    and EXTRA ({name: bytes, or None for a folder}); returns a Run over the folder (kept until
+    cleanup()). SOUND: a card (CARD: DOSBox's sbtype, "sb16" at A220 I7 D1
+    H5, "sbpro2" at A220 I7 D1, "sb1" at A220 I7 D1, DOSBox setting BLASTER
+    so; or "gus", a Gravis UltraSound alone at 240,3,3,5,5 in ULTRASND),
+    whose output lands in the folder's audio.raw (16-bit stereo at
+    MIX_RATE)."""
     folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     if sound:

@@ -20,8 +20,11 @@
 #include <vector>
 
 #include "hosts/display/display_scale.hpp"
+#include "hosts/display/picture.hpp"
 #include "hosts/display/sharp_scale.hpp"
+#include "hosts/display/text_screen_output.hpp"
 #include "support/png_reader.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -117,9 +120,8 @@ class RealWindowTest : public ::testing::Test {
     }
     invtro_ = InvtroBinary();
     ASSERT_TRUE(fs::exists(invtro_)) << invtro_;
-    work_ = fs::temp_directory_path() / ("invtro_real_window_" + std::to_string(getpid()));
-    fs::remove_all(work_);
-    fs::create_directories(work_);
+    folder_.emplace("real-window");
+    work_ = folder_->path();
     for (const char* name : {"vesk!low.pcx", "WUXINV.S3M"}) {
       const fs::path asset = fs::path(INVTRO_ASSETS) / name;
       if (fs::exists(asset)) fs::create_symlink(asset, work_ / name);
@@ -130,13 +132,13 @@ class RealWindowTest : public ::testing::Test {
   void TearDown() override {
     Stop(show_);
     Stop(xvfb_);
-    if (!work_.empty()) fs::remove_all(work_);
   }
 
-  void StartXvfb() {
+  void StartXvfb(const std::string& screen = "1024x768x24") {
+    Stop(xvfb_);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1024x768x24",
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
                    "-nolisten", "tcp"},
                   {}, work_, work_ / "xvfb.log", pipeFds[1]);
     close(pipeFds[1]);
@@ -159,8 +161,11 @@ class RealWindowTest : public ::testing::Test {
     return out;
   }
 
+  // Where F12 puts its pictures (XDG_PICTURES_DIR is the test's own).
+  fs::path Pictures() const { return work_ / "pictures" / "invtro"; }
+
   std::size_t Screenshots() const {
-    const fs::path folder = work_ / "capture";
+    const fs::path folder = Pictures();
     if (!fs::exists(folder)) return 0;
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -175,7 +180,7 @@ class RealWindowTest : public ::testing::Test {
     const auto deadline = Clock::now() + 3s;
     while (Clock::now() < deadline) {
       // A file still being written does not read back yet.
-      if (auto picture = test::ReadIndexedPng(work_ / "capture" / name)) return picture;
+      if (auto picture = test::ReadIndexedPng(Pictures() / name)) return picture;
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
@@ -190,7 +195,7 @@ class RealWindowTest : public ::testing::Test {
     Xdotool("key F12");
     const auto deadline = Clock::now() + 3s;
     while (Clock::now() < deadline) {
-      if (auto picture = test::ReadIndexedPngImage(work_ / "capture" / name)) return picture;
+      if (auto picture = test::ReadIndexedPngImage(Pictures() / name)) return picture;
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;
@@ -214,21 +219,35 @@ class RealWindowTest : public ::testing::Test {
     int height = 0;
     std::string rgb;
   };
-  std::optional<Grab> GrabWindow() {
-    std::istringstream geometry(Xdotool("getwindowgeometry --shell " + window_));
-    Grab grab;
+  struct Geometry {
     int x = 0;
     int y = 0;
-    for (std::string line; std::getline(geometry, line);) {
+    int width = 0;
+    int height = 0;
+  };
+  Geometry WindowGeometry() {
+    std::istringstream shell(Xdotool("getwindowgeometry --shell " + window_));
+    Geometry geometry;
+    for (std::string line; std::getline(shell, line);) {
       const std::size_t eq = line.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = line.substr(0, eq);
       const int value = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") x = value;
-      if (key == "Y") y = value;
-      if (key == "WIDTH") grab.width = value;
-      if (key == "HEIGHT") grab.height = value;
+      if (key == "X") geometry.x = value;
+      if (key == "Y") geometry.y = value;
+      if (key == "WIDTH") geometry.width = value;
+      if (key == "HEIGHT") geometry.height = value;
     }
+    return geometry;
+  }
+
+  std::optional<Grab> GrabWindow() {
+    const Geometry geometry = WindowGeometry();
+    Grab grab;
+    const int x = geometry.x;
+    const int y = geometry.y;
+    grab.width = geometry.width;
+    grab.height = geometry.height;
     if (grab.width <= 0 || grab.height <= 0) return std::nullopt;
     const std::string command = "ffmpeg -v error -f x11grab -video_size " +
                                 std::to_string(grab.width) + "x" + std::to_string(grab.height) +
@@ -274,18 +293,21 @@ class RealWindowTest : public ::testing::Test {
   }
 
   // The show in a window of this display, its window found and focused.
-  ::testing::AssertionResult StartWindow(const std::vector<std::string>& args) {
+  ::testing::AssertionResult StartWindow(const std::vector<std::string>& args,
+                                         const fs::path& directory = {}) {
     std::vector<std::string> argv = {invtro_.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     show_ = Spawn(argv,
                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                    // Leaks inside the X and GL libraries are not ours to report.
-                   "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + (work_ / "config").string()},
-                  work_, work_ / "show.log");
+                   "ASAN_OPTIONS=detect_leaks=0", "XDG_CONFIG_HOME=" + (work_ / "config").string(),
+                   "XDG_PICTURES_DIR=" + (work_ / "pictures").string()},
+                  directory.empty() ? work_ : directory, work_ / "show.log");
     std::string window;
     // A loaded machine can take a while to map it.
     for (auto deadline = Clock::now() + 20s; window.empty() && Clock::now() < deadline;) {
-      window = Xdotool("search --onlyvisible --name '^invtro$'");
+      // Its title is the party's: "NAME YEAR invitation".
+      window = Xdotool("search --onlyvisible --name ' invitation$'");
       if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     if (window.empty()) {
@@ -297,6 +319,7 @@ class RealWindowTest : public ::testing::Test {
   }
 
   fs::path invtro_;
+  std::optional<TempFolder> folder_;  // made once the tools are known to be there
   fs::path work_;
   std::string display_;
   pid_t xvfb_ = -1;
@@ -420,20 +443,113 @@ TEST_F(RealWindowTest, SetupInTheWindowSavesTheChoices) {
   show_ = -1;
 }
 
+// A small screen: the window is the largest whole multiple of 320x240 that
+// fits it, and a size it is given is kept, with the fullscreen switch, for
+// the next start. F12 writes into the pictures folder even from a folder no
+// one may write to, tagged to show at 4:3, and says where.
+TEST_F(RealWindowTest, TheWindowFitsTheScreenAndKeepsItsSettings) {
+  StartXvfb("1024x600x24");
+  ASSERT_TRUE(StartWindow({"OFF"}, "/proc"));
+  Geometry geometry = WindowGeometry();
+  EXPECT_EQ(geometry.width, 640);
+  EXPECT_EQ(geometry.height, 480);
+  EXPECT_LE(geometry.y + geometry.height, 600);
+
+  const auto shot = ScreenshotImage();
+  ASSERT_TRUE(shot) << ReadAll(work_ / "show.log");
+  const std::string png = ReadAll(Pictures() / "invtro_0001.png");
+  // pHYs: 6 pixels a unit across, 5 down (a 5:6 pixel), unit unknown.
+  const std::string phys = std::string("pHYs") + std::string("\0\0\0\6\0\0\0\5\0", 9);
+  EXPECT_NE(png.find(phys), std::string::npos);
+
+  Xdotool("windowsize " + window_ + " 800 600");
+  for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+    if (WindowGeometry().width == 800) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  Xdotool("key alt+Return");
+  std::this_thread::sleep_for(500ms);
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+  const std::string log = ReadAll(work_ / "show.log");
+  EXPECT_NE(log.find("invtro: screenshot " + (Pictures() / "invtro_0001.png").string()),
+            std::string::npos)
+      << log;
+  const std::string settings = ReadAll(work_ / "config" / "invtro" / "video.conf");
+  EXPECT_NE(settings.find("window = 800x600"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("fullscreen = yes"), std::string::npos) << settings;
+
+  // A run that changes nothing keeps them (Xvfb has no window manager to
+  // make the window fullscreen; SDL still holds it so).
+  ASSERT_TRUE(StartWindow({"OFF"}));
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+  EXPECT_EQ(ReadAll(work_ / "config" / "invtro" / "video.conf"), settings);
+
+  // And in a window again, it has the kept size.
+  ASSERT_TRUE(StartWindow({"OFF", "--window"}));
+  geometry = WindowGeometry();
+  EXPECT_EQ(geometry.width, 800);
+  EXPECT_EQ(geometry.height, 600);
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+
+  // A size kept on a larger screen is not used here, and stays kept.
+  const fs::path kept = work_ / "config" / "invtro" / "video.conf";
+  std::ofstream(kept) << "window = 1600x1200\n";
+  ASSERT_TRUE(StartWindow({"OFF"}));
+  geometry = WindowGeometry();
+  EXPECT_EQ(geometry.width, 640);
+  EXPECT_EQ(geometry.height, 480);
+  kill(show_, SIGTERM);
+  EXPECT_EQ(WaitFor(show_, 10s), 0) << ReadAll(work_ / "show.log");
+  show_ = -1;
+  EXPECT_NE(ReadAll(kept).find("window = 1600x1200"), std::string::npos) << ReadAll(kept);
+}
+
+// Started from a desktop (standard output no terminal) without the module:
+// the kit's line and its reason are on the text screen in the window until
+// a key, as well as on the standard streams, and the exit code stays 0.
+TEST_F(RealWindowTest, AMissingModuleSaysSoInTheWindow) {
+  const fs::path empty = work_ / "empty";
+  fs::create_directories(empty);
+  ASSERT_TRUE(StartWindow({}, empty));
+  const auto shown = ScreenshotImage();
+  ASSERT_TRUE(shown) << ReadAll(work_ / "show.log");
+  PictureSnapshot expected;
+  TakeTextSnapshot(TextScreenOfLines("Attention! This InvTro will not work properly under "
+                                     "MS-Windows\nMIDAS Error: File does not exist\n"
+                                     "invtro: WUXINV.S3M: no such file or directory\n\n"
+                                     "Press a key to close this window.\n")
+                       .bytes,
+                   expected);
+  EXPECT_EQ(shown->width, expected.width);
+  EXPECT_EQ(shown->indices, expected.indices) << ReadAll(work_ / "show.log");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(WaitFor(show_, 0ms));
+  Xdotool("key space");
+  EXPECT_EQ(WaitFor(show_, 10s), 0);
+  show_ = -1;
+  const std::string log = ReadAll(work_ / "show.log");
+  EXPECT_NE(log.find("MIDAS Error: File does not exist\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("invtro: WUXINV.S3M: no such file or directory\n"), std::string::npos) << log;
+}
+
 // No display at all: SDL would fall back to its offscreen driver, which is
 // no window for anyone. One line says so and points to --headless.
 TEST(NoDisplay, TheProgramSaysSoAndSuggestsHeadless) {
   const fs::path invtro = InvtroBinary();
   ASSERT_TRUE(fs::exists(invtro)) << invtro;
-  const fs::path log =
-      fs::temp_directory_path() / ("invtro_no_display_" + std::to_string(getpid()));
-  const pid_t show =
-      Spawn({invtro.string(), "OFF"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
-            fs::temp_directory_path(), log);
+  const TempFolder folder("no-display");
+  const fs::path log = folder.path() / "log";
+  const pid_t show = Spawn({invtro.string(), "OFF"},
+                           {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, folder.path(), log);
   const auto code = WaitFor(show, 20s);
   if (!code) Stop(show);
   const std::string text = ReadAll(log);
-  fs::remove(log);
   EXPECT_EQ(code, 1) << text;
   const std::size_t line = text.find("invtro: cannot open a window");
   ASSERT_NE(line, std::string::npos) << text;

@@ -14,6 +14,7 @@
 
 #include "platform/virtual_pc.hpp"
 #include "support/png_reader.hpp"
+#include "support/temp_folder.hpp"
 
 namespace invtro {
 namespace {
@@ -66,9 +67,7 @@ class SdlHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    options_.captureDirectory = std::filesystem::temp_directory_path() /
-                                ("invtro_host_capture_" + std::to_string(getpid()));
-    std::filesystem::remove_all(options_.captureDirectory);
+    options_.captureDirectory = folder_.path() / "capture";
     std::string error;
     host_ = SdlHost::Create(options_, error);
     ASSERT_TRUE(host_) << error;
@@ -78,7 +77,6 @@ class SdlHostTest : public ::testing::Test {
     host_.reset();
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("SDL_AUDIODRIVER");
-    std::filesystem::remove_all(options_.captureDirectory);
   }
 
   std::vector<std::uint8_t> TakeKeyboardBytes() {
@@ -87,6 +85,7 @@ class SdlHostTest : public ::testing::Test {
     return bytes;
   }
 
+  TempFolder folder_{"sdl-host"};
   WindowOptions options_;
   std::unique_ptr<SdlHost> host_;
   VirtualPc pc_;

@@ -36,6 +36,12 @@ let site;
 let browser;
 let scratch;
 
+// The party's facts, from which the page takes its words (content/party.txt).
+const facts = Object.fromEntries(fs.readFileSync(path.join(root, 'content/party.txt'), 'utf8')
+  .split(/\r?\n/).filter((line) => /^\s*[a-z]+\s*=/.test(line))
+  .map((line) => line.split('=').map((part) => part.trim())).map(([key, ...rest]) => [key, rest.join('=')]));
+const invitationTitle = `${facts.name} ${facts.year} invitation`;
+
 before(async () => {
   assert.ok(fs.existsSync(path.join(siteDir, 'index.html')), `no site in ${siteDir} (tools/web/build.sh)`);
   assert.ok(fs.existsSync(nativeProgram), `no native program at ${nativeProgram}`);
@@ -56,7 +62,7 @@ after(async () => {
 
 function runNative(args) {
   return execFileSync(nativeProgram, ['--headless', ...args], {
-    cwd: path.join(root, 'assets'),
+    cwd: path.join(root, 'content'),
     env: { ...process.env, XDG_CONFIG_HOME: scratch, HOME: scratch },
     encoding: 'utf8',
     maxBuffer: 1 << 24,
@@ -393,7 +399,7 @@ test('loading counts bytes of the total, and each failure says what failed', { t
     'damaged or from different builds: copy the whole built folder to the server again.';
   const network = 'Check the network connection and reload the page.';
   const file = (name) => fs.readFileSync(path.join(siteDir, name));
-  const pcxBytes = fs.statSync(path.join(root, 'assets/vesk!low.pcx')).size;
+  const pcxBytes = fs.statSync(path.join(root, 'content/vesk!low.pcx')).size;
   // The module's "SCRM" sits at byte 44; the title picture comes first in invtro.data.
   const badModule = () => { const d = Buffer.from(file('invtro.data')); d.write('XXXX', pcxBytes + 44); return d; };
   const noHashes = () => { Object.defineProperty(window.crypto, 'subtle', { value: undefined }); };
@@ -469,19 +475,18 @@ test('loading counts bytes of the total, and each failure says what failed', { t
 
 // The menu's entries and the nine pages' lines as the show's sources hold them.
 function menuTitles() {
-  const header = fs.readFileSync(path.join(root, 'src/flow/navigator.hpp'), 'utf8');
-  const list = header.match(/MenuTitles = \{([^}]*)\}/)[1];
-  return [...list.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+  return fs.readFileSync(path.join(root, 'content/menu.txt'), 'utf8').split(/\r?\n/)
+    .filter((line) => line);
 }
 function pageLines(pageNumber) {
-  const lines = fs.readFileSync(path.join(root, 'src/data/pages.txt'), 'utf8').split(/\r?\n/);
+  const lines = fs.readFileSync(path.join(root, 'content/pages.txt'), 'utf8').split(/\r?\n/);
   return lines.slice(15 * (pageNumber - 1), 15 * pageNumber).map((line) => line.trim()).filter((line) => line);
 }
 
 test('words for everyone: the live region follows the menu and the pages; M mutes', { timeout: 120000 }, async () => {
   const { page, errors } = await openPage();
   assert.equal(await page.locator('#screen').getAttribute('role'), 'img');
-  assert.match(await page.locator('#screen').getAttribute('aria-label'), /LUMENFALL/);
+  assert.ok((await page.locator('#screen').getAttribute('aria-label')).includes(invitationTitle));
   assert.equal(await page.locator('#words').getAttribute('aria-live'), 'polite');
   assert.match(await page.locator('#help').textContent(), /Enter[\s\S]*Backspace\/Esc[\s\S]*F full screen[\s\S]*M mute/);
   await page.keyboard.press('Space');
@@ -621,9 +626,10 @@ test('a shared link: title, description and the title picture as its preview', {
   await page.goto(site.url);
   const meta = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('meta[property], meta[name]')]
     .map((m) => [m.getAttribute('property') || m.getAttribute('name'), m.getAttribute('content')])));
-  assert.equal(await page.title(), 'LUMENFALL 2027 invitation');
-  assert.equal(meta['og:title'], 'LUMENFALL 2027 invitation');
-  for (const name of ['description', 'og:description']) assert.match(meta[name], /LUMENFALL|Lanternvale/, name);
+  assert.equal(await page.title(), invitationTitle);
+  assert.equal(meta['og:title'], invitationTitle);
+  assert.equal(meta['og:see_also'], facts.web);
+  for (const name of ['description', 'og:description']) assert.ok(meta[name].includes(facts.place), name);
   // The preview is the title picture the show holds still, at 4:3.
   const preview = decodePng(fs.readFileSync(path.join(siteDir, meta['og:image'])));
   assert.deepEqual([preview.width, preview.height], [Number(meta['og:image:width']), Number(meta['og:image:height'])]);

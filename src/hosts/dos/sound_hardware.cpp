@@ -1,0 +1,147 @@
+#include "hosts/dos/sound_hardware.hpp"
+
+#include "hosts/dos/dos_calls.hpp"
+
+extern "C" void SoundIrqEntry();
+extern "C" void SoundIrq();
+
+namespace invtro::dos {
+namespace {
+
+constexpr std::uint8_t kDmaSingleRead = 0x48;  // single transfers, memory to the card
+constexpr std::uint8_t kDmaAutoInit = 0x10;
+constexpr std::uint16_t kDmaAddress[8] = {0x00, 0x02, 0x04, 0x06, 0xC0, 0xC4, 0xC8, 0xCC};
+constexpr std::uint16_t kDmaCount[8] = {0x01, 0x03, 0x05, 0x07, 0xC2, 0xC6, 0xCA, 0xCE};
+constexpr std::uint16_t kDmaPage[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+
+std::uint16_t MaskPort(std::uint8_t channel) {
+  return channel < 4 ? 0x0A : 0xD4;
+}
+
+struct CardIrq {
+  void (*handler)() = nullptr;
+  std::uint8_t irq = 0;
+  std::uint8_t vector = 0;
+  std::uint16_t oldOffset = 0;
+  std::uint16_t oldSegment = 0;
+  bool oldMasked = true;
+};
+CardIrq gIrq;
+
+std::uint16_t PicMaskPort(std::uint8_t irq) {
+  return irq < 8 ? 0x21 : 0xA1;
+}
+
+void GetVector(std::uint8_t vector, std::uint16_t& segment, std::uint16_t& offset) {
+  std::uint32_t bx;
+  std::uint16_t es;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+               : "=b"(bx), "=r"(es)
+               : "a"(0x3500u | vector)
+               : "memory");
+  segment = es;
+  offset = static_cast<std::uint16_t>(bx);
+}
+
+void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset) {
+  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(0x2500u | vector), "S"(segment), "d"(static_cast<std::uint32_t>(offset))
+               : "memory");
+}
+
+std::uint16_t OurCodeSegment() {
+  std::uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+}  // namespace
+
+bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
+  // Twice the size: one of its halves lies inside a 64 KB page.
+  std::uint16_t largest = 0;
+  if (!AllocateParagraphs(static_cast<std::uint16_t>(2 * bytes / 16 + 1), buffer.dosSegment,
+                          largest)) {
+    return false;
+  }
+  std::uint32_t linear = static_cast<std::uint32_t>(buffer.dosSegment) << 4;
+  if ((linear & 0xFFFF) + bytes > 0x10000) linear += bytes;
+  buffer.data = Flat<std::uint8_t>(linear);
+  buffer.physical = linear;
+  return true;
+}
+
+void FreeDmaBuffer(DmaBuffer& buffer) {
+  if (buffer.data != nullptr) FreeParagraphs(buffer.dosSegment);
+  buffer = DmaBuffer{};
+}
+
+void StartDma(std::uint8_t channel, std::uint32_t physical, std::uint32_t bytes, bool autoInit) {
+  const bool words = channel >= 4;
+  const auto d = static_cast<std::uint8_t>(channel & 3);
+  const std::uint16_t base = words ? 0xD4 : 0x0A;  // mask; mode and flip-flop follow at +2, +4
+  // Words count from the address's bit 1; the page holds bits 17..23.
+  const std::uint32_t address = words ? physical >> 1 : physical;
+  const std::uint32_t last = (words ? bytes / 2 : bytes) - 1;
+  OutPort(base, static_cast<std::uint8_t>(4 | d));
+  OutPort(static_cast<std::uint16_t>(base + (words ? 4 : 2)), 0);
+  OutPort(static_cast<std::uint16_t>(base + (words ? 2 : 1)),
+          static_cast<std::uint8_t>(kDmaSingleRead | (autoInit ? kDmaAutoInit : 0) | d));
+  OutPort(kDmaAddress[channel], static_cast<std::uint8_t>(address));
+  OutPort(kDmaAddress[channel], static_cast<std::uint8_t>(address >> 8));
+  OutPort(kDmaPage[channel], static_cast<std::uint8_t>((physical >> 16) & (words ? 0xFE : 0xFF)));
+  OutPort(kDmaCount[channel], static_cast<std::uint8_t>(last));
+  OutPort(kDmaCount[channel], static_cast<std::uint8_t>(last >> 8));
+  OutPort(base, d);
+}
+
+void StopDma(std::uint8_t channel) {
+  OutPort(MaskPort(channel), static_cast<std::uint8_t>(4 | (channel & 3)));
+}
+
+std::uint16_t DmaCount(std::uint8_t channel) {
+  OutPort(channel < 4 ? 0x0C : 0xD8, 0);
+  const std::uint8_t low = InPort(kDmaCount[channel]);
+  const std::uint8_t high = InPort(kDmaCount[channel]);
+  return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
+  if (irq < 2 || irq > 15 || gIrq.handler != nullptr) return false;
+  gIrq.handler = handler;
+  gIrq.irq = irq;
+  gIrq.vector = static_cast<std::uint8_t>(irq < 8 ? 8 + irq : 0x70 + irq - 8);
+  GetVector(gIrq.vector, gIrq.oldSegment, gIrq.oldOffset);
+  asm volatile("cli");
+  SetVector(gIrq.vector, OurCodeSegment(),
+            static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&SoundIrqEntry)));
+  const std::uint16_t maskPort = PicMaskPort(irq);
+  const auto bit = static_cast<std::uint8_t>(1 << (irq & 7));
+  gIrq.oldMasked = (InPort(maskPort) & bit) != 0;
+  OutPort(maskPort, static_cast<std::uint8_t>(InPort(maskPort) & ~bit));
+  if (irq >= 8) OutPort(0x21, static_cast<std::uint8_t>(InPort(0x21) & ~0x04));
+  asm volatile("sti");
+  return true;
+}
+
+void RemoveCardIrq() {
+  if (gIrq.handler == nullptr) return;
+  asm volatile("cli");
+  const std::uint16_t maskPort = PicMaskPort(gIrq.irq);
+  const auto bit = static_cast<std::uint8_t>(1 << (gIrq.irq & 7));
+  if (gIrq.oldMasked) OutPort(maskPort, static_cast<std::uint8_t>(InPort(maskPort) | bit));
+  SetVector(gIrq.vector, gIrq.oldSegment, gIrq.oldOffset);
+  gIrq.handler = nullptr;
+  asm volatile("sti");
+}
+
+}  // namespace invtro::dos
+
+// From irq.S, on a stack of its own.
+extern "C" void SoundIrq() {
+  using namespace invtro::dos;
+  if (gIrq.handler != nullptr) gIrq.handler();
+  if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
+  OutPort(0x20, 0x20);
+}

@@ -1,0 +1,40 @@
+// What both sound cards need of the PC, kept to a few calls so that a
+// protected-mode build changes them alone:
+//   DMA    the 8237 controllers: 0Ah mask, 0Bh mode, 0Ch flip-flop, 08h
+//          status (terminal count of channels 0..3), the channel's address,
+//          count and page ports; channels 4..7 at D4h, D6h, D8h, D0h and
+//          C0h..CEh, counting words
+//   IRQ    the card's vector (int 21h, AH=35h/25h), its bit at the PIC's
+//          mask (21h or A1h), end of interrupt at 20h (and A0h)
+#pragma once
+
+#include <cstdint>
+
+namespace invtro::dos {
+
+// Memory a DMA transfer reaches: below 16 MB, inside one 64 KB page (128 KB
+// for a 16-bit channel's words).
+struct DmaBuffer {
+  std::uint8_t* data = nullptr;
+  std::uint32_t physical = 0;  // what the DMA controller is given
+  std::uint16_t dosSegment = 0;
+};
+inline constexpr std::uint32_t kDmaBufferMaxBytes = 4096;
+
+// At most kDmaBufferMaxBytes; false when DOS has no memory for it.
+bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer);
+void FreeDmaBuffer(DmaBuffer& buffer);
+// Memory to the card: `bytes` from `physical` (even, on channels 4..7), once
+// or round again (autoInit).
+void StartDma(std::uint8_t channel, std::uint32_t physical, std::uint32_t bytes, bool autoInit);
+void StopDma(std::uint8_t channel);
+// The channel's count register: it moves as the card takes the bytes.
+std::uint16_t DmaCount(std::uint8_t channel);
+
+// Points the IRQ's vector at `handler`, called with the IRQ acknowledged at
+// the PIC once it returns, and unmasks it. False for an IRQ outside 2..15.
+bool InstallCardIrq(std::uint8_t irq, void (*handler)());
+// Puts the vector and the mask back as they were.
+void RemoveCardIrq();
+
+}  // namespace invtro::dos
