@@ -20,6 +20,7 @@ std::uint16_t MaskPort(std::uint8_t channel) {
 
 struct CardIrq {
   void (*handler)() = nullptr;
+  std::uint32_t count = 0;
   std::uint8_t irq = 0;
   std::uint8_t vector = 0;
   std::uint16_t oldOffset = 0;
@@ -125,6 +126,10 @@ bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
   return true;
 }
 
+std::uint32_t CardIrqCount() {
+  return *static_cast<volatile std::uint32_t*>(&gIrq.count);
+}
+
 void RemoveCardIrq() {
   if (gIrq.handler == nullptr) return;
   asm volatile("cli");
@@ -141,6 +146,7 @@ void RemoveCardIrq() {
 // From irq.S, on a stack of its own.
 extern "C" void SoundIrq() {
   using namespace invtro::dos;
+  ++gIrq.count;
   if (gIrq.handler != nullptr) gIrq.handler();
   if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);

@@ -589,9 +589,9 @@ class Music(DosTestCase):
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 16000
-        # (10500 without). Below, down to about 13500, it holds in some runs:
-        # a piece mixed in the wait may outlast the lines before the retrace.
-        for card, _, _, _ in self.CARDS:
+        # on the 16 and the Pro in stereo, 14000 on a 2.0 in mono and 12000 on
+        # the UltraSound (10500 without music).
+        for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
                 try:
