@@ -183,7 +183,11 @@ void BlasterKit::SayCardFailed(std::string_view what, std::uint32_t number,
   line.Add(card_ == Card::kUltrasound ? "The Gravis UltraSound at " : "The Sound Blaster at ");
   line.AddNumber(settings_.card.port, 16).Add("h ").Add(what);
   if (number != 0) line.AddNumber(number);
-  line.Add(" (").Add(setting).Add(" in ").Add(from_).Add(" is wrong)");
+  if (setting.empty()) {
+    line.Add(" KB of memory, too little for the samples");
+  } else {
+    line.Add(" (").Add(setting).Add(" in ").Add(from_).Add(" is wrong)");
+  }
   SayWithoutMusic(line.View());
 }
 

@@ -547,6 +547,35 @@ class Music(DosTestCase):
                 finally:
                     dosbox.cleanup(run)
 
+    def test_ultrasound_with_little_memory_takes_the_samples_at_8_bits(self):
+        # The module's 16-bit samples take 293 KB, 147 KB as 8-bit ones.
+        cases = [
+            # name, the card's memory in KB, the kit's line or None (it plays)
+            ("256 KB: the samples at 8 bits", 256, None),
+            ("128 KB: too little even so", 128,
+             "The Gravis UltraSound at 240h has only 128 KB of memory, too little for the "
+             "samples" + WITHOUT_MUSIC),
+        ]
+        for name, memory, line in cases:
+            with self.subTest(case=name):
+                run = dosbox.run_dos(DOS_BUILD / "INVGUS.COM", "",
+                                     files=[TITLE, ASSETS / "WUXINV.S3M"], sound=True, card="gus",
+                                     extra={"TEST.CFG": self.KEYS + f"gusmemory {memory}\r\n"
+                                            .encode()})
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    out = run.text("OUT.TXT")
+                    left, _ = audio_sides(run)
+                    loud = sum(1 for v in left if abs(v) > 1000)
+                    if line is None:
+                        self.assertEqual(out, NOTICE + "\r\n")
+                        self.assertGreater(loud, len(left) // 4, "the music played")
+                    else:
+                        self.assertEqual(out, f"{NOTICE}\r\n{line}\r\n")
+                        self.assertEqual(loud, 0, "silence")
+                finally:
+                    dosbox.cleanup(run)
+
     def test_ultrasound_plays_the_module_on_its_voices_in_its_tempo(self):
         # No Sound Blaster: the card's own voices, set once a tick from its
         # timer's IRQ, the samples uploaded by DMA. DOSBox re-arms the
