@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "landscape/landscape.hpp"
+#include "platform/word_access.hpp"
 
 namespace invtro {
 namespace {
@@ -29,17 +30,6 @@ constexpr bool kWordAtATime = false;
 #else
 constexpr bool kWordAtATime = true;
 #endif
-
-// The builtin: in the freestanding DOS build std::memcpy stays a call.
-std::uint32_t Load4(const std::uint8_t* bytes) {
-  std::uint32_t value;
-  __builtin_memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-void Store4(std::uint8_t* bytes, std::uint32_t value) {
-  __builtin_memcpy(bytes, &value, sizeof value);
-}
 
 // One run of `length` pixels into `run`, computed in whole blocks so the
 // vectorised loop needs no scalar tail; the bytes past `length` are scratch.

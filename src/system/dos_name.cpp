@@ -15,7 +15,7 @@ char FoldAscii(char c) {
 
 }  // namespace
 
-bool SameDosName(std::string_view a, std::string_view b) {
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return FoldAscii(x) == FoldAscii(y);
          });

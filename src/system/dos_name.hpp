@@ -29,7 +29,11 @@ DosNameLookup FindDosName(const std::filesystem::path& directory, std::string_vi
 // does, in the first folder, whose lookup then says it is missing.
 DosNameLookup FindDosName(const std::vector<std::filesystem::path>& folders, std::string_view name);
 
-// ASCII case folding only: DOS names are ASCII, and no locale applies.
-bool SameDosName(std::string_view a, std::string_view b);
+// Equal under ASCII case folding only: DOS names are ASCII, and no locale
+// applies (nor to the settings file's words).
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+inline bool SameDosName(std::string_view a, std::string_view b) {
+  return SameIgnoringAsciiCase(a, b);
+}
 
 }  // namespace invtro

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -99,6 +101,17 @@ std::string OutputFile::Reason(int code) const {
 void OutputFile::RemoveDeadTemporaries(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   const fs::path where = folder.empty() ? fs::path(".") : folder;
+  {
+    // Each folder is looked through once a process (for a name of another
+    // kind, once for that name too): a run of many shots into a folder of
+    // many files reads it once, not once a shot.
+    static std::mutex lock;
+    static std::set<std::pair<fs::path, std::string>> swept;
+    const std::lock_guard<std::mutex> held(lock);
+    fs::path key = fs::absolute(where, ec).lexically_normal();
+    if (ec) key = where;
+    if (!swept.emplace(key, WrittenHere(name) ? std::string() : name).second) return;
+  }
   for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
     // ".NAME.tmp-PID-N", as Create names them.
     const std::string entry = it->path().filename().string();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/word_access.hpp"
+
 namespace invtro {
 
 namespace {
@@ -27,21 +29,10 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeRowMasks() {
 }
 constexpr auto kRowMasks = MakeRowMasks();
 
-// A row's 8 bytes go as two 32-bit halves: the DOS build's i386 code kept
-// a 64-bit value's halves in memory between its operations (36 instructions
-// a row). The builtin, not std::memcpy: that build is freestanding, where a
-// memcpy stays a call to the runtime's.
-std::uint32_t Load4(const std::uint8_t* bytes) {
-  std::uint32_t value;
-  __builtin_memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
-void Store4(std::uint8_t* bytes, std::uint32_t value) {
-  __builtin_memcpy(bytes, &value, sizeof value);
-}
-
 // The ink where the row's bits are set, the bytes as they were elsewhere.
+// The row's 8 bytes go as two 32-bit halves (platform/word_access.hpp): the
+// DOS build's i386 code kept a 64-bit value's halves in memory between its
+// operations (36 instructions a row).
 void BlendRow(std::uint8_t* row, std::uint8_t bits, std::uint32_t inkLow, std::uint32_t inkHigh) {
   const std::uint8_t* mask = kRowMasks[bits].data();
   const std::uint32_t low = Load4(mask);

@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kKestrel = fs::path(INVTRO_FIXTURES) / "kestrel";
+const fs::path kShipped = fs::path(INVTRO_FIXTURES) / ".." / ".." / "content";
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -207,7 +208,8 @@ TEST(ContentFolder, EachFaultIsNamedWithWhereAndWhatFits) {
 }
 
 // Another party's folder, run without a rebuild: its menu and pages, its
-// exit screen, its own goldens, and nothing of the build's own content.
+// exit screen, its own goldens, and nothing of the shipped content (which
+// the program holds unless it was built from another folder).
 TEST(ContentFolder, AnotherPartysFolderRunsWithoutARebuild) {
   TempFolder dir("kestrel_run");
   const ProgramResult run =
@@ -217,17 +219,16 @@ TEST(ContentFolder, AnotherPartysFolderRunsWithoutARebuild) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find(ExitArtLine(kKestrel)), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find(ExitArtLine(BuiltContent())), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(ExitArtLine(kShipped)), std::string::npos) << run.out;
   const std::uint64_t page = PictureHash(ReadPng(dir.path() / "page1.png"));
   ExpectGolden(kKestrel, "menu-frame-65", PictureHash(ReadPng(dir.path() / "menu.png")));
   ExpectGolden(kKestrel, "page1-frame-300", page);
   ExpectGolden(kKestrel, "title-tick-400", PictureHash(ReadPng(dir.path() / "title.png")));
 
-  // The same moment of the program's own content differs.
+  // The same moment of the shipped content differs.
   TempFolder own("own_run");
-  AddAssets(own.path());
-  ASSERT_EQ(RunInvtro(own.path(),
-                      {"OFF", "--frames", "400", "--keys", "70:Enter", "--shot", "300:page1.png"})
+  ASSERT_EQ(RunInvtro(own.path(), {"--content", kShipped.string(), "OFF", "--frames", "400",
+                                   "--keys", "70:Enter", "--shot", "300:page1.png"})
                 .exitCode,
             0);
   EXPECT_NE(PictureHash(ReadPng(own.path() / "page1.png")), page);

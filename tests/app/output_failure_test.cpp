@@ -333,6 +333,19 @@ TEST(OutputFailure, EveryFileIsWholeOrAbsentAndEveryFailureIsSaid) {
        "",
        endsWithExitScreen,
        manyShotFiles},
+      {"one failure ends the run with one line, and one more for the rest not written",
+       {},
+       [&] {
+         std::vector<std::string> args = manyShots;
+         args.insert(args.end(), {"--wav", "music.wav"});
+         return args;
+       }(),
+       {.fileSizeLimit = 200 << 10},
+       1,
+       "invtro: music.wav: file too large\n"
+       "invtro: not written, as the run failed: 0.png, 1.png, 2.png, 3.png and 296 more\n",
+       endsWithExitScreen,
+       {}},
       {"an .mp4 to a FIFO is refused with the reason",
        [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "show.mp4").c_str(), 0644), 0); },
        {"--frames", "20", "--record", "show.mp4"},

@@ -8,6 +8,8 @@
 # that party, that its name is in the web page, the package's description
 # and the zips' READMEs, and that nothing in any artefact (names, texts,
 # the programs, the data, the video's metadata) names the shipped party.
+# Last, the program built from the folder shows its pages exactly as the
+# shipped program shows them with --content (build/invtro, if built).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/out/release-kestrel}
@@ -31,7 +33,9 @@ check() {  # check NAME COMMAND...
 cd "$out"
 check "every file is named after the party" \
   bash -c '! ls | grep -v -e "^kestrel-2028-invtro" -e "^SHA256SUMS$"'
-check "all seven artefacts" test "$(ls | grep -c '^kestrel-2028-invtro')" = 7
+check "every artefact, each in SHA256SUMS" \
+  bash -c 'test "$(ls | grep -c "^kestrel-2028-invtro")" -ge 7 &&
+           test "$(ls | grep -c "^kestrel-2028-invtro")" = "$(wc -l <SHA256SUMS)"' 
 
 mkdir -p "$work/web" "$work/windows" "$work/dos" "$work/deb" "$work/tree" "$work/source"
 unzip -q kestrel-2028-invtro-*-web.zip -d "$work/web"
@@ -49,5 +53,13 @@ check "the video's title" bash -c "ffprobe -v error -show_entries format_tags=ti
 check "nothing names $shipped_name or $shipped_town" \
   bash -c "! grep -r -a -i -l -e '$shipped_name' -e '$shipped_town' '$work' && \
            ! ffprobe -v error -show_entries format_tags kestrel-2028-invtro-*-tour.mp4 | grep -i -e '$shipped_name' -e '$shipped_town'"
+if [ -x "$root/build/invtro" ]; then
+  (cd "$fixture" && "$root/build-release/invtro" OFF --frames 400 --keys 70:Enter \
+     --shot 65:"$work/built-menu.png" --shot 300:"$work/built-page.png" >/dev/null)
+  "$root/build/invtro" --content "$fixture" OFF --frames 400 --keys 70:Enter \
+    --shot 65:"$work/preview-menu.png" --shot 300:"$work/preview-page.png" >/dev/null
+  check "the build from the folder shows what --content shows" \
+    bash -c "cmp '$work/built-menu.png' '$work/preview-menu.png' && cmp '$work/built-page.png' '$work/preview-page.png'"
+fi
 echo "release_content: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -2,10 +2,11 @@
 // random stream the input seeds (so that every input, short ones too, is a
 // whole song): valid notes (and a few invalid ones) with random effects and
 // parameters, samples at extreme c2spd, pattern loops, jumps, breaks and
-// delays, then played with the mix. Mutated files rarely get past the
-// loader with a song worth playing; these always do. The loader must take
-// every one, the player must stay inside its patterns and must neither trap
-// nor read outside its blocks, and every block must come back.
+// delays, then played with the mix and tick by tick for the UltraSound.
+// Mutated files rarely get past the loader with a song worth playing; these
+// always do. The loader must take every one, the player must stay inside
+// its patterns and must neither trap nor read outside its blocks, and every
+// block must come back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -228,6 +229,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* bytes = reinterpret_cast<std::uint8_t*>(frames);
   player.Start(module, 22222);
   for (int i = 0; i < 64; ++i) player.RenderMonoUnsigned8(bytes, 333);
+  // The same song tick by tick for a card that plays the samples itself:
+  // each voice names one of the module's samples, from inside it.
+  player.Start(module, rate);
+  static VoiceState voices[kMaxChannels];
+  for (int tick = 0; tick < 1500 && player.PlayTick(voices) != 0; ++tick) {
+    for (std::uint32_t c = 0; c < player.ChannelCount(); ++c) {
+      const VoiceState& voice = voices[c];
+      if (voice.sample == nullptr) continue;
+      const auto index = static_cast<std::size_t>(voice.sample - module.samples);
+      if (index >= module.sampleCount || voice.sample->data == nullptr ||
+          (voice.restart && voice.offset >= voice.sample->length)) {
+        std::abort();
+      }
+    }
+  }
   FreeModule(module);
   if (blocks.live() != 0) std::abort();
   return 0;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the show for a browser: one static folder (index.html, invtro.js,
-# invtro.wasm, invtro.data) that any static web server can host.
+# invtro.wasm, invtro.data, the poster and the icons, the web app manifest
+# and the service worker, and a gzip and a brotli copy of each file that
+# compresses) that any static web server can host.
 #
 #   tools/web/build.sh [OUTPUT_DIR]     default: build-web/site
 #
@@ -9,8 +11,9 @@
 # page's words.
 #
 # Installs what is missing from Debian's packages (emscripten, cmake, ninja,
-# dpkg-dev, ffmpeg for the link preview's picture), as tools/dev.sh does, and
-# prints a line for each step. Emscripten's own
+# dpkg-dev, ffmpeg for the pictures, g++ and libpng for the icons), as
+# tools/dev.sh does, and prints a line for each step; the last one gives the
+# files' sizes. INVTRO_JOBS limits the parallel jobs (default: every core). Emscripten's own
 # ports cannot be downloaded here, so SDL2 (for WebAudio) and libopenmpt are
 # built for WebAssembly from their Debian source packages, once, into a cache
 # outside the repository keyed by their versions and emscripten's:
@@ -26,12 +29,12 @@ site=${1:-$build_dir/site}
 content=$(cd "${INVTRO_CONTENT:-$root/content}" && pwd)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 cache=${INVTRO_WEB_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/invtro/web-deps}
-jobs=$(nproc)
+jobs=${INVTRO_JOBS:-$(nproc)}
 
 step() { echo "== $*"; }
 
 # --- What is missing, from Debian ----------------------------------------------
-packages=(emscripten cmake ninja-build make dpkg-dev ffmpeg)
+packages=(emscripten nodejs cmake ninja-build make dpkg-dev ffmpeg g++ pkg-config libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -44,7 +47,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 fi
-for tool in emcc emcmake emconfigure emmake cmake ninja make dpkg-source apt-get ffmpeg; do
+for tool in emcc emcmake emconfigure emmake node cmake ninja make dpkg-source apt-get ffmpeg c++ pkg-config; do
   command -v "$tool" >/dev/null || { echo "tools/web/build.sh: '$tool' is still missing" >&2; exit 1; }
 done
 
@@ -130,16 +133,31 @@ step "Building the show for the web"
 cmake --build "$build_dir/cmake" -j "$jobs" --target invtro_web
 
 step "Copying the site"
-mkdir -p "$site"
-for file in index.html invtro.js invtro.wasm invtro.data; do
+mkdir -p "$site/icons"
+rm -f "$site"/*.gz "$site"/*.br  # a copy of an older file must not be served
+for file in index.html manifest.webmanifest sw.js invtro.js invtro.wasm invtro.data; do
   cp "$build_dir/cmake/web/$file" "$site/$file"
 done
-# The link preview's picture: the title picture at 4:3 in the colours the
-# show gives it (the file's 8-bit palette through the DAC's 6 bits and back).
-# To RGB before scaling: swscale's own palette path shifts colours.
-step "Making the link preview's picture (preview.png) from the title picture"
+# The pictures from the title picture in the colours the show gives it (the
+# file's 8-bit palette through the DAC's 6 bits and back; to RGB before
+# scaling, as swscale's own palette path shifts colours): the poster the page
+# shows while it loads, at the picture's own size, and the link preview's at
+# 4:3.
+step "Making the poster (poster.png) and the link preview (preview.png) from the title picture"
 widen='bitand(val\,252)+floor(val/64)'
-ffmpeg -v error -y -i "$content/vesk!low.pcx" \
-  -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=1200:900:flags=neighbor" \
-  -frames:v 1 "$site/preview.png"
-echo "== The site: $site ($(du -sh "$site" | cut -f1))"
+for picture in "poster.png 320:200" "preview.png 1200:900"; do
+  set -- $picture
+  ffmpeg -v error -y -i "$content/vesk!low.pcx" \
+    -vf "format=rgb24,lutrgb=r='$widen':g='$widen':b='$widen',scale=$2:flags=neighbor" \
+    -frames:v 1 "$site/$1"
+done
+# The program's own icons (tools/iconmake), for the tab and a home screen.
+step "Making the icons"
+c++ -std=c++20 -O2 -I"$root/tools" "$root/tools/iconmake/main.cpp" "$root/tools/iconmake/icon.cpp" \
+  $(env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH pkg-config --cflags --libs libpng) -o "$build_dir/invtro_iconmake"
+rm -rf "$build_dir/icons"
+"$build_dir/invtro_iconmake" "$content/vesk!low.pcx" "$build_dir/icons" 32 180 192 512
+for size in 32 180 192 512; do
+  cp "$build_dir/icons/${size}x$size/apps/invtro.png" "$site/icons/invtro-$size.png"
+done
+node "$root/tools/web/finish_site.js" "$site"

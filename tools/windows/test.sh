@@ -217,7 +217,7 @@ code=0
 (cd "$d" && timeout 120 wine "$program/invtro.exe" --headless --frames 10 \
    --wav "$(winepath -w "$program/WUXINV.S3M")" >out 2>err) || code=$?
 if [ "$code" = 2 ] && grep -q 'would overwrite the module WUXINV.S3M' "$d/err" &&
-   cmp -s "$program/WUXINV.S3M" "$root/assets/WUXINV.S3M"; then
+   cmp -s "$program/WUXINV.S3M" "$root/content/WUXINV.S3M"; then
   pass "files: an output over the module beside invtro.exe is refused"
 else fail "files: over the module beside invtro.exe" "exit $code, $(head -c 300 "$d/err")"; fi
 # --signal-at 0 never comes, and is refused; standard output that takes
@@ -244,7 +244,7 @@ if mount -t tmpfs -o size=300k tmpfs "$small" 2>/dev/null; then
   for output in "--wav small-disk/m.wav" "--record small-disk/v.mkv"; do
     code=0
     # shellcheck disable=SC2086
-    (cd "$work" && cp "$root/assets/WUXINV.S3M" "$root/assets/vesk!low.pcx" . &&
+    (cd "$work" && cp "$root/content/WUXINV.S3M" "$root/content/vesk!low.pcx" . &&
        timeout 120 wine "$exe" --headless --frames 300 $output >/dev/null 2>full-err) || code=$?
     if [ "$code" = 1 ] && grep -q 'no space left on device$' "$work/full-err" &&
        [ "$(wc -l <"$work/full-err")" = 1 ] && [ -z "$(ls -A "$small")" ]; then
@@ -375,7 +375,8 @@ window_test() {
      SDL_VIDEODRIVER=windows WINEDLLOVERRIDES="$no_sound" timeout 180 wine "$exe" >out 2>err
      echo $? >code) &
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^invtro$' 2>/dev/null | head -n 1 || true)
+    # Its title is the party's: "NAME YEAR invitation".
+    window=$(xdotool search --onlyvisible --name ' invitation$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.2
   done
@@ -446,7 +447,9 @@ else fail "imports" "not Windows' own: $others"; fi
 # 9. The zip: the program, its assets, README.txt and the licences, in a
 #    folder of the zip's own name.
 listing=$(python3 -m zipfile -l "$zip_file" | awk 'NR > 1 {print $1}')
-top="invtro-$version-windows-x64"
+# The folder inside is named for the party (the build's party.env).
+# shellcheck source=/dev/null
+top=$(. "$build_dir/party.env" && echo "$PARTY_SLUG-invtro-$version-windows-x64")
 missing=""
 for member in invtro.exe 'vesk!low.pcx' WUXINV.S3M README.txt licences/invtro.txt \
               licences/Terminus-Font.txt licences/zlib.txt licences/libpng.txt licences/SDL2.txt \

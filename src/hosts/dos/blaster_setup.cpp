@@ -97,7 +97,7 @@ bool SaveSoundSettings(const SoundSettings& s) {
 
 }  // namespace
 
-SetupEnd RunSoundSetup(SoundSettings& settings) {
+SetupEnd RunCardSetup(SoundSettings& settings) {
   SetVideoMode(0x03);
   SetCursor(25, 0);  // off the screen
   Screen screen;

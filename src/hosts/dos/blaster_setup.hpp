@@ -33,6 +33,6 @@ enum class SetupEnd : std::uint8_t { kLeft, kSaved, kNotSaved };
 // kSaved when the user chose with Enter and the file was written, kNotSaved
 // when it could not be (the choices are in `settings` all the same), kLeft
 // after Esc.
-SetupEnd RunSoundSetup(SoundSettings& settings);
+SetupEnd RunCardSetup(SoundSettings& settings);
 
 }  // namespace invtro::dos

@@ -58,7 +58,7 @@ void BlasterKit::KitSetDefaults() {
 
 Task<int> BlasterKit::KitConfigure() {
   SoundSettings chosen = settings_;
-  const SetupEnd end = RunSoundSetup(chosen);
+  const SetupEnd end = RunCardSetup(chosen);
   if (end != SetupEnd::kLeft) {
     settings_ = chosen;
     file_ = SettingsFile::kLoaded;

@@ -4,7 +4,7 @@
 
 namespace invtro::dos {
 
-SetupEnd RunSoundSetup(SoundSettings&) {
+SetupEnd RunCardSetup(SoundSettings&) {
   return SetupEnd::kLeft;
 }
 

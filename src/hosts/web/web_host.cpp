@@ -7,13 +7,16 @@
 #include <utility>
 
 #include "hosts/display/text_screen_output.hpp"
+#include "hosts/web/changed_area.hpp"
 #include "hosts/web/dom_keys.hpp"
 #include "platform/virtual_pc.hpp"
 
 // The page's side (web_page.js).
 extern "C" {
-void invtro_present(const std::uint8_t* rgba, int width, int height, double startUpTicks,
-                    double frame, double tick);
+// `rects` holds `rectCount` rectangles (x, y, width, height) of what changed
+// since the picture before; `frameMs` is the animation frame's time.
+void invtro_present(const std::uint8_t* rgba, int width, int height, const int* rects,
+                    int rectCount, double startUpTicks, double frame, double tick, double frameMs);
 void invtro_show_text(const char* utf8);
 void invtro_standard_output(const char* text, int size);
 void invtro_say_shown(const char* utf8);
@@ -63,29 +66,31 @@ void WebHost::Start(Task<int>& show, VirtualPc& pc, std::function<void(int)> end
   show_ = &show;
   pc_ = &pc;
   ended_ = std::move(ended);
-  // 0 frames a second: the browser's own animation frames. No simulated
-  // infinite loop: this returns, and main with it.
-  emscripten_set_main_loop_arg(&WebHost::OnAnimationFrame, this, 0, 0);
+  // The browser's own animation frames. This returns, and main with it.
+  emscripten_request_animation_frame_loop(&WebHost::OnAnimationFrame, this);
 }
 
-void WebHost::OnAnimationFrame(void* host) {
-  static_cast<WebHost*>(host)->AnimationFrame();
+EM_BOOL WebHost::OnAnimationFrame(double frameMs, void* host) {
+  return static_cast<WebHost*>(host)->AnimationFrame(frameMs) ? EM_TRUE : EM_FALSE;
 }
 
-void WebHost::AnimationFrame() {
+bool WebHost::AnimationFrame(double frameMs) {
   Task<int>& show = *show_;
+  frameMs_ = frameMs;
   // Up to the first wait, then its first tick in the same frame, as the
   // window does: the title's first picture comes with the first frame.
   if (!ShowWaiting() && !show.Done()) show.Start();
-  for (std::uint64_t due = TakeDueTicks(clock_, emscripten_get_now()); due > 0 && ShowWaiting();
-       --due) {
+  // The ticks are counted at the frame's own time (the display's, the same
+  // for every frame), not when its callback happens to run: at 60 frames a
+  // second each frame then takes one or two of the 70 ticks, never none, so
+  // each frame shows a new picture and no picture is shown twice.
+  for (std::uint64_t due = TakeDueTicks(clock_, frameMs); due > 0 && ShowWaiting(); --due) {
     DeliverKeys();
     ResumeShow();
   }
   Present();
   if (afterFrame_ && !show.Done()) afterFrame_();
-  if (!show.Done()) return;
-  emscripten_cancel_main_loop();
+  if (!show.Done()) return true;
   // The exit screen on the canvas, as the monitor shows the text screen the
   // program left; the text goes to the page too (to read and to copy).
   if (!frozen_) {
@@ -98,6 +103,7 @@ void WebHost::AnimationFrame() {
   const std::string text = TextScreenToUtf8(pc_->textScreen);
   invtro_show_text(text.c_str());
   if (ended_) ended_(show.Result());
+  return false;
 }
 
 void WebHost::DeliverKeys() {
@@ -126,11 +132,25 @@ void WebHost::HandPicture(const Picture& picture, PictureMoment moment, std::uin
 void WebHost::Present() {
   if (!newPicture_) return;
   newPicture_ = false;
+  rgba_.swap(shownRgba_);
   rgba_.resize(newest_.indices.size() * 4);
   ColourPicture(newest_.indices, newest_.width, newest_.dac, ChannelOrder::Rgba, rgba_,
                 static_cast<std::size_t>(newest_.width) * 4);
-  invtro_present(rgba_.data(), newest_.width, newest_.height, static_cast<double>(startUpTicks_),
-                 static_cast<double>(frame_), static_cast<double>(tick_));
+  // The page paints what changed since the picture it shows; all of a
+  // picture of a new size.
+  std::vector<ChangedRect> changed;
+  if (shownRgba_.size() != rgba_.size() || newest_.width != shownWidth_) {
+    changed.push_back({0, 0, newest_.width, newest_.height});
+  } else {
+    changed = FindChangedRects(shownRgba_, rgba_, newest_.width, newest_.height);
+  }
+  shownWidth_ = newest_.width;
+  std::vector<int> rects;
+  for (const ChangedRect& rect : changed)
+    rects.insert(rects.end(), {rect.x, rect.y, rect.width, rect.height});
+  invtro_present(rgba_.data(), newest_.width, newest_.height, rects.data(),
+                 static_cast<int>(changed.size()), static_cast<double>(startUpTicks_),
+                 static_cast<double>(frame_), static_cast<double>(tick_), frameMs_);
 }
 
 void WebHost::SayShown(const std::string& words) {

@@ -3,16 +3,19 @@
 // monotonic clock (performance.now) for the 70 Hz display tick.
 //
 // The page has one thread, and the browser owns its loop: at each animation
-// frame (emscripten_set_main_loop) the host resumes the show once for every
+// frame (emscripten_request_animation_frame_loop) the host resumes the show once for every
 // display tick that has come due, delivering the keys that arrived before
-// each, then draws the newest picture the show handed over into the canvas
-// and gives the thread back. The show itself never blocks.
+// each, then hands the page the newest picture the show handed over, with
+// the rectangles that changed since the last one, and gives the thread back. The show itself never
+// blocks.
 //
 // The canvas shows only pictures handed over at the door's two moments, so a
 // frame in the canvas can be compared with one from a headless --shot. Once
 // the show is over it shows the exit screen, the text screen's 720x400
 // picture, as a headless --shot-tick of any later tick does.
 #pragma once
+
+#include <emscripten/html5.h>
 
 #include <array>
 #include <cstdint>
@@ -66,8 +69,9 @@ class WebHost final : public Door {
   static void SayShown(const std::string& words);
 
  private:
-  static void OnAnimationFrame(void* host);
-  void AnimationFrame();
+  static EM_BOOL OnAnimationFrame(double frameMs, void* host);
+  // False once the show is over: no more frames.
+  bool AnimationFrame(double frameMs);
   void DeliverKeys();
   void Present();
 
@@ -90,6 +94,10 @@ class WebHost final : public Door {
   // the exit screen's; 0 during the sound setup.
   std::uint64_t tick_ = 0;
   std::vector<std::uint8_t> rgba_;
+  // The picture the page shows now, to find what the next one changes.
+  std::vector<std::uint8_t> shownRgba_;
+  int shownWidth_ = 0;
+  double frameMs_ = 0;  // the animation frame's time
 };
 
 }  // namespace invtro

@@ -3,11 +3,19 @@
 mergeInto(LibraryManager.library, {
   // SDL's WebAudio code calls these runtime helpers without asking for them.
   invtro_present__deps: ['$autoResumeAudioContext', '$dynCall'],
-  invtro_present: function (rgba, width, height, startUpTicks, frame, tick) {
+  // The picture is a view of the program's memory, good until the next
+  // call: the page copies what it needs at once. The rectangles (x, y,
+  // width, height) are what changed since the picture before.
+  invtro_present: function (rgba, width, height, rects, rectCount, startUpTicks, frame, tick,
+                            frameMs) {
     var page = Module['invtroPage'];
-    var bytes = HEAPU8.subarray(rgba, rgba + width * height * 4);
-    page.present(new ImageData(new Uint8ClampedArray(bytes), width, height), startUpTicks, frame,
-                 tick);
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    var changed = [];
+    for (var i = 0; i < rectCount; i++) {
+      var at = (rects >> 2) + 4 * i;
+      changed.push({ x: HEAP32[at], y: HEAP32[at + 1], width: HEAP32[at + 2], height: HEAP32[at + 3] });
+    }
+    page.present(new ImageData(bytes, width, height), changed, startUpTicks, frame, tick, frameMs);
   },
   invtro_standard_output: function (text, size) {
     Module['invtroPage'].output(UTF8ToString(text, size));

@@ -12,6 +12,7 @@ using format::U16;
 using format::U32;
 constexpr std::uint16_t kTrackerScreamTracker = 1;  // the top nibble of the tracker version
 constexpr std::uint32_t kMinC2spd = 1024;
+constexpr std::uint16_t kVersion320 = 0x1320;
 // Pattern events and orders only reach these many.
 constexpr std::uint32_t kMaxSamples = 255;
 constexpr std::uint32_t kMaxPatterns = 254;
@@ -49,6 +50,20 @@ class Reason {
   char* out_;
   std::uint32_t used_ = 0;
 };
+
+// The trackers whose files libopenmpt plays without Scream Tracker's effect
+// memory: Imago Orpheus, Impulse Tracker and Schism Tracker by the tracker
+// version's top nibble, ModPlug Tracker by what it leaves in a header that
+// claims Scream Tracker 3.20.
+bool MadeWithoutScreamTrackerMemory(std::uint16_t version, std::uint16_t special,
+                                    std::uint32_t orderCount, std::uint8_t clickRemoval,
+                                    std::uint16_t flags) {
+  const std::uint32_t tracker = version >> 12;
+  if (tracker == 2 || tracker == 3 || tracker == 4) return true;
+  constexpr std::uint16_t kModPlugFlags = header::kFlagAmigaLimits | header::kFlagFastVolumeSlides;
+  return version == kVersion320 && special == 0 && orderCount % 16 == 0 && clickRemoval == 0 &&
+         (flags & ~kModPlugFlags) == 0;
+}
 
 LoadResult Fail(LoadError error, const char* what, std::uint32_t index, const char* problem) {
   LoadResult result;
@@ -160,7 +175,10 @@ class Loader {
     patternTable_ = tables.patternTable;
     const std::uint16_t flags = U16(fileHeader + header::kFlags);
     const std::uint16_t version = U16(fileHeader + header::kTrackerVersion);
-    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker;
+    module_.screamTrackerMemory = !MadeWithoutScreamTrackerMemory(
+        version, U16(fileHeader + header::kSpecial), tables.orderCount,
+        fileHeader[header::kClickRemoval], flags);
+    madeByScreamTracker_ = (version >> 12) == kTrackerScreamTracker && module_.screamTrackerMemory;
     signedSamples_ = U16(fileHeader + header::kSampleFormat) == header::kSignedSamples;
     const std::uint32_t tablesEnd = tables.end;
     if (!Inside(size_, 0, tablesEnd)) {
@@ -176,15 +194,30 @@ class Loader {
 
     module_.orderCount = tables.orderCount < kMaxOrders ? tables.orderCount : kMaxOrders;
     if (!Read(header::kBytes, module_.orders, module_.orderCount)) return ReadFailed();
+    // The header's values as Scream Tracker reads them (libopenmpt's way):
+    // a global volume of 0 from before 3.20 is full, a speed of 255 or a
+    // tempo of 32 or less is its default, and some master volumes stand
+    // for others.
     const std::uint8_t globalVolume = fileHeader[header::kGlobalVolume];
     module_.globalVolume = globalVolume > 64 ? 64 : globalVolume;
+    if (globalVolume == 0 && version < kVersion320) module_.globalVolume = 64;
     const std::uint8_t speed = fileHeader[header::kSpeed];
-    module_.initialSpeed = speed == 0 ? 6 : speed;
+    module_.initialSpeed = speed == 0 || (speed == 255 && madeByScreamTracker_) ? 6 : speed;
     const std::uint8_t tempo = fileHeader[header::kTempo];
-    module_.initialTempo = tempo < 32 ? 125 : tempo;
+    module_.initialTempo = tempo > 32 ? tempo : (madeByScreamTracker_ ? 125 : 32);
     const std::uint8_t masterByte = fileHeader[header::kMasterVolume];
     const std::uint8_t master = masterByte & 0x7F;
-    module_.masterVolume = master < 16 ? 16 : master;
+    if (!signedSamples_ || masterByte >= 8) {
+      if (masterByte == 2 || masterByte == 0x12) {
+        module_.masterVolume = 32;
+      } else {
+        module_.masterVolume = master == 0 ? 48 : (master < 16 ? 16 : master);
+      }
+    } else {
+      // The first format revision (signed samples) counted in sixteenths.
+      const std::uint32_t old = (masterByte + 1u) * 16u;
+      module_.masterVolume = static_cast<std::uint8_t>(old > 127 ? 127 : old);
+    }
     module_.stereo = (masterByte & header::kMasterStereo) != 0;
     module_.fastVolumeSlides =
         (flags & header::kFlagFastVolumeSlides) != 0 || version == header::kVersionFastSlides;
@@ -335,7 +368,7 @@ class Loader {
     const std::uint32_t loopStart = U32(header + instrument::kLoopStart);
     std::uint32_t loopEnd = U32(header + instrument::kLoopEnd);
     if (loopEnd > length) loopEnd = length;
-    sample.loop = (flags & instrument::kSampleLoop) != 0 && loopStart < loopEnd;
+    sample.loop = (flags & instrument::kSampleLoop) != 0 && loopStart < loopEnd && loopEnd >= 2;
     if (sample.loop) {
       sample.loopStart = loopStart;
       sample.loopEnd = loopEnd;

@@ -72,7 +72,12 @@ struct Module {
   bool stereo = true;
   bool fastVolumeSlides = false;  // Scream Tracker 3.00 slid volumes on tick 0 too
   bool amigaLimits = false;       // periods kept within the Amiga's range
-  Allocator allocator;            // what the blocks above came from
+  // Scream Tracker's one effect memory a channel, one vibrato depth and a
+  // portamento going on from an arpeggio; false for the files of trackers
+  // that libopenmpt plays without them (Impulse Tracker, Schism Tracker,
+  // Imago Orpheus, ModPlug Tracker), where each effect keeps its own.
+  bool screamTrackerMemory = true;
+  Allocator allocator;  // what the blocks above came from
 };
 
 enum class LoadError : std::uint8_t {

@@ -50,6 +50,30 @@ bool RecallsMemory(std::uint8_t command) {
   }
 }
 
+// For the trackers that give each effect its own memory: which of the
+// channel's an effect keeps, or -1.
+int OwnMemory(std::uint8_t command) {
+  switch (command) {
+    case Cmd('D'):
+    case Cmd('K'):
+    case Cmd('L'):
+      return 0;
+    case Cmd('E'):
+    case Cmd('F'):
+      return 1;
+    case Cmd('I'):
+      return 2;
+    case Cmd('J'):
+      return 3;
+    case Cmd('Q'):
+      return 4;
+    case Cmd('S'):
+      return 5;
+    default:
+      return -1;
+  }
+}
+
 bool IsTonePortamento(std::uint8_t command) {
   return command == Cmd('G') || command == Cmd('L');
 }
@@ -302,11 +326,20 @@ void Player::StartRow() {
     Cell& cell = channel.cell;
     // A portamento right after an arpeggio slides on from the arpeggio's
     // last note.
-    if (channel.previousCommand == Cmd('J') &&
+    if (module_->screamTrackerMemory && channel.previousCommand == Cmd('J') &&
         (cell.command == Cmd('E') || cell.command == Cmd('F'))) {
       channel.period = PeriodOf(channel.arpeggioNote, channel.c2spd);
     }
-    if (cell.info == 0 && RecallsMemory(cell.command)) cell.info = channel.memory;
+    if (module_->screamTrackerMemory) {
+      if (cell.info == 0 && RecallsMemory(cell.command)) cell.info = channel.memory;
+    } else if (const int slot = OwnMemory(cell.command); slot >= 0) {
+      std::uint8_t& own = channel.ownMemory[slot];
+      if (cell.info == 0) {
+        cell.info = own;
+      } else {
+        own = cell.info;
+      }
+    }
     if (cell.command == Cmd('T')) {
       // T00 repeats the channel's last tempo command, a slide included.
       if (cell.info == 0) {
@@ -322,12 +355,21 @@ void Player::StartRow() {
       channel.outVolume = channel.volume;
       continue;
     }
-    if (cell.info != 0) {
+    if (!module_->screamTrackerMemory) {
+      // The tremolo keeps what a half of R's info leaves at 0.
+      if (cell.command == Cmd('R')) {
+        if ((cell.info >> 4) != 0) channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
+        if ((cell.info & 0x0F) != 0)
+          channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
+      }
+    } else if (cell.info != 0) {
       channel.memory = cell.info;
       // The tremolo's speed and depth are the memory's two halves.
       channel.tremoloSpeed = static_cast<std::uint8_t>(cell.info >> 4);
       channel.tremoloDepth = static_cast<std::uint8_t>(cell.info & 0x0F);
     }
+    // O keeps its own memory, with a note or without.
+    if (cell.command == Cmd('O') && cell.info != 0) channel.offsetMemory = cell.info;
     const bool delayed =
         cell.command == Cmd('S') && (cell.info >> 4) == 0xD && (cell.info & 0x0F) != 0;
     if (delayed) {
@@ -351,6 +393,7 @@ std::int32_t Player::ClampPeriod(std::int32_t period) const {
 }
 
 void Player::Trigger(Channel& channel, const Cell& cell) {
+  const Sample* const before = channel.sample;
   // A cut ignores the instrument beside it.
   if (cell.note != kNoteCut && cell.instrument != 0 && cell.instrument <= module_->sampleCount) {
     const Sample& sample = module_->samples[cell.instrument - 1];
@@ -380,8 +423,14 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       channel.c2spd = kFinetuneC2spd[cell.info & 0x0F];
     }
     channel.note = note;
-    if (IsTonePortamento(cell.command) && channel.playing) {
+    // A tone portamento's note is only where to slide (or, with no pitch
+    // yet, the pitch): it starts nothing, unless an instrument beside it
+    // finds the channel silent (but not by a cut of the same sample).
+    const bool wakes =
+        !channel.playing && cell.instrument != 0 && (!channel.cut || channel.sample != before);
+    if (IsTonePortamento(cell.command) && !wakes) {
       channel.portaTarget = PeriodOf(note, channel.c2spd);
+      if (channel.period == 0) channel.period = channel.portaTarget;
     } else if (TakeNextSample(channel)) {
       channel.period = PeriodOf(note, channel.c2spd);
       channel.portaTarget = channel.period;
@@ -393,7 +442,6 @@ void Player::Trigger(Channel& channel, const Cell& cell) {
       channel.tremorCount = 0;
       channel.instant = true;
       if (cell.command == Cmd('O')) {
-        if (cell.info != 0) channel.offsetMemory = cell.info;
         const Sample& sample = *channel.sample;
         std::uint32_t offset = std::uint32_t{channel.offsetMemory} << 8;
         // Past a loop's end the offset goes round the loop; past the end of
@@ -465,8 +513,12 @@ void Player::RowEffects(Channel& channel) {
     case Cmd('H'):
     case Cmd('U'):
       if ((info >> 4) != 0) channel.vibratoSpeed = static_cast<std::uint8_t>(info >> 4);
-      // One depth for both, which U plays at a quarter.
-      if ((info & 0x0F) != 0) channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * 4);
+      // Scream Tracker keeps one depth for both, which U plays at a quarter;
+      // other trackers keep U's in its own units.
+      if ((info & 0x0F) != 0) {
+        const bool fine = channel.cell.command == Cmd('U') && !module_->screamTrackerMemory;
+        channel.vibratoDepth = static_cast<std::uint8_t>((info & 0x0F) * (fine ? 1 : 4));
+      }
       Vibrato(channel, 0);
       break;
     case Cmd('I'):
@@ -684,7 +736,8 @@ std::int32_t Wave(std::uint8_t wave, std::uint8_t position, std::uint32_t random
 void Player::Vibrato(Channel& channel, std::uint32_t advance) {
   const std::int32_t wave = Wave(channel.vibratoWave, channel.vibratoPosition, Random());
   const std::int32_t delta =
-      (wave * channel.vibratoDepth) / (channel.cell.command == Cmd('U') ? 256 : 64);
+      (wave * channel.vibratoDepth) /
+      (channel.cell.command == Cmd('U') && module_->screamTrackerMemory ? 256 : 64);
   channel.outPeriod = ClampPeriod(channel.period + delta);
   // Not on a row's first tick, nor on a row delay's repeat of it.
   if (advance != 0 && effectTick_ != 0) {

@@ -83,7 +83,8 @@ class Player {
     std::int32_t outVolume = 0;
     std::uint16_t pan = 128;
     bool surround = false;
-    std::uint8_t memory = 0;  // the last non-zero info byte of any command
+    std::uint8_t memory = 0;         // the last non-zero info byte of any command
+    std::uint8_t ownMemory[6] = {};  // each effect's, where the tracker kept them apart
     std::uint8_t offsetMemory = 0;
     std::uint8_t portaSpeed = 0;
     std::uint8_t vibratoSpeed = 0;

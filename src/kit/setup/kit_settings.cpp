@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kit/setup/utf8.hpp"
+#include "system/dos_name.hpp"
 #include "system/input_file.hpp"
 #include "system/output_file.hpp"
 
@@ -37,13 +38,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 // A character that shows as nothing, or as a plain space, in a terminal:
@@ -140,9 +134,9 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
     return std::nullopt;
   }
   if (key == kKeyMode) {
-    if (EqualsIgnoringCase(value, "stereo")) {
+    if (SameIgnoringAsciiCase(value, "stereo")) {
       settings.stereo = true;
-    } else if (EqualsIgnoringCase(value, "mono")) {
+    } else if (SameIgnoringAsciiCase(value, "mono")) {
       settings.stereo = false;
     } else {
       return "mode " + Quoted(value) + " is not stereo or mono";
@@ -151,7 +145,7 @@ std::optional<std::string> ParseSetting(std::string_view key, std::string_view v
   }
   if (key == kKeyInterpolation) {
     for (std::size_t i = 0; i < std::size(kInterpolationNames); ++i) {
-      if (EqualsIgnoringCase(value, kInterpolationNames[i])) {
+      if (SameIgnoringAsciiCase(value, kInterpolationNames[i])) {
         settings.interpolation = static_cast<Interpolation>(i);
         return std::nullopt;
       }

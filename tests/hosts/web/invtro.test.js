@@ -238,11 +238,7 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.equal(nativeExit.width, 720, `native tick ${ended.tick} is the exit screen`);
   // The canvas's own pixels, and what the visitor sees of them: at a size
   // where the page's 4:3 box (and the line under it) falls on whole pixels.
-  const canvasRgb = await page.evaluate(() => {
-    const c = document.getElementById('picture');
-    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    return Array.from(data.filter((_, i) => i % 4 !== 3));
-  });
+  const canvasRgb = await page.evaluate(() => window.invtro.picture().filter((_, i) => i % 4 !== 3));
   assert.equal(differences(Uint8Array.from(canvasRgb), nativeExit).differing, 0, 'canvas pixels');
   await page.setViewportSize({ width: 1440, height: 1120 });
   const exitScreen = differences(await shownPicture(page, 720, 400), nativeExit);
@@ -398,27 +394,72 @@ test('loading counts bytes of the total, and each failure says what failed', { t
   assert.deepEqual(errors, []);
   await page.close();
 
+  // Every way the start fails says on the page what failed and what to do.
+  const reload = 'Reload the page; if it says the same again, the site\'s files on the server are ' +
+    'damaged or from different builds: copy the whole built folder to the server again.';
+  const network = 'Check the network connection and reload the page.';
+  const file = (name) => fs.readFileSync(path.join(siteDir, name));
+  const pcxBytes = fs.statSync(path.join(root, 'content/vesk!low.pcx')).size;
+  // The module's "SCRM" sits at byte 44; the title picture comes first in invtro.data.
+  const badModule = () => { const d = Buffer.from(file('invtro.data')); d.write('XXXX', pcxBytes + 44); return d; };
+  const noHashes = () => { Object.defineProperty(window.crypto, 'subtle', { value: undefined }); };
   const failures = [
-    { file: 'invtro.js', status: 404, message: 'The show could not load invtro.js (HTTP 404 Not Found).' },
-    { file: 'invtro.wasm', status: 404, message: 'The show could not load invtro.wasm (HTTP 404 Not Found).' },
-    { file: 'invtro.data', status: 404, message: 'The show could not load invtro.data (HTTP 404 Not Found).' },
-    { file: 'invtro.data', status: 503, message: 'The show could not load invtro.data (HTTP 503 Service Unavailable).' },
-    { file: 'invtro.wasm', abort: true, message: 'The show could not load invtro.wasm (network error).' },
+    { file: 'invtro.js', status: 404, message: `The show could not load invtro.js (HTTP 404 Not Found). ${reload}` },
+    { file: 'invtro.wasm', status: 404, message: `The show could not load invtro.wasm (HTTP 404 Not Found). ${reload}` },
+    { file: 'invtro.data', status: 404, message: `The show could not load invtro.data (HTTP 404 Not Found). ${reload}` },
+    { file: 'invtro.data', status: 503, message: `The show could not load invtro.data (HTTP 503 Service Unavailable). ${network}` },
+    { file: 'invtro.wasm', abort: true, message: `The show could not load invtro.wasm (network error). ${network}` },
     { init: () => { delete window.WebAssembly; }, message: 'This browser cannot run the show: it has no WebAssembly.' },
+    // Broken deploys: the build's sizes and hashes name the file.
+    { file: 'invtro.js', body: () => file('invtro.js').subarray(0, 100000),
+      message: /^The show could not start: invtro\.js came damaged \(100000 bytes where the build made \d+\)\. Reload/ },
+    { file: 'invtro.data', body: () => file('invtro.data').subarray(0, 5000),
+      message: /^The show could not start: invtro\.data came damaged \(5000 bytes where the build made \d+\)/ },
+    { file: 'invtro.data', body: badModule,
+      message: `The show could not start: invtro.data came damaged (its bytes are not the ones the build made). ${reload}` },
+    // Where the page has no sizes or cannot hash (plain http to another
+    // machine), the same damage still shows, from the program itself.
+    { file: 'invtro.js', body: () => file('invtro.js').subarray(0, 100000), sizes: false,
+      message: /^The show could not start: invtro\.js failed \(.*SyntaxError.*\)\. Reload/ },
+    { file: 'invtro.js', body: () => '', sizes: false,
+      message: `The show could not start: invtro.js is not the whole program (cut short or empty). ${reload}` },
+    { file: 'invtro.js', body: () => 'throw new Error("a broken deploy")', sizes: false,
+      message: `The show could not start: invtro.js failed (Uncaught Error: a broken deploy). ${reload}` },
+    { file: 'invtro.wasm', body: () => { const d = Buffer.from(file('invtro.wasm')); d.fill(0, 0, 8); return d; }, init: noHashes,
+      message: /^The show could not start: .*WebAssembly.*\. Reload/ },
+    { file: 'invtro.data', body: badModule, init: noHashes, start: true,
+      message: `The show ended before it began: MIDAS Error: Invalid module file (invtro: WUXINV.S3M: no SCRM signature: not an S3M module). ${reload}` },
   ];
   for (const failure of failures) {
     const failing = await browser.newPage();
     if (failure.init) await failing.addInitScript(failure.init);
+    // Without the build's sizes the page cannot tell a file cut short.
+    if (failure.sizes === false) {
+      await failing.route(site.url, async (route) => {
+        const response = await route.fetch();
+        const body = (await response.text()).replace(/var siteFiles = \{.*?\};/, 'var siteFiles = null;');
+        await route.fulfill({ response, body });
+      });
+    }
     if (failure.file) {
       await failing.route(site.url + failure.file, (route) =>
-        failure.abort ? route.abort() : route.fulfill({ status: failure.status, body: '' }));
+        failure.abort ? route.abort() : route.fulfill({ status: failure.status || 200, body: failure.body ? failure.body() : '' }));
     }
     await failing.goto(site.url);
+    if (failure.start) {
+      await failing.waitForFunction(() => window.invtro.ready);
+      await failing.keyboard.press('Space');
+    }
     await failing.waitForFunction(() => window.invtro.failed !== null);
-    assert.equal(await failing.locator('#start').textContent(), failure.message);
+    const shown = await failing.locator('#start').textContent();
+    if (failure.message instanceof RegExp) assert.match(shown, failure.message);
+    else assert.equal(shown, failure.message);
+    assert.equal(await failing.locator('#start').isVisible(), true, shown);
     // A click or key on a failed page starts nothing.
-    await failing.locator('#start').click();
-    assert.equal(await failing.evaluate(() => window.invtro.started), false);
+    if (!failure.start) {
+      await failing.locator('#start').click();
+      assert.equal(await failing.evaluate(() => window.invtro.started), false);
+    }
     await failing.close();
   }
 
@@ -434,9 +475,8 @@ test('loading counts bytes of the total, and each failure says what failed', { t
 
 // The menu's entries and the nine pages' lines as the show's sources hold them.
 function menuTitles() {
-  const header = fs.readFileSync(path.join(root, 'src/flow/navigator.hpp'), 'utf8');
-  const list = header.match(/MenuTitles = \{([^}]*)\}/)[1];
-  return [...list.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+  return fs.readFileSync(path.join(root, 'content/menu.txt'), 'utf8').split(/\r?\n/)
+    .filter((line) => line);
 }
 function pageLines(pageNumber) {
   const lines = fs.readFileSync(path.join(root, 'content/pages.txt'), 'utf8').split(/\r?\n/);
@@ -493,11 +533,21 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   assert.ok(Math.abs(picture.height - 292.5) < 1, `4:3 (${picture.height})`);
   // A canvas pixel for each of the phone's.
   assert.deepEqual(await page.evaluate(() => [window.invtro.screenWidth, window.invtro.screenHeight]), [390 * 3, Math.round((390 * 3 * 3) / 4)]);
-  for (const name of ['Up', 'Down', 'Enter', 'Back']) {
+  for (const name of ['Up', 'Down', 'Enter', 'Back', 'Mute', 'Full screen']) {
     const box = await page.getByRole('button', { name, exact: true }).boundingBox();
     assert.ok(box.width >= 48 && box.height >= 48, `${name} is thumb-sized (${box.width}x${box.height})`);
     assert.ok(box.y >= picture.y + picture.height, `${name} is under the picture`);
   }
+  // Mute and full screen, both ways, by touch.
+  const mute = page.getByRole('button', { name: 'Mute', exact: true });
+  await mute.tap();
+  assert.deepEqual([(await state(page)).muted, await mute.getAttribute('aria-pressed')], [true, 'true']);
+  await mute.tap();
+  assert.deepEqual([(await state(page)).muted, await mute.getAttribute('aria-pressed')], [false, 'false']);
+  await page.getByRole('button', { name: 'Full screen', exact: true }).tap();
+  await waitFor(page, () => document.fullscreenElement !== null, undefined, 10000);
+  await page.getByRole('button', { name: 'Full screen', exact: true }).tap();
+  await waitFor(page, () => document.fullscreenElement === null, undefined, 10000);
 
   await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 60000);
   const selected = async () => (await page.locator('#words p').allTextContents()).find((l) => l.endsWith('(selected)'));
@@ -541,6 +591,16 @@ test('a phone: taps reach page 3 and back, a swipe moves the bar', { timeout: 12
   assert.equal(await page.locator('#exit').textContent().then((t) => t.length > 500), true, 'the exit screen');
   const exitBox = await page.locator('#screen').boundingBox();
   assert.ok(exitBox.x >= 0 && exitBox.width <= 390, 'the exit screen fits the phone');
+  // Its cells are 5 pixels wide on the canvas: the text is there to read as
+  // text too, in a readable size, and the canvas may be pinched to zoom.
+  const text = await page.locator('#exit').evaluate((el) => {
+    const style = getComputedStyle(el);
+    const box = el.getBoundingClientRect();
+    return { size: parseFloat(style.fontSize), left: box.left, right: box.right, height: box.height };
+  });
+  assert.ok(text.size >= 12 && text.height > 200, `the exit text as text (${JSON.stringify(text)})`);
+  assert.ok(text.left >= 0 && text.right <= 390, 'it scrolls inside the phone\'s width');
+  assert.equal(await page.locator('#screen').evaluate((el) => getComputedStyle(el).touchAction), 'auto');
 
   assert.deepEqual(errors, []);
   await context.close();
@@ -636,12 +696,18 @@ test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot
   await page.close();
 });
 
-const painters = [
-  { name: 'a worker paints', init: undefined },
-  { name: 'the page paints (no OffscreenCanvas)', init: () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; } },
-];
-for (const painter of painters) test(`sharp pixels, ${painter.name}: every row and column as high and wide as the next, none blurred, at two sizes`, { timeout: 120000 }, async () => {
-  const { page, errors } = await openPage('?freeze=30', { init: painter.init });
+// Each painter the page has, and the one it chooses itself (here, without a
+// GPU: the one for software rendering).
+const painters = ['webgl', 'prescale', 'twostep', null];
+for (const painter of painters) test(`sharp pixels, ${painter || 'the page\'s choice'}: every row and column as high and wide as the next, none blurred, at two sizes`, { timeout: 120000 }, async (t) => {
+  const { page, errors } = await openPage(painter ? `?freeze=30&paint=${painter}` : '?freeze=30');
+  const chosen = await page.evaluate(() => window.invtro.painter);
+  if (painter === 'webgl' && chosen !== 'webgl') {
+    t.skip('this browser has no WebGL 2');
+    await page.close();
+    return;
+  }
+  assert.ok(painter ? chosen === painter : ['webgl', 'prescale'].includes(chosen), chosen);
   await page.locator('#start').click();
   await waitFor(page, () => window.invtro.frozen);
   // Stripes a pixel wide through the page's own path: rows on the left half,
@@ -655,7 +721,8 @@ for (const painter of painters) test(`sharp pixels, ${painter.name}: every row a
         data[4 * (y * w + x) + 3] = 255;
       }
     }
-    Module.invtroPage.present(new ImageData(data, w, h), window.invtro.startUpTicks, window.invtro.frame, window.invtro.tick);
+    Module.invtroPage.present(new ImageData(data, w, h), [{ x: 0, y: 0, width: w, height: h }],
+      window.invtro.startUpTicks, window.invtro.frame, window.invtro.tick, performance.now());
   }, [WIDTH, HEIGHT]);
   // Along a line across the stripes: how much of each lit stripe's light
   // falls from the middle of the dark stripe before it to the middle of the
@@ -780,4 +847,191 @@ test('sound off the page\'s thread: a 120 ms task leaves no gap; without AudioWo
   assert.ok(fallback.peak > 0.01, `the music is silent (peak ${fallback.peak})`);
   assert.deepEqual(old.errors, []);
   await old.page.close();
+});
+
+// Text (each line box of it) that lies over a control it is not part of.
+// The text for screen readers only (in a clipping box of a pixel) is left out.
+function textOverControls(page) {
+  return page.evaluate(() => {
+    // Inside a box of a pixel that clips (the screen readers' text)?
+    const clipped = (el) => {
+      for (let at = el; at; at = at.parentElement) {
+        const box = at.getBoundingClientRect();
+        if (box.width <= 1 && box.height <= 1 && getComputedStyle(at).overflow === 'hidden') return true;
+      }
+      return false;
+    };
+    const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden' && !clipped(el);
+    const controls = [...document.querySelectorAll('button, a')].filter(shown)
+      .map((el) => ({ el, box: el.getBoundingClientRect() }));
+    const found = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const owner = node.parentElement;
+      if (!node.textContent.trim() || !shown(owner) || owner.closest('script, style')) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const line of range.getClientRects()) {
+        for (const { el, box } of controls) {
+          if (el.contains(owner)) continue;
+          const w = Math.min(line.right, box.right) - Math.max(line.left, box.left);
+          const h = Math.min(line.bottom, box.bottom) - Math.max(line.top, box.top);
+          if (w > 0.5 && h > 0.5) found.push(`"${node.textContent.trim().slice(0, 40)}" over ${el.getAttribute('aria-label') || el.textContent.trim()}`);
+        }
+      }
+    }
+    return found;
+  });
+}
+
+test('a phone on a slow network: the poster and the party\'s name at once, the program compressed, no text over a control', { timeout: 180000 }, async (t) => {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3,
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // About a 3G phone's: 1.6 Mbit/s down, 150 ms there and back.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+  });
+  const opened = Date.now();
+  await page.goto(site.url, { waitUntil: 'commit' });
+  await waitFor(page, () => {
+    const poster = document.getElementById('poster');
+    return poster && poster.complete && poster.naturalWidth === 320;
+  }, undefined, 20000);
+  const posterMs = Date.now() - opened;
+  const early = await page.evaluate(() => ({ ready: window.invtro.ready, loading: document.getElementById('start').textContent }));
+  assert.equal(early.ready, false, 'the program had loaded before the poster');
+  assert.match(early.loading, /^Loading/);
+  assert.equal(await page.locator('#poster').isVisible(), true);
+  assert.equal(await page.getByRole('heading', { name: 'LUMENFALL 2027' }).isVisible(), true);
+  assert.match(await page.locator('#caption').textContent(), /20 to Sunday 22 August 2027[\s\S]*Lanternvale/);
+  assert.equal(await page.getByRole('link', { name: 'www.lumenfall.invalid' }).isVisible(), true);
+  assert.deepEqual(await textOverControls(page), [], 'while loading');
+
+  await waitFor(page, () => window.invtro.ready, undefined, 120000);
+  t.diagnostic(`poster after ${posterMs} ms, the program after ${Date.now() - opened} ms`);
+  assert.deepEqual(await textOverControls(page), [], 'ready to start');
+  // The program came compressed, as the browser asked (brotli or gzip).
+  for (const name of ['invtro.js', 'invtro.wasm', 'invtro.data']) {
+    assert.ok(site.served.includes(`${name} br`) || site.served.includes(`${name} gzip`), `${name} was sent as it is`);
+  }
+  await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await page.locator('#stage').tap();
+  await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 60000);
+  assert.equal(await page.locator('#poster').isVisible(), false, 'the show replaces the poster');
+  assert.deepEqual(await textOverControls(page), [], 'the show with its controls');
+  for (const viewport of [{ width: 844, height: 390 }, { width: 360, height: 640 }]) {
+    await page.setViewportSize(viewport);
+    assert.deepEqual(await textOverControls(page), [], `${viewport.width}x${viewport.height}`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the layouts without touch: no text over a control, before and after the start', { timeout: 120000 }, async () => {
+  const { page, errors } = await openPage();
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 390, height: 844 }, { width: 800, height: 600 }]) {
+    await page.setViewportSize(viewport);
+    assert.deepEqual(await textOverControls(page), [], `${viewport.width}x${viewport.height} before`);
+  }
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.firstTitleMs !== null);
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 390, height: 844 }, { width: 800, height: 600 }]) {
+    await page.setViewportSize(viewport);
+    assert.deepEqual(await textOverControls(page), [], `${viewport.width}x${viewport.height} after`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a second visit without a network: the service worker serves the site; the manifest\'s icons are there', { timeout: 120000 }, async () => {
+  const own = await serve(siteDir);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(own.url);
+  await page.waitForFunction(() => window.invtro.ready);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const kept = await page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((request) => new URL(request.url).pathname);
+  });
+  for (const name of ['/', '/index.html', '/invtro.js', '/invtro.wasm', '/invtro.data', '/poster.png', '/manifest.webmanifest']) {
+    assert.ok(kept.includes(name), `${name} is not kept: ${kept.join(' ')}`);
+  }
+  await own.close();
+
+  await page.goto(own.url + '?music=off');
+  await page.waitForFunction(() => window.invtro.ready);
+  assert.equal(await page.evaluate(() => fetch('not-kept.txt').then(() => 'fetched', () => 'offline')), 'offline');
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.startUpTicks >= 300);
+  const title = await shownPicture(page);
+  assert.equal(differences(title, nativeShot({ tick: 400 })).differing, 0, 'the title, offline');
+  // What a phone needs to put it on its home screen.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    const body = await (await fetch(link.href)).json();
+    const icons = await Promise.all(body.icons.map(async (icon) => {
+      const image = new Image();
+      image.src = new URL(icon.src, link.href).href;
+      await image.decode();
+      return `${icon.sizes} ${image.naturalWidth}x${image.naturalHeight}`;
+    }));
+    return { name: body.name, display: body.display, start: body.start_url, icons };
+  });
+  assert.deepEqual(manifest, {
+    name: 'LUMENFALL 2027 invitation', display: 'fullscreen', start: './',
+    icons: ['192x192 192x192', '512x512 512x512'],
+  });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('each show frame is painted once, in the animation frame that shows it', { timeout: 120000 }, async (t) => {
+  const { page, errors } = await openPage('', {
+    init: () => {
+      window.frameTimes = [];
+      const note = (time) => { window.frameTimes.push(time); requestAnimationFrame(note); };
+      requestAnimationFrame(note);
+    },
+  });
+  await page.keyboard.press('Space');
+  await waitFor(page, () => window.invtro.frame >= 120, undefined, 60000);
+  await page.evaluate(() => { window.invtro.presented = []; window.frameTimes = []; });
+  await page.waitForTimeout(2000);
+  const { presented, frameTimes } = await page.evaluate(() => ({ presented: window.invtro.presented, frameTimes: window.frameTimes }));
+  const times = presented.map(([time]) => time);
+  const ticks = presented.map(([, tick]) => tick);
+  const rate = (1000 * (frameTimes.length - 1)) / (frameTimes.at(-1) - frameTimes[0]);
+  t.diagnostic(`${presented.length} pictures in ${frameTimes.length} animation frames (${rate.toFixed(1)} a second)`);
+  assert.ok(presented.length > 60, `${presented.length} pictures`);
+  for (let i = 1; i < presented.length; i++) {
+    assert.ok(times[i] > times[i - 1], `two pictures in the frame at ${times[i]}`);
+    assert.ok(ticks[i] > ticks[i - 1], `tick ${ticks[i]} painted again`);
+  }
+  // Slower than the show's 70 a second, every frame gets a new picture.
+  if (rate < 69) {
+    const missed = frameTimes.filter((time) => time >= times[0] && time <= times.at(-1) && !times.includes(time));
+    assert.deepEqual(missed, [], 'frames without a new picture');
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('opened from a file, the page says it must come from a web server', { timeout: 60000 }, async () => {
+  const page = await browser.newPage();
+  await page.goto('file://' + path.join(siteDir, 'index.html'));
+  await page.waitForFunction(() => window.invtro.failed !== null);
+  const message = await page.locator('#start').textContent();
+  assert.match(message, /opened as a file.*web server.*python3 -m http\.server.*http:\/\/localhost:8000\//);
+  assert.equal(await page.locator('#start').isVisible(), true);
+  assert.equal(await page.locator('#poster').isVisible(), true);
+  await page.close();
 });

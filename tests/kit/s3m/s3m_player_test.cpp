@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "kit/s3m/openmpt_compare.hpp"
 #include "kit/s3m/s3m_fixtures.hpp"
@@ -499,6 +501,50 @@ S3mModule TempoMemory() {
   return m;
 }
 
+// Rows a drum track is made of: retriggers every tick and from the memory,
+// a cut and a note delay past the speed (neither happens), a retrigger with
+// a volume beside it, a tone portamento's note after a cut (silent) and one
+// with an instrument on a channel yet to play (it starts), an offset given
+// without a note (kept for the next O00), a note delay with a cut after it.
+S3mModule DrumRows() {
+  S3mModule m = Song({4, 11, 7}, {Decay(), Sine(), Chirp()});
+  m.initialSpeed = 4;
+  At(m, 0, 0, 0) = Note(60, 1, 64, 'Q', 0x01);
+  At(m, 0, 1, 0) = Note(60, 1, musicgen::kNoVolume, 'Q', 0x00);
+  At(m, 0, 2, 0) = Note(62, 1, 30, 'S', 0xC5);
+  At(m, 0, 3, 0) = Note(64, 1, 40, 'S', 0xD6);
+  At(m, 0, 4, 0) = Fx('Q', 0x83, 50);
+  At(m, 0, 5, 0) = Note(60, 1, 20, 'S', 0xC2);
+  At(m, 0, 6, 0) = Note(60, 0, musicgen::kNoVolume, 'G', 0x20);
+  At(m, 0, 8, 0) = Note(67, 1, 48, 'D', 0x0F);
+  At(m, 0, 9, 0) = Note(60, 0, musicgen::kNoVolume, 'L', 0x10);
+  At(m, 0, 0, 1) = Note(72, 2, 40, 'G', 0x10);
+  At(m, 0, 2, 1) = Fx('D', 0xF8);
+  At(m, 0, 4, 1) = Note(60, 2, musicgen::kNoVolume, 'O', 0x01);
+  At(m, 0, 5, 1) = Note(64, 0, 30, 'G', 0x00);
+  At(m, 0, 0, 2) = Note(48, 3, 30, 'O', 0x80);
+  At(m, 0, 3, 2) = Note(50, 3, musicgen::kNoVolume, 'Q', 0x42);
+  At(m, 0, 5, 2) = Fx('O', 0x40);
+  At(m, 0, 6, 2) = Note(52, 0, musicgen::kNoVolume, 'O', 0x00);
+  At(m, 0, 8, 2) = Note(52, 3, 40, 'S', 0xD2);
+  At(m, 0, 9, 2) = Fx('S', 0xC1);
+  At(m, 0, 12, 0) = Fx('C', 0);
+  return m;
+}
+
+// The same as made by a tracker whose files libopenmpt plays with a
+// memory for each effect: Imago Orpheus by its version, ModPlug Tracker by
+// what it leaves in a header that claims Scream Tracker (16 orders).
+S3mModule ByImagoOrpheus(S3mModule m) {
+  m.trackerVersion = 0x2104;
+  return m;
+}
+
+S3mModule ByModPlug(S3mModule m) {
+  m.orders.resize(15, kOrderSkip);
+  return m;
+}
+
 struct Case {
   const char* name;
   std::function<S3mModule()> make;
@@ -563,19 +609,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ScreamTrackerRules, AgainstOpenMpt,
-    ::testing::Values(Case{"SharedMemory", SharedMemory, 200, 22000},
-                      Case{"VibratoMemory", VibratoMemory, 100, 22000},
-                      Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
-                      Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
-                      Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
-                      Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160,
-                           22000},
-                      Case{"TempoMemory", TempoMemory, 80, 22000},
-                      Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
-                      Case{"RowDelays", RowDelays, 120, 22000},
-                      Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
-                      Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000}),
+    ::testing::Values(
+        Case{"SharedMemory", SharedMemory, 200, 22000},
+        Case{"VibratoMemory", VibratoMemory, 100, 22000},
+        Case{"ZeroDelayAndCut", ZeroDelayAndCut, 120, 22000},
+        Case{"WaveformsAndFinetune", WaveformsAndFinetune, 100, 22000},
+        Case{"OffsetsPastTheEnd", OffsetsPastTheEnd, 60, 22000},
+        Case{"NotesAndVolumesOutsideTheRange", NotesAndVolumesOutsideTheRange, 160, 22000},
+        Case{"TempoMemory", TempoMemory, 80, 22000},
+        Case{"SlidesToSilence", SlidesToSilence, 60, 22000},
+        Case{"RowDelays", RowDelays, 120, 22000},
+        Case{"PortamentoAfterArpeggio", PortamentoAfterArpeggio, 40, 22000},
+        Case{"InstrumentsAlone", InstrumentsAlone, 100, 22000},
+        Case{"SharedMemoryByImagoOrpheus", [] { return ByImagoOrpheus(SharedMemory()); }, 200,
+             22000},
+        Case{"SharedMemoryByModPlug", [] { return ByModPlug(SharedMemory()); }, 200, 22000},
+        Case{"VibratoMemoryByModPlug", [] { return ByModPlug(VibratoMemory()); }, 100, 22000},
+        Case{"PortamentoAfterArpeggioByImagoOrpheus",
+             [] { return ByImagoOrpheus(PortamentoAfterArpeggio()); }, 40, 22000},
+        Case{"DrumRows", DrumRows, 60, 22000}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// Header values Scream Tracker reads its own way: a tempo of 32 (its
+// default), master volumes 0 and 2 (48 and 32), a global volume of 0 in a
+// file from before 3.20 (full); and a sample loop ending at frame 1 (none).
+TEST(HeaderValues, FollowOpenMpt) {
+  struct Patched {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+  };
+  const Patched cases[] = {
+      {"as written", {}},
+      {"tempo 32", {{0x32, 32}}},
+      {"master volume 0", {{0x33, 0x80}}},
+      {"master volume 2", {{0x33, 2}}},
+      {"global volume 0 from 3.00", {{0x30, 0}, {0x28, 0x00}, {0x29, 0x13}}},
+  };
+  S3mSample once = Sine();
+  once.loopEnd = 1;
+  S3mModule m = Song({4, 11}, {Sine(), once});
+  At(m, 0, 0, 0) = Note(72, 1, 40);
+  for (int row = 0; row < 16; row += 4) At(m, 0, row, 1) = Note(60, 2, 48);
+  At(m, 0, 16, 0) = Fx('C', 0);
+  for (const Patched& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::uint8_t> file = musicgen::WriteS3m(m);
+    for (const auto& [at, value] : c.bytes) file[at] = value;
+    ExpectClose(CompareWithOpenMpt(file, 22000, 120));
+  }
+}
 
 // The whole show's song and on into its second time round.
 TEST(ShippedModule, FollowsOpenMpt) {

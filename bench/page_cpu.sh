@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# CPU cost of the page in a browser against the native window, measured side
+# by side in one run.
+#
+#   bench/page_cpu.sh [BUILD_DIR [SITE_DIR]] [-- PAGE QUERY]
+#       defaults: build, build-web/site; e.g. -- '?paint=twostep&whole'
+#
+# Starts its own Xvfb and runs, at the same time, the native show in its
+# window with music on SDL's dummy audio driver (from content/), and the
+# built site in headless Chromium (no GPU here: it draws in software) at
+# VIEWPORT (default 1280x800) from a loopback server, started with a key as
+# a visitor would, music on. Once both are at the menu it takes each one's
+# CPU time (user + system, every thread; for the browser every process it
+# started) over MEASURE_SECONDS (default 20) and prints both shares of one
+# core and their ratio. The goal: the whole browser at most 2.5x the window.
+# CHROMIUM_ARGS adds the browser's own options (--enable-unsafe-swiftshader
+# lets it draw WebGL in software, to measure that painter here).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build
+site=$root/build-web/site
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then build=$1; shift; fi
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then site=$1; shift; fi
+[ $# -gt 0 ] && [ "$1" = "--" ] && shift
+query=${1:-}
+build=$(cd "$build" && pwd)
+site=$(cd "$site" && pwd)
+[ -x "$build/invtro" ] || { echo "page_cpu: build invtro in $build first" >&2; exit 1; }
+[ -f "$site/index.html" ] || { echo "page_cpu: no site in $site (tools/web/build.sh)" >&2; exit 1; }
+[ -d "$root/tests/hosts/web/node_modules/playwright-core" ] ||
+  (cd "$root/tests/hosts/web" && npm ci --no-audit --no-fund --loglevel=error)
+
+. "$root/bench/xvfb.sh"
+start_xvfb page_cpu
+
+(cd "$root/content" && SDL_AUDIODRIVER=dummy exec "$build/invtro") >/dev/null 2>&1 &
+pids+=($!)
+node "$root/bench/page_cpu.js" --site "$site" --window-pid "${pids[0]}" --query "$query" \
+  --viewport "${VIEWPORT:-1280x800}" --measure "${MEASURE_SECONDS:-20}" \
+  --title "${TITLE_SECONDS:-15}"
