@@ -7,6 +7,7 @@
 //   fast          do not wait for the retrace between ticks
 //   faststart     only the frames wait for the retrace
 //   tone HZ       the kit plays a square wave of HZ through the Sound Blaster
+//   gusmemory KB  the Gravis UltraSound is taken to have no more memory
 //   free N        take memory from DOS before the show starts, so that the
 //                 largest free block is N paragraphs (--free-paragraphs)
 // A picture file is the 64,000 bytes of A000h, then the DAC read back from
@@ -72,6 +73,7 @@ struct Script {
   bool lastFrameDone = false;
   std::uint16_t freeAtFrameLoop = 0;
   std::uint32_t kitPause = 0;  // BIOS ticks
+  std::uint32_t gusMemoryKb = 0;
   bool limitFree = false;
   std::uint32_t freeParagraphs = 0;
   std::uint32_t faultFrame = 0;  // a #GP at the start of this frame; 0 none
@@ -200,6 +202,10 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "keys") {
     ParseKeys(value);
     pc.scriptedKeyboard = &gKeyboard;
+  } else if (name == "gusmemory") {
+    if (!ParseNumber(value, gScript->gusMemoryKb) || gScript->gusMemoryKb == 0) {
+      Fail("bad gusmemory", line);
+    }
   } else if (name == "tone") {
     if (!ParseNumber(value, gTone.hz) || gTone.hz == 0 || gTone.hz > 5000) Fail("bad tone", line);
   } else if (name == "free") {
@@ -425,6 +431,10 @@ MusicSource* ProbeMusicSource() {
 
 bool ProbeQuitRequested() {
   return gScript->lastFrameDone;
+}
+
+std::uint32_t ProbeUltrasoundMemoryKb() {
+  return gScript->gusMemoryKb;
 }
 
 void ProbeKitPaused(std::uint32_t biosTicks) {

@@ -167,7 +167,7 @@ bool ParseBlaster(std::string_view value, BlasterSettings& settings, KitLine* pr
                   std::string_view name) {
   bool port = false, irq = false, dma = false;
   bool bad = false;
-  auto refuse = [&](std::string_view item, std::string_view what) {
+  auto refuse = [&](std::string_view item, const char* what) {
     if (problem != nullptr && !bad) problem->NotA(name, item, what);
     bad = true;
   };

@@ -17,6 +17,7 @@ std::uint16_t MaskPort(std::uint8_t channel) {
 
 struct CardIrq {
   void (*handler)() = nullptr;
+  std::uint32_t count = 0;
   std::uint8_t irq = 0;
   bool oldMasked = true;
 };
@@ -28,6 +29,7 @@ std::uint16_t PicMaskPort(std::uint8_t irq) {
 
 // The extender's IRQ handler (extender.hpp): the card's, then the PIC's end.
 void CardIrqArrived() {
+  ++gIrq.count;
   if (gIrq.handler != nullptr) gIrq.handler();
   if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);
@@ -78,6 +80,10 @@ bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
   if (irq >= 8) OutPort(0x21, static_cast<std::uint8_t>(InPort(0x21) & ~0x04));
   asm volatile("sti");
   return true;
+}
+
+std::uint32_t CardIrqCount() {
+  return *static_cast<volatile std::uint32_t*>(&gIrq.count);
 }
 
 void RemoveCardIrq() {

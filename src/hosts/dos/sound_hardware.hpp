@@ -28,5 +28,7 @@ std::uint16_t DmaCount(std::uint8_t channel);
 bool InstallCardIrq(std::uint8_t irq, void (*handler)());
 // Puts the vector and the mask back as they were.
 void RemoveCardIrq();
+// The card's IRQs served so far.
+std::uint32_t CardIrqCount();
 
 }  // namespace invtro::dos

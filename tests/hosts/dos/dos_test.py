@@ -561,6 +561,35 @@ class Music(DosTestCase):
                 finally:
                     dosbox.cleanup(run)
 
+    def test_ultrasound_with_little_memory_takes_the_samples_at_8_bits(self):
+        # The module's 16-bit samples take 293 KB, 147 KB as 8-bit ones.
+        cases = [
+            # name, the card's memory in KB, the kit's line or None (it plays)
+            ("256 KB: the samples at 8 bits", 256, None),
+            ("128 KB: too little even so", 128,
+             "The Gravis UltraSound at 240h has only 128 KB of memory, too little for the "
+             "samples" + WITHOUT_MUSIC),
+        ]
+        for name, memory, line in cases:
+            with self.subTest(case=name):
+                run = dosbox.run_dos(DOS_BUILD / "INVGUS.COM", "",
+                                     files=[TITLE, ASSETS / "WUXINV.S3M"], sound=True, card="gus",
+                                     extra={"TEST.CFG": self.KEYS + f"gusmemory {memory}\r\n"
+                                            .encode()})
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    out = run.text("OUT.TXT")
+                    left, _ = audio_sides(run)
+                    loud = sum(1 for v in left if abs(v) > 1000)
+                    if line is None:
+                        self.assertEqual(out, NOTICE + "\r\n")
+                        self.assertGreater(loud, len(left) // 4, "the music played")
+                    else:
+                        self.assertEqual(out, f"{NOTICE}\r\n{line}\r\n")
+                        self.assertEqual(loud, 0, "silence")
+                finally:
+                    dosbox.cleanup(run)
+
     def test_ultrasound_plays_the_module_on_its_voices_in_its_tempo(self):
         # No Sound Blaster: the card's own voices, set once a tick from its
         # timer's IRQ, the samples uploaded by DMA. DOSBox re-arms the
@@ -603,10 +632,10 @@ class Music(DosTestCase):
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 16000
-        # (9500 without, 10500 before the page text's rows were unrolled).
-        # Below, down to about 13000, it holds in some runs: a piece mixed in
-        # the wait may outlast the lines before the retrace.
-        for card, _, _, _ in self.CARDS:
+        # on the 16 and the Pro in stereo, 14000 on a 2.0 in mono and 12000 on
+        # the UltraSound (9500 without music). Below, it holds in some runs: a
+        # piece mixed in the wait may outlast the lines before the retrace.
+        for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
                 try:
