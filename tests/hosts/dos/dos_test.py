@@ -572,7 +572,7 @@ class Music(DosTestCase):
         ]
         for name, memory, line in cases:
             with self.subTest(case=name):
-                run = dosbox.run_dos(DOS_BUILD / "INVGUS.COM", "",
+                run = dosbox.run_dos(DOS_BUILD / "INVGUS.EXE", "",
                                      files=[TITLE, ASSETS / "WUXINV.S3M"], sound=True, card="gus",
                                      extra={"TEST.CFG": self.KEYS + f"gusmemory {memory}\r\n"
                                             .encode()})
