@@ -53,6 +53,12 @@ std::uint16_t Wrapped(std::uint32_t offset) {
   return static_cast<std::uint16_t>(offset);
 }
 
+// A glyph without ink (the space between words) draws nothing in either
+// style: two loads instead of eight row tests.
+bool Blank(const std::uint8_t* glyph) {
+  return (Load4(glyph) | Load4(glyph + 4)) == 0;
+}
+
 }  // namespace
 
 void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romFont,
@@ -65,21 +71,33 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
 
 // The glyph functions' rows, inlined into DrawCentredText's loops: a page's
 // text is most of a frame's work, and a call, the ink and the style a
-// character were a third of it.
+// character were a third of it (a call with nothing but the cell, the glyph
+// and the ink, in registers, is cheaper on the i386: SolidCell).
 namespace {
+
+// A cell whose every row is whole (all but the last lines' few): the eight
+// rows unrolled, their offsets constants. On the i386 it is a call with its
+// arguments in registers: inlined into the string's loop, the cell and the
+// ink went to the stack and back for every row (20 instructions a row, 17
+// here with the call's few a cell).
+#if defined(__i386__)
+[[gnu::noinline, gnu::regparm(3)]]
+#else
+[[gnu::always_inline]] inline
+#endif
+void SolidCell(std::uint8_t* cell, const std::uint8_t* glyph, std::uint32_t ink) {
+#pragma GCC unroll 8
+  for (int row = 0; row < 8; ++row) {
+    const std::uint8_t bits = glyph[row];
+    if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
+  }
+}
 
 [[gnu::always_inline]] inline void SolidRows(Segment& buffer, std::uint32_t rowStart,
                                              const std::uint8_t* glyph, std::uint8_t colour,
                                              std::uint32_t ink) {
-  // A cell whose every row is whole (all but the last lines' few): the
-  // eight rows unrolled, their offsets constants.
   if (rowStart + 7 * kRowStep <= kLastWholeRowStart) {
-    std::uint8_t* cell = buffer.data() + rowStart;
-#pragma GCC unroll 8
-    for (int row = 0; row < 8; ++row) {
-      const std::uint8_t bits = glyph[row];
-      if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
-    }
+    SolidCell(buffer.data() + rowStart, glyph, ink);
     return;
   }
   for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
@@ -159,16 +177,16 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
     case TextStyle::BackgroundCopy:
       for (std::size_t i = 0; i < length;
            ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
-        BackgroundCopyRows(buffer, CellStart(cellX, cellY),
-                           glyphs + 8 * static_cast<std::uint8_t>(str[i]));
+        const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(str[i]);
+        if (!Blank(glyph)) BackgroundCopyRows(buffer, CellStart(cellX, cellY), glyph);
       }
       break;
     case TextStyle::Solid: {
       const std::uint32_t ink = 0x01010101u * colour;
       for (std::size_t i = 0; i < length;
            ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
-        SolidRows(buffer, CellStart(cellX, cellY), glyphs + 8 * static_cast<std::uint8_t>(str[i]),
-                  colour, ink);
+        const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(str[i]);
+        if (!Blank(glyph)) SolidRows(buffer, CellStart(cellX, cellY), glyph, colour, ink);
       }
       break;
     }
