@@ -71,25 +71,32 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
 
 // The glyph functions' rows, inlined into DrawCentredText's loops: a page's
 // text is most of a frame's work, and a call, the ink and the style a
-// character were a third of it (a call with nothing but the cell, the glyph
-// and the ink, in registers, is cheaper on the i386: SolidCell).
+// character were a third of it.
 namespace {
 
 // A cell whose every row is whole (all but the last lines' few): the eight
-// rows unrolled, their offsets constants. On the i386 it is a call with its
-// arguments in registers: inlined into the string's loop, the cell and the
-// ink went to the stack and back for every row (20 instructions a row, 17
-// here with the call's few a cell).
-#if defined(__i386__)
-[[gnu::noinline, gnu::regparm(3)]]
-#else
-[[gnu::always_inline]] inline
-#endif
-void SolidCell(std::uint8_t* cell, const std::uint8_t* glyph, std::uint32_t ink) {
+// rows unrolled, their offsets constants.
+[[gnu::always_inline]] inline void SolidCell(std::uint8_t* cell, const std::uint8_t* glyph,
+                                             std::uint32_t ink) {
 #pragma GCC unroll 8
   for (int row = 0; row < 8; ++row) {
     const std::uint8_t bits = glyph[row];
     if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
+  }
+}
+
+// A solid string whose cells are all whole and in a straight line (every
+// page line but the few near the segment's end): no offset to check or
+// wrap. A function of its own so that the i386 code keeps the cell, the
+// glyph and the ink in registers; inlined into DrawCentredText, with the
+// centring's values about, they went to the stack and back for every row
+// (20 instructions an inked row, 15 here).
+[[gnu::noinline]] void SolidLine(std::uint8_t* cell, const char* str, const char* end,
+                                 const std::uint8_t* glyphs, std::uint32_t advance,
+                                 std::uint32_t ink) {
+  for (; str != end; ++str, cell += advance) {
+    const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(*str);
+    if (!Blank(glyph)) SolidCell(cell, glyph, ink);
   }
 }
 
@@ -183,6 +190,13 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
       break;
     case TextStyle::Solid: {
       const std::uint32_t ink = 0x01010101u * colour;
+      const std::uint32_t first = CellStart(cellX, cellY);
+      if (first + (length - 1) * advance + 7 * kRowStep <= kLastWholeRowStart) {
+        // Every cell of the string whole and none wrapped: the cells in a
+        // straight line, no offset to check or wrap.
+        SolidLine(buffer.data() + first, str.data(), str.data() + length, glyphs, advance, ink);
+        break;
+      }
       for (std::size_t i = 0; i < length;
            ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
         const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(str[i]);
