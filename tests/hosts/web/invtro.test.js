@@ -664,11 +664,17 @@ test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot
   await page.keyboard.press('Space');
   await waitFor(page, () => window.invtro.words.startsWith('MAIN MENU'), undefined, 60000);
   const selected = async () => (await page.locator('#words p').allTextContents()).find((l) => l.endsWith('(selected)'));
+  // The page polls the pad once an animation frame; a busy machine may run
+  // several show frames in one, so each change is held over two of them.
+  const twoAnimationFrames = () => page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const hold = async (pad, frames = 40) => {
     const { frame } = await state(page);
     await page.evaluate((p) => { window.pad = p; }, pad);
+    await twoAnimationFrames();
     await waitFor(page, (until) => window.invtro.frame >= until, frame + 4);
     await page.evaluate(() => { window.pad.buttons = []; window.pad.y = 0; });
+    await twoAnimationFrames();
     await waitFor(page, (until) => window.invtro.frame >= until, frame + frames);
   };
   await hold({ buttons: [13] });          // plugged in with Down held
