@@ -602,10 +602,12 @@ class Music(DosTestCase):
 
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
-        # cycles found to hold one frame per retrace with music were 16000
-        # (9500 without, 10500 before the page text's rows were unrolled).
-        # Below, down to about 13000, it holds in some runs: a piece mixed in
-        # the wait may outlast the lines before the retrace.
+        # cycles found to hold one frame per retrace with music (SB16) were
+        # 13000, 8000 without (16000 and 9500 before the glyph rows and the
+        # landscape's runs kept their values in registers, 10500 without
+        # before the page text's rows were unrolled). Just below, it holds
+        # in some runs: a piece mixed in the wait may outlast the lines
+        # before the retrace.
         for card, _, _, _ in self.CARDS:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
