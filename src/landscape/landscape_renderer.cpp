@@ -54,11 +54,15 @@ ShadeRuns RunsOf(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, 
 // One run of `length` pixels into `run`, computed in whole blocks so the
 // vectorised loop needs no scalar tail; the bytes past `length` are scratch.
 void ComputeRun(const ShadeRuns& runs, int length, std::uint8_t* run) {
+  // In locals: stores to run could otherwise reach runs, for the compiler.
+  const std::uint8_t constant = runs.constant;
+  const std::uint8_t* step3 = runs.step3;
+  const std::uint8_t* step4 = runs.step4;
+  const std::uint8_t* step1 = runs.step1;
   for (int block = 0; block < length; block += kRunBlock) {
     for (int j = block; j < block + kRunBlock; ++j) {
       // 60..180: one subtraction of 94 is all the fold ever does.
-      const auto sum =
-          static_cast<std::uint8_t>(runs.constant + runs.step3[j] + runs.step4[j] + runs.step1[j]);
+      const auto sum = static_cast<std::uint8_t>(constant + step3[j] + step4[j] + step1[j]);
       const auto folded = static_cast<std::uint8_t>(sum > kFoldAt ? sum - kFoldAt : sum);
       run[j] = static_cast<std::uint8_t>(folded + kFirstColour);
     }

@@ -631,10 +631,11 @@ class Music(DosTestCase):
 
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
-        # cycles found to hold one frame per retrace with music were 16000
-        # on the 16 and the Pro in stereo, 14000 on a 2.0 in mono and 12000 on
-        # the UltraSound (9500 without music). Below, it holds in some runs: a
-        # piece mixed in the wait may outlast the lines before the retrace.
+        # cycles found to hold one frame per retrace with music were 13000 on
+        # the 16 in stereo and 8000 without music (16000 and 9500 before the
+        # glyph rows and the landscape's runs kept their values in registers).
+        # Just below, it holds in some runs: a piece mixed in the wait may
+        # outlast the lines before the retrace.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
