@@ -8,9 +8,10 @@
 #                                 UndefinedBehaviorSanitizer build
 #   tools/dev.sh build            set up and build only
 #
-# The build also makes the DOS program, build/dos/INVTRO.COM (tools/dos/), and
-# the test command runs it in DOSBox against the native program
-# (tests/hosts/dos/); INVTRO_DOS=0 leaves both out.
+# The build also makes the DOS program, build/dos/INVTRO.EXE (src/hosts/dos/),
+# and the test command runs it in DOSBox against the native program
+# (tests/hosts/dos/), twice: on plain DOS and with the processor in V86 mode
+# under DOSBox's VCPI server; INVTRO_DOS=0 leaves both out.
 #
 # The test command ends with the Windows program and its smoke suite under
 # wine (tools/windows/: about 7 minutes from nothing on 2 cores, under a
@@ -51,10 +52,6 @@ install_missing() {
 }
 
 jobs=$(nproc)
-
-dos_build() {
-  [ "${INVTRO_DOS:-1}" = 0 ] || tools/dos/build.sh build build/dos
-}
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
@@ -112,8 +109,7 @@ command=${1:-show}
 install_missing
 case "$command" in
   build)
-    build build -DCMAKE_BUILD_TYPE=Release
-    dos_build
+    build build -DCMAKE_BUILD_TYPE=Release -DINVTRO_DOS="${INVTRO_DOS:-1}"
     ;;
   show)
     build build -DCMAKE_BUILD_TYPE=Release
@@ -126,15 +122,16 @@ case "$command" in
     echo "format: 1 passed, 0 failed"
     # The Release build also compiles the show as the DOS build will
     # (invtro_show_strict: no exceptions, RTTI, iostreams, filesystem, threads).
-    build build -DCMAKE_BUILD_TYPE=Release
-    dos_build
+    build build -DCMAKE_BUILD_TYPE=Release -DINVTRO_DOS="${INVTRO_DOS:-1}"
     build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DINVTRO_SANITIZE=ON
     export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
     echo "== Release build"
     ctest --test-dir build --output-on-failure -j "$jobs"
     if [ "${INVTRO_DOS:-1}" != 0 ]; then
-      echo "== DOS program in DOSBox"
+      echo "== DOS program in DOSBox, plain DOS"
       python3 -B -m unittest -v tests/hosts/dos/dos_test.py
+      echo "== DOS program in DOSBox, V86 mode under VCPI"
+      INVTRO_DOS_V86="$root/build/dos/V86.COM" python3 -B -m unittest -v tests/hosts/dos/dos_test.py
     fi
     echo "== Sanitizer build"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

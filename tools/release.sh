@@ -26,8 +26,8 @@
 #   P-invtro-V-source.tar.gz         the source of this commit (git archive),
 #                                    with DIR as its content/: the
 #                                    corresponding source the GPL asks for
-#   P-invtro-V-dos.zip               INVTRO.COM, the data and README.TXT
-#                                    (tools/dos/build.sh)
+#   P-invtro-V-dos.zip               INVTRO.EXE, the data and README.TXT
+#                                    (the build's dos/, src/hosts/dos/)
 #   P-invtro-V-windows-x64.zip       invtro.exe, the data, README.txt and the
 #                                    licences (tools/windows/build.sh)
 #   SHA256SUMS                       of all of the above, verified at the end
@@ -174,10 +174,8 @@ tar_gz "$out/$name-source.tar.gz" "$work/source" "$name"
 artefacts+=("$name-source.tar.gz")
 
 echo "== DOS zip"
-# tools/dos/build.sh builds INVTRO.COM with the native build's data tools and
-# packs its zip into the folder it is given.
-tools/dos/build.sh "$build" "$work/dos" >/dev/null
-cp "$work/dos/invtro-$version-dos.zip" "$out/$name-dos.zip"
+# The Release build made INVTRO.EXE and packed its zip (src/hosts/dos/).
+cp "$build/dos/invtro-$version-dos.zip" "$out/$name-dos.zip"
 artefacts+=("$name-dos.zip")
 
 step=tools/windows/build.sh

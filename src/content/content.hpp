@@ -88,6 +88,15 @@ struct Texts {
   Bytes exitArt;  // code page 437, every line then CR LF
 };
 
+// A line of a text file, numbered from 1 for the messages.
+struct Line {
+  int number = 0;
+  std::string_view text;
+};
+// Splits at LF. A CR before the LF is dropped so that a file saved with
+// DOS line ends reads the same; a last line without LF still counts.
+std::vector<Line> SplitLines(std::string_view text);
+
 // Each compiles one file's text, `file` naming it in the faults; nothing
 // comes back when `faults` gained one.
 std::optional<Bytes> CompilePages(std::string_view text, const std::string& file,

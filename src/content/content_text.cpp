@@ -7,15 +7,7 @@
 #include "platform/cp437.hpp"
 
 namespace invtro::content {
-namespace {
 
-struct Line {
-  int number = 0;  // 1-based
-  std::string_view text;
-};
-
-// Splits at LF. A CR before the LF is dropped so that a file saved with
-// DOS line ends reads the same; a last line without LF still counts.
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
   int number = 1;
@@ -29,6 +21,8 @@ std::vector<Line> SplitLines(std::string_view text) {
   }
   return lines;
 }
+
+namespace {
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);

@@ -41,9 +41,16 @@ void BlendRow(std::uint8_t* row, std::uint8_t bits, std::uint32_t inkLow, std::u
   Store4(row + 4, (Load4(row + 4) & ~high) | (inkHigh & high));
 }
 
-// Offsets are 16-bit and wrap at the end of the segment on purpose.
-std::uint16_t CellStart(std::uint16_t x, std::uint16_t y) {
+// Offsets are 16-bit and wrap at the end of the segment on purpose. A
+// glyph's rows are stepped in 32 bits, unwrapped: a row past the end is
+// above kLastWholeRowStart like one at the end, and the byte-by-byte path
+// wraps each offset. The DOS build's 32-bit code then needs no operand-size
+// prefix on the rows' steps and compares.
+std::uint32_t CellStart(std::uint16_t x, std::uint16_t y) {
   return static_cast<std::uint16_t>(y * kRowStep + x);
+}
+std::uint16_t Wrapped(std::uint32_t offset) {
+  return static_cast<std::uint16_t>(offset);
 }
 
 }  // namespace
@@ -56,43 +63,81 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
   std::copy(programGlyphs.begin(), programGlyphs.end(), glyphs.begin() + 32 * 8);
 }
 
-void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
-                    std::uint8_t colour) {
-  const std::uint32_t ink = 0x01010101u * colour;
-  std::uint16_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = static_cast<std::uint16_t>(rowStart + kRowStep)) {
+// The glyph functions' rows, inlined into DrawCentredText's loops: a page's
+// text is most of a frame's work, and a call, the ink and the style a
+// character were a third of it.
+namespace {
+
+[[gnu::always_inline]] inline void SolidRows(Segment& buffer, std::uint32_t rowStart,
+                                             const std::uint8_t* glyph, std::uint8_t colour,
+                                             std::uint32_t ink) {
+  // A cell whose every row is whole (all but the last lines' few): the
+  // eight rows unrolled, their offsets constants.
+  if (rowStart + 7 * kRowStep <= kLastWholeRowStart) {
+    std::uint8_t* cell = buffer.data() + rowStart;
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) {
+      const std::uint8_t bits = glyph[row];
+      if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
+    }
+    return;
+  }
+  for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
     const std::uint8_t bits = glyph[row];
     if (bits == 0) continue;
     if (rowStart <= kLastWholeRowStart) {
       BlendRow(buffer.data() + rowStart, bits, ink, ink);
       continue;
     }
-    std::uint16_t at = rowStart;
+    std::uint32_t at = rowStart;
     for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
-      if ((bits & bit) != 0) buffer[at] = colour;
+      if ((bits & bit) != 0) buffer[Wrapped(at)] = colour;
     }
   }
 }
 
-void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
-                             const std::uint8_t* glyph) {
-  std::uint16_t rowStart = CellStart(x, y);
-  for (int row = 0; row < 8; ++row, rowStart = static_cast<std::uint16_t>(rowStart + kRowStep)) {
-    const std::uint8_t bits = glyph[row];
-    if (bits == 0) continue;
-    const auto sourceStart = static_cast<std::uint16_t>(rowStart - kCopyDistance);
-    if (rowStart <= kLastWholeRowStart && sourceStart <= kLastWholeRowStart) {
+[[gnu::always_inline]] inline void BackgroundCopyRows(Segment& buffer, std::uint32_t rowStart,
+                                                      const std::uint8_t* glyph) {
+  if (rowStart >= kCopyDistance && rowStart + 7 * kRowStep <= kLastWholeRowStart) {
+    std::uint8_t* cell = buffer.data() + rowStart;
+#pragma GCC unroll 8
+    for (int row = 0; row < 8; ++row) {
+      const std::uint8_t bits = glyph[row];
+      if (bits == 0) continue;
       // The source lies 160 bytes back, so it never overlaps the 8 bytes
       // written; reading all 8 first gives what pixel-by-pixel reads would.
+      std::uint8_t* at = cell + row * kRowStep;
+      BlendRow(at, bits, Load4(at - kCopyDistance), Load4(at - kCopyDistance + 4));
+    }
+    return;
+  }
+  for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
+    const std::uint8_t bits = glyph[row];
+    if (bits == 0) continue;
+    // Below 160 the source wraps to the segment's end: byte by byte.
+    const std::uint32_t sourceStart = rowStart - kCopyDistance;
+    if (rowStart <= kLastWholeRowStart && sourceStart <= kLastWholeRowStart) {
       const std::uint8_t* source = buffer.data() + sourceStart;
       BlendRow(buffer.data() + rowStart, bits, Load4(source), Load4(source + 4));
       continue;
     }
-    std::uint16_t at = rowStart;
+    std::uint32_t at = rowStart;
     for (unsigned bit = 0x80; bit != 0; bit >>= 1, ++at) {
-      if ((bits & bit) != 0) buffer[at] = buffer[static_cast<std::uint16_t>(at - kCopyDistance)];
+      if ((bits & bit) != 0) buffer[Wrapped(at)] = buffer[Wrapped(at - kCopyDistance)];
     }
   }
+}
+
+}  // namespace
+
+void DrawGlyphSolid(Segment& buffer, std::uint16_t x, std::uint16_t y, const std::uint8_t* glyph,
+                    std::uint8_t colour) {
+  SolidRows(buffer, CellStart(x, y), glyph, colour, 0x01010101u * colour);
+}
+
+void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
+                             const std::uint8_t* glyph) {
+  BackgroundCopyRows(buffer, CellStart(x, y), glyph);
 }
 
 void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOffset,
@@ -108,20 +153,27 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
   const auto x0 = static_cast<std::uint16_t>(static_cast<std::uint16_t>(xOffset) + halfGap);
   const auto cellY = static_cast<std::uint16_t>(y - 1);
   auto cellX = static_cast<std::uint16_t>(x0 - 1);
-  for (std::size_t i = 0; i < length; ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
-    const std::uint8_t* glyph =
-        text.fontTable.glyphs.data() + 8 * static_cast<std::uint8_t>(str[i]);
-    // The style is looked at for every character, not once per string.
-    switch (text.textStyle) {
-      case TextStyle::BackgroundCopy:
-        DrawGlyphBackgroundCopy(buffer, cellX, cellY, glyph);
-        break;
-      case TextStyle::Solid:
-        DrawGlyphSolid(buffer, cellX, cellY, glyph, colour);
-        break;
-      default:
-        break;  // any other style value draws nothing
+  const std::uint8_t* glyphs = text.fontTable.glyphs.data();
+  // The style cannot change inside the string: one loop for each.
+  switch (text.textStyle) {
+    case TextStyle::BackgroundCopy:
+      for (std::size_t i = 0; i < length;
+           ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
+        BackgroundCopyRows(buffer, CellStart(cellX, cellY),
+                           glyphs + 8 * static_cast<std::uint8_t>(str[i]));
+      }
+      break;
+    case TextStyle::Solid: {
+      const std::uint32_t ink = 0x01010101u * colour;
+      for (std::size_t i = 0; i < length;
+           ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
+        SolidRows(buffer, CellStart(cellX, cellY), glyphs + 8 * static_cast<std::uint8_t>(str[i]),
+                  colour, ink);
+      }
+      break;
     }
+    default:
+      break;  // any other style value draws nothing
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "data/data.hpp"
 #include "platform/virtual_pc.hpp"
 #include "text/page_text.hpp"
 
@@ -255,9 +255,11 @@ TEST(Navigator, WordsShownAtRestOnly) {
   PageGrid pages;
   ParsePageText(pages,
                 std::span(reinterpret_cast<const std::uint8_t*>(block.data()), block.size()));
-  const std::vector<std::string> menu = {
-      "MAIN MENU", "WHERE?!?",       "IN GENERAL",     "TAKE PART!", "GENERAL RULES", "COMPOS",
-      "PRIZES!",   "HOW TO CONTACT", "INVTRO CREDITS", "GREETINGS",  "EXIT"};
+  // Titles of the test's own, whatever content the program was built from.
+  const std::array<std::string_view, 10> titles = {"ONE", "TWO",   "THREE", "FOUR", "FIVE",
+                                                   "SIX", "SEVEN", "EIGHT", "NINE", "LEAVE"};
+  std::vector<std::string> menu = {"MAIN MENU"};
+  menu.insert(menu.end(), titles.begin(), titles.end());
   struct Case {
     const char* what;
     NavigatorState state;
@@ -286,7 +288,7 @@ TEST(Navigator, WordsShownAtRestOnly) {
       {"page mode, menu's place", at(Mode::Page, 2, kSlideMenu, kFadeFull), {}, 0},
   };
   for (const Case& c : cases) {
-    const ShownWords words = WordsShown(c.state, pages, data::MenuTitles());
+    const ShownWords words = WordsShown(c.state, pages, titles);
     std::vector<std::string> lines;
     for (std::size_t n = 0; n < words.count; ++n) lines.emplace_back(words.lines[n].View());
     EXPECT_EQ(lines, c.lines) << c.what;

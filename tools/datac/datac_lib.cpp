@@ -3,30 +3,14 @@
 #include <cstdio>
 #include <optional>
 
+#include "content/content.hpp"
+
 namespace invtro::datac {
 
 namespace {
 
-struct Line {
-  int number = 0;  // 1-based
-  std::string_view text;
-};
-
-// Splits at LF. A CR before the LF is dropped so that a file saved with
-// DOS line ends reads the same; a last line without LF still counts.
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  int number = 1;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back({number++, line});
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
+using content::Line;
+using content::SplitLines;
 
 std::string Hex(unsigned value, int digits) {
   char buffer[16];

@@ -1,4 +1,4 @@
-"""Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.COM, the title
+"""Packs the DOS release: invtro-VERSION-dos.zip with INVTRO.EXE, the title
 picture, the module and README.TXT (8.3 names, code page 437, CR LF).
 
 usage: make_zip.py DOS_BUILD_DIR CONTENT_DIR VERSION
@@ -21,9 +21,12 @@ The invitation to {name} {year}, {description}:
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
 
-Needs a 386 or better, a VGA, MS-DOS 3.3 or later and about 490 KB of free
-conventional memory (200 KB without music). The processor must be in real
-mode: the intro refuses to start under EMM386, QEMM or an MS-Windows DOS box.
+Needs a 386 or better, a VGA, MS-DOS 3.3 or later, about 200 KB of free
+conventional memory and, for the music, about 400 KB of extended memory
+(XMS through HIMEM, or from the memory manager). It runs in 32-bit
+protected mode on plain DOS (with or without HIMEM) and under EMM386, QEMM
+and other VCPI managers; in an MS-Windows DOS box it says to run it from
+DOS instead.
 
   INVTRO        start the intro
   INVTRO OFF    start it without music
@@ -45,7 +48,7 @@ bits gets them as 8-bit ones. A card setting that is wrong, no card, or no
 memory for the module: the intro says which in one line, kept on the screen
 for 3 seconds (or until a key), and runs silently.
 
-Files: INVTRO.COM  the intro
+Files: INVTRO.EXE  the intro
        VESK!LOW.PCX  the title picture (the intro runs without it too)
        WUXINV.S3M  the music module
        README.TXT  this file
@@ -62,7 +65,7 @@ def main():
     readme = text.replace("\n", "\r\n").encode("cp437", errors="replace")
     out = build / f"invtro-{version}-dos.zip"
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in [("INVTRO.COM", (build / "INVTRO.COM").read_bytes()),
+        for name, data in [("INVTRO.EXE", (build / "INVTRO.EXE").read_bytes()),
                            ("VESK!LOW.PCX", (content / "vesk!low.pcx").read_bytes()),
                            ("WUXINV.S3M", (content / "WUXINV.S3M").read_bytes()),
                            ("README.TXT", readme)]:

@@ -3,30 +3,21 @@
 // file, by default into the source tree's content folder. The output is the
 // same, byte for byte, on every run.
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "content/content.hpp"
 #include "musicgen/s3m_writer.hpp"
 #include "musicgen/song.hpp"
+#include "party_facts.hpp"
 #include "write_asset.hpp"
 
 int main(int argc, char** argv) {
   return invtro::WriteAsset(argc, argv, "invtro_musicgen", INVTRO_ASSETS_DIR "/WUXINV.S3M", [] {
-    const std::string file = INVTRO_ASSETS_DIR "/party.txt";
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    std::vector<invtro::content::Fault> faults;
-    const auto facts = invtro::content::CompileFacts(text, file, faults);
-    if (!facts) throw std::runtime_error(faults.front().Message());
+    const invtro::content::Facts facts = invtro::ShippedPartyFacts();
     // The name as a title: its first letter a capital, the rest small.
-    std::string name = facts->name;
+    std::string name = facts.name;
     for (std::size_t i = 1; i < name.size(); ++i) {
       name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
     }
-    return invtro::musicgen::WriteS3m(invtro::musicgen::ComposeSong(name + " " + facts->year));
+    return invtro::musicgen::WriteS3m(invtro::musicgen::ComposeSong(name + " " + facts.year));
   });
 }

@@ -1,10 +1,13 @@
-// int 21h and int 10h as the DOS host calls them (see dos_calls.hpp). A call
-// that takes a buffer gets DS:DX made from the buffer's linear address, so
-// that buffers above 64 KB work; DS is restored at once.
+// int 21h and int 10h as the DOS host calls them (see dos_calls.hpp),
+// through the extender's real-mode calls. A call that takes a buffer gets
+// DS:DX made from the buffer's linear address.
 #include "hosts/dos/dos_calls.hpp"
 
 #include <algorithm>
 #include <array>
+
+#include "hosts/dos/extended_memory.hpp"
+#include "hosts/dos/extender.hpp"
 
 namespace invtro::dos {
 
@@ -13,39 +16,35 @@ void (*gBeforeExit)() = nullptr;
 
 namespace {
 
-struct Registers {
-  std::uint32_t ax = 0, bx = 0, cx = 0, dx = 0;
-  bool carry = false;
-};
-
-// int 21h with DS:DX pointing at `buffer` (any linear address below 1 MB).
-Registers DosCallWithBuffer(Registers in, const void* buffer) {
-  const std::uint32_t linear = LinearOf(buffer);
-  const auto segment = static_cast<std::uint16_t>(linear >> 4);
-  in.dx = linear & 15;
-  Registers out;
-  bool carry;
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w[segment], %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      : "=a"(out.ax), "=b"(out.bx), "=c"(out.cx), "=d"(out.dx), "=@ccc"(carry)
-      : "a"(in.ax), "b"(in.bx), "c"(in.cx), "d"(in.dx), [segment] "S"(segment)
-      : "memory");
-  out.carry = carry;
-  return out;
+RealRegisters DosCall(RealRegisters in) {
+  CallRealInterrupt(0x21, in);
+  return in;
 }
 
-Registers DosCall(Registers in) {
-  Registers out;
-  bool carry;
-  asm volatile("int $0x21"
-               : "=a"(out.ax), "=b"(out.bx), "=c"(out.cx), "=d"(out.dx), "=@ccc"(carry)
-               : "a"(in.ax), "b"(in.bx), "c"(in.cx), "d"(in.dx)
-               : "memory");
-  out.carry = carry;
-  return out;
+// int 21h with DS:DX pointing at `buffer` (any linear address below 1 MB).
+RealRegisters DosCallWithBuffer(RealRegisters in, const void* buffer) {
+  const std::uint32_t linear = LinearOf(buffer);
+  in.ds = static_cast<std::uint16_t>(linear >> 4);
+  in.edx = linear & 15;
+  return DosCall(in);
+}
+
+// DOS reaches only the first megabyte: extended memory (the module's)
+// is read and written through this buffer, which lies in the program.
+std::uint8_t gBounce[8192];
+
+bool BelowOneMegabyte(const void* p, std::size_t bytes) {
+  return LinearOf(p) + bytes <= 0x100000;
+}
+
+RealRegisters Registers(std::uint32_t ax, std::uint32_t bx = 0, std::uint32_t cx = 0,
+                        std::uint32_t dx = 0) {
+  RealRegisters r;
+  r.eax = ax;
+  r.ebx = bx;
+  r.ecx = cx;
+  r.edx = dx;
+  return r;
 }
 
 void WriteText(std::uint16_t handle, std::string_view text) {
@@ -68,8 +67,8 @@ void ExitProgram(std::uint8_t code) {
     gBeforeExit = nullptr;
     before();
   }
-  asm volatile("int $0x21" : : "a"(0x4C00u | code));
-  __builtin_unreachable();
+  ReleaseExtended();
+  LeaveProtectedMode(code);
 }
 
 void WriteStandardOutput(std::string_view text) {
@@ -81,37 +80,29 @@ void WriteStandardError(std::string_view text) {
 }
 
 void SetVideoMode(std::uint8_t mode) {
-  std::uint32_t ax = mode;
-  asm volatile("int $0x10" : "+a"(ax) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
+  RealRegisters r = Registers(mode);
+  CallRealInterrupt(0x10, r);
 }
 
 void SetCursor(std::uint8_t row, std::uint8_t column) {
-  const std::uint32_t dx = (static_cast<std::uint32_t>(row) << 8) | column;
-  asm volatile("int $0x10" : : "a"(0x0200u), "b"(0u), "d"(dx) : "memory");
+  RealRegisters r = Registers(0x0200, 0, 0, (static_cast<std::uint32_t>(row) << 8) | column);
+  CallRealInterrupt(0x10, r);
 }
 
 bool AllocateParagraphs(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest) {
-  const Registers out = DosCall({0x4800, paragraphs, 0, 0});
-  if (out.carry) {
-    largest = static_cast<std::uint16_t>(out.bx);
+  const RealRegisters out = DosCall(Registers(0x4800, paragraphs));
+  if (out.Carry()) {
+    largest = static_cast<std::uint16_t>(out.ebx);
     return false;
   }
-  segment = static_cast<std::uint16_t>(out.ax);
+  segment = static_cast<std::uint16_t>(out.eax);
   return true;
 }
 
 void FreeParagraphs(std::uint16_t segment) {
-  std::uint32_t ax = 0x4900;
-  bool carry;
-  asm volatile(
-      "pushw %%es\n\t"
-      "movw %w[segment], %%es\n\t"
-      "int $0x21\n\t"
-      "popw %%es"
-      : "+a"(ax), "=@ccc"(carry)
-      : [segment] "r"(segment)
-      : "memory");
-  (void)carry;  // DOS reports an error nobody examines, as on the virtual PC
+  RealRegisters r = Registers(0x4900);
+  r.es = segment;
+  DosCall(r);  // DOS reports an error nobody examines, as on the virtual PC
 }
 
 std::uint16_t LargestFreeParagraphs() {
@@ -125,24 +116,24 @@ std::uint16_t LargestFreeParagraphs() {
 }
 
 int OpenFile(const char* name) {
-  const Registers out = DosCallWithBuffer({0x3D00, 0, 0, 0}, name);
-  return out.carry ? kNoHandle : static_cast<int>(out.ax & 0xFFFF);
+  const RealRegisters out = DosCallWithBuffer(Registers(0x3D00), name);
+  return out.Carry() ? kNoHandle : static_cast<int>(out.eax & 0xFFFF);
 }
 
 int CreateFile(const char* name) {
-  const Registers out = DosCallWithBuffer({0x3C00, 0, 0, 0}, name);
-  return out.carry ? kNoHandle : static_cast<int>(out.ax & 0xFFFF);
+  const RealRegisters out = DosCallWithBuffer(Registers(0x3C00), name);
+  return out.Carry() ? kNoHandle : static_cast<int>(out.eax & 0xFFFF);
 }
 
 void CloseFile(int handle) {
-  DosCall({0x3E00, static_cast<std::uint32_t>(handle), 0, 0});
+  DosCall(Registers(0x3E00, static_cast<std::uint32_t>(handle)));
 }
 
 std::uint32_t SeekFile(int handle, std::uint32_t offset, std::uint8_t from) {
-  const Registers out =
-      DosCall({0x4200u | from, static_cast<std::uint32_t>(handle), offset >> 16, offset & 0xFFFF});
-  if (out.carry) return 0;
-  return ((out.dx & 0xFFFF) << 16) | (out.ax & 0xFFFF);
+  const RealRegisters out = DosCall(
+      Registers(0x4200u | from, static_cast<std::uint32_t>(handle), offset >> 16, offset & 0xFFFF));
+  if (out.Carry()) return 0;
+  return ((out.edx & 0xFFFF) << 16) | (out.eax & 0xFFFF);
 }
 
 std::size_t ReadFile(int handle, void* into, std::size_t bytes) {
@@ -150,11 +141,14 @@ std::size_t ReadFile(int handle, void* into, std::size_t bytes) {
   std::size_t total = 0;
   while (total < bytes) {
     // One call moves at most FFF0h bytes: its offset stays below 16.
-    const std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
-    const Registers out =
-        DosCallWithBuffer({0x3F00, static_cast<std::uint32_t>(handle), chunk, 0}, at + total);
-    if (out.carry) break;
-    const std::size_t got = out.ax & 0xFFFF;
+    std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
+    const bool above = !BelowOneMegabyte(at + total, chunk);
+    if (above) chunk = std::min(chunk, sizeof gBounce);
+    const RealRegisters out = DosCallWithBuffer(
+        Registers(0x3F00, static_cast<std::uint32_t>(handle), chunk), above ? gBounce : at + total);
+    if (out.Carry()) break;
+    const std::size_t got = out.eax & 0xFFFF;
+    if (above) std::copy(gBounce, gBounce + got, at + total);
     total += got;
     if (got < chunk) break;
   }
@@ -165,11 +159,16 @@ std::size_t WriteFile(int handle, const void* from, std::size_t bytes) {
   const auto* at = static_cast<const std::uint8_t*>(from);
   std::size_t total = 0;
   while (total < bytes) {
-    const std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
-    const Registers out =
-        DosCallWithBuffer({0x4000, static_cast<std::uint32_t>(handle), chunk, 0}, at + total);
-    if (out.carry) break;
-    const std::size_t put = out.ax & 0xFFFF;
+    std::size_t chunk = std::min<std::size_t>(bytes - total, 0xFFF0);
+    const bool above = !BelowOneMegabyte(at + total, chunk);
+    if (above) {
+      chunk = std::min(chunk, sizeof gBounce);
+      std::copy(at + total, at + total + chunk, gBounce);
+    }
+    const RealRegisters out = DosCallWithBuffer(
+        Registers(0x4000, static_cast<std::uint32_t>(handle), chunk), above ? gBounce : at + total);
+    if (out.Carry()) break;
+    const std::size_t put = out.eax & 0xFFFF;
     total += put;
     if (put < chunk) break;
   }
@@ -177,10 +176,8 @@ std::size_t WriteFile(int handle, const void* from, std::size_t bytes) {
 }
 
 std::string_view CommandTail() {
-  // The PSP is DS:0 in a .COM: length at 80h, the text from 81h.
-  // Made opaque so that g++ does not treat it as a null pointer.
-  const char* psp;
-  asm("xorl %0, %0" : "=r"(psp));
+  // The PSP: the tail's length at 80h, the text from 81h.
+  const char* psp = Flat<const char>(PspLinear());
   std::size_t length = static_cast<std::uint8_t>(psp[0x80]);
   std::string_view tail(psp + 0x81, length);
   while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) tail.remove_prefix(1);
@@ -191,22 +188,21 @@ std::string_view CommandTail() {
 }
 
 std::uint16_t ReadKey() {
-  std::uint32_t ax = 0;
-  asm volatile("int $0x16" : "+a"(ax) : : "memory");
-  return static_cast<std::uint16_t>(ax);
+  RealRegisters r = Registers(0x0000);
+  CallRealInterrupt(0x16, r);
+  return static_cast<std::uint16_t>(r.eax);
 }
 
 bool KeyWaiting() {
-  bool none;
-  asm volatile("int $0x16" : "=@ccz"(none) : "a"(0x0100u) : "memory", "ebx", "ecx", "edx");
-  return !none;
+  RealRegisters r = Registers(0x0100);
+  CallRealInterrupt(0x16, r);
+  return (r.flags & 0x40) == 0;  // ZF set: no key
 }
 
 bool EnvironmentVariable(std::string_view name, std::string_view& value) {
-  // The PSP (DS:0) holds the environment's segment at 2Ch: NAME=VALUE
-  // strings, each ending in 0, an empty one last.
-  const char* psp;
-  asm("xorl %0, %0" : "=r"(psp));
+  // The PSP holds the environment's segment at 2Ch: NAME=VALUE strings,
+  // each ending in 0, an empty one last.
+  const char* psp = Flat<const char>(PspLinear());
   const auto segment = *reinterpret_cast<const std::uint16_t*>(psp + 0x2C);
   const char* at = Flat<const char>(static_cast<std::uint32_t>(segment) << 4);
   for (std::uint32_t guard = 0; *at != 0 && guard < 32768; ++guard) {

@@ -5,8 +5,9 @@
 //            AH=02h place the cursor;
 //   in/out   any port (the DAC at 3C7h-3C9h, the retrace bit at 3DAh, the
 //            keyboard controller at 60h, the PIC's mask at 21h).
-// Buffers are plain pointers from DS (flat real mode reaches all memory);
-// for DOS they become a segment and an offset below 16.
+// The program runs in flat 32-bit protected mode (extender.S); the calls go
+// down to real mode. Buffers are plain pointers; for DOS they become a
+// segment and an offset below 16.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +16,12 @@
 
 namespace invtro::dos {
 
-// The linear address of DS:0, set once at start-up.
+// The linear address of pointer 0 (the base of the program's selectors),
+// set once at start-up.
 extern std::uint32_t gDataBase;
 
-// The object at a linear address, as a pointer from DS.
+// The object at a linear address, as a pointer (wrapping round 4 GB below
+// the base).
 template <typename T>
 T* Flat(std::uint32_t linear) {
   return reinterpret_cast<T*>(linear - gDataBase);
@@ -49,7 +52,8 @@ inline std::uint32_t BiosTicks() {
 }
 
 // Runs gBeforeExit first (what must be undone even on an early end: the
-// sound card's IRQ vector points into this program).
+// sound card's IRQ vector points into this program), gives extended memory
+// back and leaves protected mode.
 [[noreturn]] void ExitProgram(std::uint8_t code);
 extern void (*gBeforeExit)();
 void WriteStandardOutput(std::string_view text);

@@ -177,13 +177,16 @@ void BlasterKit::FillFromSource(void* kit, void* into, std::uint32_t frames, Sam
   static_cast<BlasterKit*>(kit)->source_->Fill(into, frames, PlayingRate(), format);
 }
 
-void BlasterKit::SayCardFailed(std::string_view what, std::uint32_t number,
-                               std::string_view setting) {
+void BlasterKit::SayCardFailed(const char* what, std::uint32_t number, const char* setting) {
   KitLine line;
   line.Add(card_ == Card::kUltrasound ? "The Gravis UltraSound at " : "The Sound Blaster at ");
   line.AddNumber(settings_.card.port, 16).Add("h ").Add(what);
   if (number != 0) line.AddNumber(number);
-  line.Add(" (").Add(setting).Add(" in ").Add(from_).Add(" is wrong)");
+  if (*setting == 0) {
+    line.Add(" KB of memory, too little for the samples");
+  } else {
+    line.Add(" (").Add(setting).Add(" in ").Add(from_).Add(" is wrong)");
+  }
   SayWithoutMusic(line.View());
 }
 

@@ -68,7 +68,7 @@ class BlasterKit final : public MusicKit {
   bool ChooseCard();
   // "The CARD at PORTh WHAT[NUMBER] (SETTING in FROM is wrong): ...", or
   // without a setting "... WHAT NUMBER KB of memory, too little ..."
-  void SayCardFailed(std::string_view what, std::uint32_t number, std::string_view setting);
+  void SayCardFailed(const char* what, std::uint32_t number, const char* setting);
   void StartBlaster();
   void StartUltrasound();
   VirtualPc& pc_;

@@ -3,26 +3,25 @@
 #include <new>
 
 #include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/extended_memory.hpp"
 #include "kit/s3m/s3m_player.hpp"
 
 namespace invtro::dos {
 namespace {
 
-// Blocks from DOS (int 21h, AH=48h), reached by flat pointers. A block's
-// segment is its linear address over 16.
+// The module's blocks come in order from one block of extended memory,
+// which goes back whole (ReleaseExtended); one block alone is never freed.
 void* AllocateBlock(void*, std::uint32_t bytes) {
-  const std::uint32_t paragraphs = (bytes + 15) / 16;
-  if (paragraphs > 0xFFFF) return nullptr;
-  std::uint16_t segment = 0;
-  std::uint16_t largest = 0;
-  if (!AllocateParagraphs(static_cast<std::uint16_t>(paragraphs), segment, largest)) {
-    return nullptr;
-  }
-  return Flat<void>(static_cast<std::uint32_t>(segment) << 4);
+  return AllocateExtended(bytes);
 }
 
-void ReleaseBlock(void*, void* block) {
-  FreeParagraphs(static_cast<std::uint16_t>(LinearOf(block) >> 4));
+void ReleaseBlock(void*, void*) {}
+
+// Everything the module allocates is a copy of file bytes (patterns,
+// samples) or smaller than what it stands for in the file (instruments), so
+// the file's size bounds it; plus the player and what rounding takes.
+std::uint32_t ExtendedBytesFor(std::uint32_t fileBytes) {
+  return fileBytes + sizeof(s3m::Player) + 0x4000;
 }
 
 struct OpenFileReader {
@@ -45,12 +44,17 @@ S3mMusic::Result S3mMusic::Load(const char* fileName) {
   if (handle == kNoHandle) return Result::kNoFile;
   OpenFileReader file{handle, 0};
   const std::uint32_t size = SeekFile(handle, 0, 2);
+  if (!ReserveExtended(ExtendedBytesFor(size))) {
+    CloseFile(handle);
+    return Result::kNotEnoughMemory;
+  }
   const s3m::Reader reader{&ReadFromFile, size, &file};
   file.position = size;
   const s3m::Allocator blocks{&AllocateBlock, &ReleaseBlock, nullptr};
   const s3m::LoadResult loaded = s3m::LoadModule(reader, blocks, module_);
   CloseFile(handle);
   if (!loaded.ok()) {
+    ReleaseExtended();
     switch (loaded.error) {
       case s3m::LoadError::kNotEnoughMemory:
         return Result::kNotEnoughMemory;
@@ -63,6 +67,7 @@ S3mMusic::Result S3mMusic::Load(const char* fileName) {
   void* place = AllocateBlock(nullptr, sizeof(s3m::Player));
   if (place == nullptr) {
     s3m::FreeModule(module_);
+    ReleaseExtended();
     return Result::kNotEnoughMemory;
   }
   player_ = new (place) s3m::Player;
@@ -72,10 +77,10 @@ S3mMusic::Result S3mMusic::Load(const char* fileName) {
 void S3mMusic::Free() {
   if (player_ != nullptr) {
     player_->~Player();
-    ReleaseBlock(nullptr, player_);
     player_ = nullptr;
   }
   s3m::FreeModule(module_);
+  ReleaseExtended();
 }
 
 }  // namespace invtro::dos

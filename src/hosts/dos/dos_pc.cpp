@@ -14,6 +14,7 @@
 
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/sound_blaster.hpp"
+#include "hosts/dos/sound_hardware.hpp"
 #include "platform/door.hpp"
 
 namespace invtro {
@@ -38,6 +39,16 @@ std::uint32_t LinearOfSegment(SegmentHandle segment) {
 }  // namespace
 
 namespace dos {
+namespace {
+
+// The PIT's channel 0, latched (43h, then the count low and high at 40h).
+std::uint16_t PitCount() {
+  OutPort(0x43, 0x00);
+  const std::uint8_t low = InPort(0x40);
+  return static_cast<std::uint16_t>(InPort(0x40) << 8 | low);
+}
+
+}  // namespace
 
 void ReadDac(VirtualPc& pc) {
   OutPort(kDacReadIndex, 0);
@@ -51,13 +62,29 @@ void ReadDac(VirtualPc& pc) {
 // The wait is the sound card's time to mix ahead, but only while the
 // picture's lines are drawn (bit 0 clear): the retrace is then at least 12
 // lines away, longer than a piece of mixing takes, so it is never missed.
+// A card's IRQ, though, comes when it will (the UltraSound's ticks, a Sound
+// Blaster's late block) and may outlast the retrace's two lines: after one,
+// the vertical blank around the retrace (bit 0 set for longer than a line's
+// horizontal blank, timed by the PIT) counts as the retrace.
 void WaitForRetraceStart() {
   while ((InPort(kInputStatus1) & kVerticalRetrace) != 0) {
   }
+  const std::uint32_t irqs = CardIrqCount();
+  bool picture = false;  // a line drawn since the last retrace
   for (;;) {
     const std::uint8_t status = InPort(kInputStatus1);
     if ((status & kVerticalRetrace) != 0) return;
-    if ((status & kDisplayDisabled) == 0) MixAhead();
+    if ((status & kDisplayDisabled) == 0) {
+      picture = true;
+      MixAhead();
+    } else if (picture && CardIrqCount() != irqs) {
+      // 48 counts: 40 microseconds in the probe's mode 2, 20 in the BIOS's
+      // mode 3 (which counts in twos); a horizontal blank lasts about 6.
+      const std::uint16_t start = PitCount();
+      while ((InPort(kInputStatus1) & kDisplayDisabled) != 0) {
+        if (static_cast<std::uint16_t>(start - PitCount()) >= 48) return;
+      }
+    }
   }
 }
 

@@ -26,6 +26,9 @@ void ProbePicture(VirtualPc& pc, const Picture& picture, PictureMoment moment,
 bool ProbeQuitRequested();
 // The test build's stand-in for the player (TEST.CFG "tone"), or none.
 MusicSource* ProbeMusicSource();
+// Less memory than the UltraSound has, in KB, to try the smaller cards on;
+// 0 for the card's own.
+std::uint32_t ProbeUltrasoundMemoryKb();
 // The kit kept its lines on the screen this many BIOS ticks.
 void ProbeKitPaused(std::uint32_t biosTicks);
 void ProbeEnd(VirtualPc& pc, int exitCode);

@@ -14,6 +14,9 @@ bool ProbeQuitRequested() {
   return false;
 }
 void ProbeKitPaused(std::uint32_t) {}
+std::uint32_t ProbeUltrasoundMemoryKb() {
+  return 0;
+}
 void ProbeEnd(VirtualPc&, int) {}
 MusicSource* ProbeMusicSource() {
   return nullptr;

@@ -7,6 +7,7 @@
 //   fast          do not wait for the retrace between ticks
 //   faststart     only the frames wait for the retrace
 //   tone HZ       the kit plays a square wave of HZ through the Sound Blaster
+//   gusmemory KB  the Gravis UltraSound is taken to have no more memory
 //   free N        take memory from DOS before the show starts, so that the
 //                 largest free block is N paragraphs (--free-paragraphs)
 // A picture file is the 64,000 bytes of A000h, then the DAC read back from
@@ -24,6 +25,7 @@
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/dos_heap.hpp"
 #include "hosts/dos/dos_pc.hpp"
+#include "hosts/dos/extender.hpp"
 #include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_blaster.hpp"
 #include "hosts/dos/ultrasound.hpp"
@@ -71,8 +73,10 @@ struct Script {
   bool lastFrameDone = false;
   std::uint16_t freeAtFrameLoop = 0;
   std::uint32_t kitPause = 0;  // BIOS ticks
+  std::uint32_t gusMemoryKb = 0;
   bool limitFree = false;
   std::uint32_t freeParagraphs = 0;
+  std::uint32_t faultFrame = 0;  // a #GP at the start of this frame; 0 none
 };
 
 // A square wave, phase in 16.16 cycles.
@@ -198,11 +202,19 @@ void ParseLine(VirtualPc& pc, std::string_view line) {
   } else if (name == "keys") {
     ParseKeys(value);
     pc.scriptedKeyboard = &gKeyboard;
+  } else if (name == "gusmemory") {
+    if (!ParseNumber(value, gScript->gusMemoryKb) || gScript->gusMemoryKb == 0) {
+      Fail("bad gusmemory", line);
+    }
   } else if (name == "tone") {
     if (!ParseNumber(value, gTone.hz) || gTone.hz == 0 || gTone.hz > 5000) Fail("bad tone", line);
   } else if (name == "free") {
     gScript->limitFree = true;
     if (!ParseNumber(value, gScript->freeParagraphs)) Fail("bad free", line);
+  } else if (name == "fault") {
+    if (!ParseNumber(value, gScript->faultFrame) || gScript->faultFrame == 0) {
+      Fail("bad fault", line);
+    }
   } else if (name == "shot") {
     AddShot(gScript->frameShots, gScript->frameShotCount, value, line);
   } else if (name == "tick") {
@@ -377,6 +389,11 @@ void ProbeTickBegins(VirtualPc& pc, TickKind kind, std::uint32_t frame) {
       if (interval < t.intervalMin) t.intervalMin = interval;
     }
     t.lastFrameBegan = t.tickBegan;
+    if (frame == gScript->faultFrame && frame != 0) {
+      // A selector past the GDT's end: the processor raises #GP (vector
+      // 0Dh, where IRQ 5 also arrives), which the extender must end on.
+      asm volatile("movw $0xFFF8, %%ax\n\tmovw %%ax, %%fs" : : : "eax", "memory");
+    }
   }
   if (kind != TickKind::Frame || pc.scriptedKeyboard == nullptr) return;
   while (gScript->nextEvent < gScript->eventCount &&
@@ -416,6 +433,10 @@ bool ProbeQuitRequested() {
   return gScript->lastFrameDone;
 }
 
+std::uint32_t ProbeUltrasoundMemoryKb() {
+  return gScript->gusMemoryKb;
+}
+
 void ProbeKitPaused(std::uint32_t biosTicks) {
   gScript->kitPause = biosTicks;
 }
@@ -434,6 +455,8 @@ void ProbeEnd(VirtualPc& pc, int exitCode) {
   WriteWholeFile("SOUND.BIN", sound, sizeof sound);
   WriteNumberFile("CURSOR.TXT", *Flat<volatile std::uint8_t>(0x451));  // BIOS: page 0's row
   WriteNumberFile("RC.TXT", static_cast<std::uint32_t>(exitCode));
+  // How the extender entered protected mode: 1 through VCPI, 0 raw.
+  WriteNumberFile("VCPI.TXT", UnderVcpi() ? 1 : 0);
 }
 
 }  // namespace invtro::dos

@@ -1,9 +1,7 @@
-// The little of a C and C++ runtime the show needs on DOS, where neither
-// libc nor libgcc can be linked (both are protected-mode code):
-//   - memcpy, memmove, memset, memcmp, strlen: the block moves use 32-bit
-//     address operands (ESI, EDI with the 67h prefix), since the show's
-//     buffers lie above 64 KB in flat real mode and g++'s own inline string
-//     instructions would use SI and DI;
+// The little of a C and C++ runtime the show needs on DOS, where no libc can
+// be linked (the system's is Linux's; libgcc is, for its arithmetic):
+//   - memcpy, memmove, memset, memcmp, strlen: the block moves a dword at a
+//     time with rep movsl and rep stosl;
 //   - sin, cos, sqrt on the x87, and lround rounding halves away from zero;
 //   - operator new and delete over one DOS block (dos_heap.hpp);
 //   - std::terminate and the few libstdc++ helpers a header may call.

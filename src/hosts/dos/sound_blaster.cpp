@@ -103,7 +103,7 @@ void MixAt(std::uint32_t frames) {
 // if the frames left MixAhead no time for it, it is finished here.
 void CardIrq() {
   // Acknowledged where the transfer's width says.
-  InPort(gCard.settings.port + (gCard.format.sixteenBit ? 0xF : 0xE));
+  InPort(static_cast<std::uint16_t>(gCard.settings.port + (gCard.format.sixteenBit ? 0xF : 0xE)));
   ++gCard.interrupts;
   gCard.playing = (gCard.playing + 1) % kBlocks;
   gCard.ready = gCard.ready > kBlockFrames ? gCard.ready - kBlockFrames : 0;
@@ -167,7 +167,7 @@ bool ParseBlaster(std::string_view value, BlasterSettings& settings, KitLine* pr
                   std::string_view name) {
   bool port = false, irq = false, dma = false;
   bool bad = false;
-  auto refuse = [&](std::string_view item, std::string_view what) {
+  auto refuse = [&](std::string_view item, const char* what) {
     if (problem != nullptr && !bad) problem->NotA(name, item, what);
     bad = true;
   };

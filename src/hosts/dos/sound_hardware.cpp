@@ -2,9 +2,6 @@
 
 #include "hosts/dos/dos_calls.hpp"
 
-extern "C" void SoundIrqEntry();
-extern "C" void SoundIrq();
-
 namespace invtro::dos {
 namespace {
 
@@ -20,10 +17,8 @@ std::uint16_t MaskPort(std::uint8_t channel) {
 
 struct CardIrq {
   void (*handler)() = nullptr;
+  std::uint32_t count = 0;
   std::uint8_t irq = 0;
-  std::uint8_t vector = 0;
-  std::uint16_t oldOffset = 0;
-  std::uint16_t oldSegment = 0;
   bool oldMasked = true;
 };
 CardIrq gIrq;
@@ -32,50 +27,15 @@ std::uint16_t PicMaskPort(std::uint8_t irq) {
   return irq < 8 ? 0x21 : 0xA1;
 }
 
-void GetVector(std::uint8_t vector, std::uint16_t& segment, std::uint16_t& offset) {
-  std::uint32_t bx;
-  std::uint16_t es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
-               : "=b"(bx), "=r"(es)
-               : "a"(0x3500u | vector)
-               : "memory");
-  segment = es;
-  offset = static_cast<std::uint16_t>(bx);
-}
-
-void SetVector(std::uint8_t vector, std::uint16_t segment, std::uint16_t offset) {
-  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-               :
-               : "a"(0x2500u | vector), "S"(segment), "d"(static_cast<std::uint32_t>(offset))
-               : "memory");
-}
-
-std::uint16_t OurCodeSegment() {
-  std::uint16_t cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
+// The extender's IRQ handler (extender.hpp): the card's, then the PIC's end.
+void CardIrqArrived() {
+  ++gIrq.count;
+  if (gIrq.handler != nullptr) gIrq.handler();
+  if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
+  OutPort(0x20, 0x20);
 }
 
 }  // namespace
-
-bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
-  // Twice the size: one of its halves lies inside a 64 KB page.
-  std::uint16_t largest = 0;
-  if (!AllocateParagraphs(static_cast<std::uint16_t>(2 * bytes / 16 + 1), buffer.dosSegment,
-                          largest)) {
-    return false;
-  }
-  std::uint32_t linear = static_cast<std::uint32_t>(buffer.dosSegment) << 4;
-  if ((linear & 0xFFFF) + bytes > 0x10000) linear += bytes;
-  buffer.data = Flat<std::uint8_t>(linear);
-  buffer.physical = linear;
-  return true;
-}
-
-void FreeDmaBuffer(DmaBuffer& buffer) {
-  if (buffer.data != nullptr) FreeParagraphs(buffer.dosSegment);
-  buffer = DmaBuffer{};
-}
 
 void StartDma(std::uint8_t channel, std::uint32_t physical, std::uint32_t bytes, bool autoInit) {
   const bool words = channel >= 4;
@@ -111,11 +71,8 @@ bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
   if (irq < 2 || irq > 15 || gIrq.handler != nullptr) return false;
   gIrq.handler = handler;
   gIrq.irq = irq;
-  gIrq.vector = static_cast<std::uint8_t>(irq < 8 ? 8 + irq : 0x70 + irq - 8);
-  GetVector(gIrq.vector, gIrq.oldSegment, gIrq.oldOffset);
   asm volatile("cli");
-  SetVector(gIrq.vector, OurCodeSegment(),
-            static_cast<std::uint16_t>(reinterpret_cast<std::uint32_t>(&SoundIrqEntry)));
+  InstallIrqHandler(irq, &CardIrqArrived);
   const std::uint16_t maskPort = PicMaskPort(irq);
   const auto bit = static_cast<std::uint8_t>(1 << (irq & 7));
   gIrq.oldMasked = (InPort(maskPort) & bit) != 0;
@@ -125,23 +82,19 @@ bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
   return true;
 }
 
+std::uint32_t CardIrqCount() {
+  return *static_cast<volatile std::uint32_t*>(&gIrq.count);
+}
+
 void RemoveCardIrq() {
   if (gIrq.handler == nullptr) return;
   asm volatile("cli");
   const std::uint16_t maskPort = PicMaskPort(gIrq.irq);
   const auto bit = static_cast<std::uint8_t>(1 << (gIrq.irq & 7));
   if (gIrq.oldMasked) OutPort(maskPort, static_cast<std::uint8_t>(InPort(maskPort) | bit));
-  SetVector(gIrq.vector, gIrq.oldSegment, gIrq.oldOffset);
+  RemoveIrqHandler(gIrq.irq);
   gIrq.handler = nullptr;
   asm volatile("sti");
 }
 
 }  // namespace invtro::dos
-
-// From irq.S, on a stack of its own.
-extern "C" void SoundIrq() {
-  using namespace invtro::dos;
-  if (gIrq.handler != nullptr) gIrq.handler();
-  if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
-  OutPort(0x20, 0x20);
-}

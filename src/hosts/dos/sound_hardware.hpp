@@ -4,26 +4,18 @@
 //          status (terminal count of channels 0..3), the channel's address,
 //          count and page ports; channels 4..7 at D4h, D6h, D8h, D0h and
 //          C0h..CEh, counting words
-//   IRQ    the card's vector (int 21h, AH=35h/25h), its bit at the PIC's
-//          mask (21h or A1h), end of interrupt at 20h (and A0h)
+//   IRQ    the card's handler through the extender (extender.hpp), its bit
+//          at the PIC's mask (21h or A1h), end of interrupt at 20h (and A0h)
 #pragma once
 
 #include <cstdint>
 
+#include "hosts/dos/extender.hpp"
+
 namespace invtro::dos {
 
-// Memory a DMA transfer reaches: below 16 MB, inside one 64 KB page (128 KB
-// for a 16-bit channel's words).
-struct DmaBuffer {
-  std::uint8_t* data = nullptr;
-  std::uint32_t physical = 0;  // what the DMA controller is given
-  std::uint16_t dosSegment = 0;
-};
-inline constexpr std::uint32_t kDmaBufferMaxBytes = 4096;
-
-// At most kDmaBufferMaxBytes; false when DOS has no memory for it.
-bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer);
-void FreeDmaBuffer(DmaBuffer& buffer);
+// Memory a DMA transfer reaches: DmaBuffer, AllocateDmaBuffer and
+// FreeDmaBuffer (extender.hpp), physical addresses below 16 MB.
 // Memory to the card: `bytes` from `physical` (even, on channels 4..7), once
 // or round again (autoInit).
 void StartDma(std::uint8_t channel, std::uint32_t physical, std::uint32_t bytes, bool autoInit);
@@ -36,5 +28,7 @@ std::uint16_t DmaCount(std::uint8_t channel);
 bool InstallCardIrq(std::uint8_t irq, void (*handler)());
 // Puts the vector and the mask back as they were.
 void RemoveCardIrq();
+// The card's IRQs served so far.
+std::uint32_t CardIrqCount();
 
 }  // namespace invtro::dos

@@ -41,7 +41,7 @@ SettingsFile LoadSoundSettings(SoundSettings& settings, KitLine& problem) {
       if (digits) rate = rate * 10 + static_cast<std::uint32_t>(c - '0');
     }
     bool known = false;
-    for (const std::uint32_t r : kSoundRates) known = known || (digits && r == rate);
+    for (const std::uint32_t choice : kSoundRates) known = known || (digits && choice == rate);
     if (known) {
       loaded.rate = rate;
     } else {

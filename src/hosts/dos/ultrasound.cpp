@@ -3,6 +3,7 @@
 #include <new>
 
 #include "hosts/dos/dos_calls.hpp"
+#include "hosts/dos/probe.hpp"
 #include "hosts/dos/sound_hardware.hpp"
 
 namespace invtro::dos {
@@ -421,6 +422,8 @@ UltrasoundResult OpenUltrasound(const UltrasoundSettings& settings, const s3m::M
   gus.player = &player;
   gus.rate = rate;
   gus.memory = MemoryBytes();
+  const std::uint32_t limit = ProbeUltrasoundMemoryKb() * 1024;
+  if (limit != 0 && limit < gus.memory) gus.memory = limit;
   // 16-bit samples too big for the card go there as 8-bit ones.
   bool fits = PlaceSamples(gus);
   if (!fits) {

@@ -27,12 +27,12 @@ std::optional<Span> ChangedSpan(const std::uint8_t* before, const std::uint8_t* 
 
 }  // namespace
 
-std::vector<ChangedRect> FindChangedRects(std::span<const std::uint8_t> before,
-                                          std::span<const std::uint8_t> after, int width,
-                                          int height) {
+std::vector<PixelRect> FindChangedRects(std::span<const std::uint8_t> before,
+                                        std::span<const std::uint8_t> after, int width,
+                                        int height) {
   const auto rowBytes = static_cast<std::size_t>(width) * 4;
-  std::vector<ChangedRect> bands;
-  std::optional<ChangedRect> open;
+  std::vector<PixelRect> bands;
+  std::optional<PixelRect> open;
   // A row joins a band when the band's rectangle and the row's span are
   // both within a quarter (and a few pixels) of their union's width: each
   // rectangle costs a call, each pixel covered in vain a copy.
@@ -55,13 +55,13 @@ std::vector<ChangedRect> FindChangedRects(std::span<const std::uint8_t> before,
       }
       bands.push_back(*open);
     }
-    open = ChangedRect{span->first, y, spanWidth, 1};
+    open = PixelRect{span->first, y, spanWidth, 1};
   }
   if (open) bands.push_back(*open);
 
   if (bands.size() <= kMaxChangedRects) return bands;
-  ChangedRect all = bands.front();
-  for (const ChangedRect& band : bands) {
+  PixelRect all = bands.front();
+  for (const PixelRect& band : bands) {
     const int x0 = std::min(all.x, band.x);
     const int x1 = std::max(all.x + all.width, band.x + band.width);
     all = {x0, all.y, x1 - x0, band.y + band.height - all.y};

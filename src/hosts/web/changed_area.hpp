@@ -9,15 +9,9 @@
 #include <span>
 #include <vector>
 
-namespace invtro {
+#include "hosts/display/display_scale.hpp"
 
-struct ChangedRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const ChangedRect&, const ChangedRect&) = default;
-};
+namespace invtro {
 
 // At most this many rectangles; past it they become one.
 inline constexpr std::size_t kMaxChangedRects = 8;
@@ -26,8 +20,7 @@ inline constexpr std::size_t kMaxChangedRects = 8;
 // and `after`, covered by at most kMaxChangedRects rectangles: rows that
 // change are joined into a band while the band's rectangle stays close to
 // the changed spans it covers. None when nothing changed.
-std::vector<ChangedRect> FindChangedRects(std::span<const std::uint8_t> before,
-                                          std::span<const std::uint8_t> after, int width,
-                                          int height);
+std::vector<PixelRect> FindChangedRects(std::span<const std::uint8_t> before,
+                                        std::span<const std::uint8_t> after, int width, int height);
 
 }  // namespace invtro

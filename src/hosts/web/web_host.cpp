@@ -135,7 +135,7 @@ void WebHost::Present() {
                 static_cast<std::size_t>(newest_.width) * 4);
   // The page paints what changed since the picture it shows; all of a
   // picture of a new size.
-  std::vector<ChangedRect> changed;
+  std::vector<PixelRect> changed;
   if (shownRgba_.size() != rgba_.size() || newest_.width != shownWidth_) {
     changed.push_back({0, 0, newest_.width, newest_.height});
   } else {
@@ -143,7 +143,7 @@ void WebHost::Present() {
   }
   shownWidth_ = newest_.width;
   std::vector<int> rects;
-  for (const ChangedRect& rect : changed)
+  for (const PixelRect& rect : changed)
     rects.insert(rects.end(), {rect.x, rect.y, rect.width, rect.height});
   invtro_present(rgba_.data(), newest_.width, newest_.height, rects.data(),
                  static_cast<int>(changed.size()), static_cast<double>(StartUpWaits()),

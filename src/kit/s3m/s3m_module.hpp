@@ -3,7 +3,7 @@
 // each sample straight into its own block, so that the file never has to be
 // in memory whole (on DOS it would not fit beside the show). Plain portable
 // C++: no exceptions, no allocating containers, no floating point, so that
-// the same code builds for a 386 in real mode.
+// the same code builds for a 386 under DOS.
 #pragma once
 
 #include <cstdint>

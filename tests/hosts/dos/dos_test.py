@@ -1,13 +1,14 @@
 """The DOS program under DOSBox, held against the native headless program.
 
-The test build (INVTEST.COM) reads its keys, frame count and the pictures to
+The test build (INVTEST.EXE) reads its keys, frame count and the pictures to
 write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
 exit screen it writes must equal the native program's --shot, --shot-tick
-and text screen of the same run, byte for byte. INVGUS.COM is the test build
-with the Gravis UltraSound and no Sound Blaster, INVSETUP.COM the one with
+and text screen of the same run, byte for byte. INVGUS.EXE is the test build
+with the Gravis UltraSound and no Sound Blaster, INVSETUP.EXE the one with
 SETUP's screen (tools/dos/build.sh).
 
-  INVTRO_DOS_BUILD  the DOS build folder (tools/dos/build.sh's OUT_DIR)
+  INVTRO_DOS_BUILD  the DOS build folder (<build>/dos, src/hosts/dos/)
+  INVTRO_DOS_V86    V86.COM's path: every run under V86 mode (dosbox.py)
   INVTRO_NATIVE     the native program
 Run: python3 -m unittest tests/hosts/dos/dos_test.py"""
 
@@ -25,6 +26,8 @@ import zipfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "tools" / "dos"))
+import code_figures  # noqa: E402
 import dosbox  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
@@ -110,7 +113,7 @@ def run_native(folder, args):
 
 class ShowRun:
     """One scripted run on both machines: the native headless program and
-    INVTEST.COM in DOSBox."""
+    INVTEST.EXE in DOSBox."""
 
     def __init__(self, keys="", frames=None, shots=(), ticks=(), title=True, keyword="OFF",
                  fast=True, free=None):
@@ -137,7 +140,7 @@ class ShowRun:
             args += ["--shot-tick", f"{t}:t{t}.png"]
             config.append(f"tick {t}")
         self.native = run_native(native, args)
-        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", keyword,
+        self.dos = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", keyword,
                                   files=[TITLE] if title else [],
                                   extra={"TEST.CFG": ("\r\n".join(config) + "\r\n").encode()})
 
@@ -223,8 +226,8 @@ RETRACE_MS = 1000 / 70.086  # the VGA's 320x200 mode (DOSBox's timing too)
 
 
 def run_times(config, cycles, core="normal"):
-    """TIME.TXT of an OFF run of INVTEST.COM, in milliseconds, and the run."""
-    run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "OFF", files=[TITLE],
+    """TIME.TXT of an OFF run of INVTEST.EXE, in milliseconds, and the run."""
+    run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "OFF", files=[TITLE],
                          extra={"TEST.CFG": config.encode()}, cycles=cycles, core=core)
     times = {}
     for line in (run.text("TIME.TXT") or "").splitlines():
@@ -274,7 +277,7 @@ class Keyboard(DosTestCase):
     KEYS = ["KP_Down", "Down", "Up", "KP_Up", "KP_Up", "Return"]
 
     def test_test_build_reads_the_keyboard_and_ends_through_exit(self):
-        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.COM", self.KEYS, "LOOP.TXT",
+        run, ended = dosbox.run_dos_typing(DOS_BUILD / "INVTEST.EXE", self.KEYS, "LOOP.TXT",
                                            args="OFF", files=[TITLE],
                                            extra={"TEST.CFG": b"faststart\r\n"})
         try:
@@ -287,16 +290,16 @@ class Keyboard(DosTestCase):
             dosbox.cleanup(run)
 
     def test_released_program_reads_the_keyboard_and_ends_through_exit(self):
-        # The zip's INVTRO.COM and files, unpacked. It writes no files of its
+        # The zip's INVTRO.EXE and files, unpacked. It writes no files of its
         # own: its exit code goes through ERRORLEVEL, and the keys come after
         # the start-up's 914 ticks and a margin for a busy host.
-        commands = ("INVTRO.COM OFF > OUT.TXT\r\n"
+        commands = ("INVTRO.EXE OFF > OUT.TXT\r\n"
                     "IF ERRORLEVEL 1 ECHO failed> RC.TXT\r\n"
                     "IF NOT ERRORLEVEL 1 ECHO 0> RC.TXT")
         with tempfile.TemporaryDirectory(prefix="invtro-zip-") as unpacked:
             release_zip(unpacked)
             files = [os.path.join(unpacked, n) for n in ("VESK!LOW.PCX", "WUXINV.S3M")]
-            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.COM", self.KEYS,
+            run, ended = dosbox.run_dos_typing(pathlib.Path(unpacked) / "INVTRO.EXE", self.KEYS,
                                                "OUT.TXT", settle=914 / 70 + 3, files=files,
                                                commands=commands)
         try:
@@ -343,12 +346,23 @@ class Sound(DosTestCase):
                 extra = {"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"}
                 if saved is not None:
                     extra["INVTRO.SET"] = saved
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
                                      card=card, extra=extra)
                 try:
                     self.assertPlaysTone(run, expected_rate, bits, channels)
                 finally:
                     dosbox.cleanup(run)
+
+    def test_a_card_on_irq_5_is_told_from_a_protection_fault(self):
+        # With the PIC at 08h, IRQ 5 arrives on vector 0Dh, the #GP's: the
+        # extender looks at the PIC's in-service register to tell them apart.
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
+                             card="sb16", irq=5,
+                             extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"})
+        try:
+            self.assertPlaysTone(run, 22000, 16, 2)
+        finally:
+            dosbox.cleanup(run)
 
     def assertPlaysTone(self, run, expected_rate, bits, channels):
         self.assertEqual(run.text("RC.TXT"), "0\r\n")
@@ -371,9 +385,9 @@ class Sound(DosTestCase):
 
     def test_found_without_blaster_at_the_usual_ports(self):
         # DOSBox's 16 at A220 I7 D1 (and H5, which a probe leaves unused).
-        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
                              extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n"},
-                             commands="set BLASTER=\nINVTEST.COM > OUT.TXT")
+                             commands="set BLASTER=\nINVTEST.EXE > OUT.TXT")
         try:
             self.assertPlaysTone(run, 22000, 8, 2)
         finally:
@@ -391,41 +405,41 @@ class CardSettings(DosTestCase):
     CASES = [
         # name, program, DOSBox's card, variables set (None: DOSBox's own),
         # INVTRO.SET or None, the kit's line
-        ("no card at all", "INVTEST.COM", None, "", None,
+        ("no card at all", "INVTEST.EXE", None, "", None,
          "No sound card: no ULTRASND or BLASTER set, none at the usual ports" + WITHOUT_MUSIC),
-        ("BLASTER with a port that is not hex", "INVTEST.COM", "sb16", "BLASTER=A2Z0 I7 D1", None,
+        ("BLASTER with a port that is not hex", "INVTEST.EXE", "sb16", "BLASTER=A2Z0 I7 D1", None,
          'BLASTER: "A2Z0" is not a port (200..2F0)' + WITHOUT_MUSIC),
-        ("BLASTER with garbage", "INVTEST.COM", "sb16", "BLASTER=xyzzy", None,
+        ("BLASTER with garbage", "INVTEST.EXE", "sb16", "BLASTER=xyzzy", None,
          "BLASTER names no port (A)" + WITHOUT_MUSIC),
-        ("BLASTER without its DMA channel", "INVTEST.COM", "sb16", "BLASTER=A220 I7", None,
+        ("BLASTER without its DMA channel", "INVTEST.EXE", "sb16", "BLASTER=A220 I7", None,
          "BLASTER names no DMA channel (D)" + WITHOUT_MUSIC),
-        ("BLASTER with an IRQ out of range", "INVTEST.COM", "sb16", "BLASTER=A220 I99 D1 H5", None,
+        ("BLASTER with an IRQ out of range", "INVTEST.EXE", "sb16", "BLASTER=A220 I99 D1 H5", None,
          'BLASTER: "I99" is not an IRQ (2..15)' + WITHOUT_MUSIC),
-        ("BLASTER's card does not answer", "INVTEST.COM", None, "BLASTER=A220 I7 D1 H5", None,
+        ("BLASTER's card does not answer", "INVTEST.EXE", None, "BLASTER=A220 I7 D1 H5", None,
          "No Sound Blaster answers at 220h (BLASTER)" + WITHOUT_MUSIC),
-        ("BLASTER with the wrong IRQ", "INVTEST.COM", "sb16", "BLASTER=A220 I5 D1 H5", None,
+        ("BLASTER with the wrong IRQ", "INVTEST.EXE", "sb16", "BLASTER=A220 I5 D1 H5", None,
          "The Sound Blaster at 220h sends no interrupt on IRQ 5 (I in BLASTER is wrong)"
          + WITHOUT_MUSIC),
-        ("BLASTER with the wrong DMA channel", "INVTEST.COM", "sbpro2", "BLASTER=A220 I7 D3",
+        ("BLASTER with the wrong DMA channel", "INVTEST.EXE", "sbpro2", "BLASTER=A220 I7 D3",
          None,
          "The Sound Blaster at 220h takes no data on DMA channel 3 (D in BLASTER is wrong)"
          + WITHOUT_MUSIC),
-        ("BLASTER with the wrong 16-bit DMA channel", "INVTEST.COM", "sb16",
+        ("BLASTER with the wrong 16-bit DMA channel", "INVTEST.EXE", "sb16",
          "BLASTER=A220 I7 D1 H6", None,
          "The Sound Blaster at 220h takes no data on DMA channel 6 (H in BLASTER is wrong)"
          + WITHOUT_MUSIC),
-        ("INVTRO.SET's card does not answer", "INVTEST.COM", None, "", b"A240 I7 D1 R22000\r\n",
+        ("INVTRO.SET's card does not answer", "INVTEST.EXE", None, "", b"A240 I7 D1 R22000\r\n",
          "No Sound Blaster answers at 240h (INVTRO.SET)" + WITHOUT_MUSIC),
-        ("INVTRO.SET with a bad IRQ", "INVTEST.COM", "sb16", None, b"A220 Ix D1 R22000\r\n",
+        ("INVTRO.SET with a bad IRQ", "INVTEST.EXE", "sb16", None, b"A220 Ix D1 R22000\r\n",
          'INVTRO.SET: "Ix" is not an IRQ (2..15)' + WITHOUT_MUSIC),
-        ("ULTRASND with garbage", "INVGUS.COM", "gus", "ULTRASND=hello", None,
+        ("ULTRASND with garbage", "INVGUS.EXE", "gus", "ULTRASND=hello", None,
          'ULTRASND: "hello" is not a port (210..260)' + WITHOUT_MUSIC),
-        ("ULTRASND without its IRQ", "INVGUS.COM", "gus", "ULTRASND=240,3,3", None,
+        ("ULTRASND without its IRQ", "INVGUS.EXE", "gus", "ULTRASND=240,3,3", None,
          "ULTRASND has no IRQ (port,DMA,DMA,IRQ,IRQ)" + WITHOUT_MUSIC),
-        ("ULTRASND with a DMA channel the card cannot take", "INVGUS.COM", "gus",
+        ("ULTRASND with a DMA channel the card cannot take", "INVGUS.EXE", "gus",
          "ULTRASND=240,2,2,5,5", None,
          'ULTRASND: "2" is not a DMA channel (1, 3, 5, 6, 7)' + WITHOUT_MUSIC),
-        ("ULTRASND's card does not answer", "INVGUS.COM", "gus", "ULTRASND=220,3,3,5,5", None,
+        ("ULTRASND's card does not answer", "INVGUS.EXE", "gus", "ULTRASND=220,3,3,5,5", None,
          "No Gravis UltraSound answers at 220h (ULTRASND)" + WITHOUT_MUSIC),
     ]
 
@@ -453,7 +467,7 @@ class CardSettings(DosTestCase):
                     dosbox.cleanup(run)
 
     def test_a_bad_rate_in_invtro_set_is_named_and_the_default_played(self):
-        run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE], sound=True,
                              extra={"TEST.CFG": b"faststart\r\nframes 140\r\ntone 440\r\n",
                                     "INVTRO.SET": b"A220 I7 D1 R12345\r\n"})
         try:
@@ -522,7 +536,7 @@ class Music(DosTestCase):
     KEYS = b"faststart\r\nframes 420\r\nkeys 70:Enter,300:Esc\r\n"  # menu, a page, back
 
     def run_music(self, card, cycles):
-        program = "INVGUS.COM" if card == "gus" else "INVTEST.COM"
+        program = "INVGUS.EXE" if card == "gus" else "INVTEST.EXE"
         return dosbox.run_dos(DOS_BUILD / program, "", files=[TITLE, ASSETS / "WUXINV.S3M"],
                               sound=True, card=card, cycles=cycles, extra={"TEST.CFG": self.KEYS})
 
@@ -544,6 +558,35 @@ class Music(DosTestCase):
                     left, right = audio_sides(run)
                     differing = sum(1 for a, b in zip(left, right) if abs(a - b) > 64)
                     self.assertGreater(differing, len(left) // 10, "stereo: the module pans")
+                finally:
+                    dosbox.cleanup(run)
+
+    def test_ultrasound_with_little_memory_takes_the_samples_at_8_bits(self):
+        # The module's 16-bit samples take 293 KB, 147 KB as 8-bit ones.
+        cases = [
+            # name, the card's memory in KB, the kit's line or None (it plays)
+            ("256 KB: the samples at 8 bits", 256, None),
+            ("128 KB: too little even so", 128,
+             "The Gravis UltraSound at 240h has only 128 KB of memory, too little for the "
+             "samples" + WITHOUT_MUSIC),
+        ]
+        for name, memory, line in cases:
+            with self.subTest(case=name):
+                run = dosbox.run_dos(DOS_BUILD / "INVGUS.COM", "",
+                                     files=[TITLE, ASSETS / "WUXINV.S3M"], sound=True, card="gus",
+                                     extra={"TEST.CFG": self.KEYS + f"gusmemory {memory}\r\n"
+                                            .encode()})
+                try:
+                    self.assertEqual(run.text("RC.TXT"), "0\r\n")
+                    out = run.text("OUT.TXT")
+                    left, _ = audio_sides(run)
+                    loud = sum(1 for v in left if abs(v) > 1000)
+                    if line is None:
+                        self.assertEqual(out, NOTICE + "\r\n")
+                        self.assertGreater(loud, len(left) // 4, "the music played")
+                    else:
+                        self.assertEqual(out, f"{NOTICE}\r\n{line}\r\n")
+                        self.assertEqual(loud, 0, "silence")
                 finally:
                     dosbox.cleanup(run)
 
@@ -589,9 +632,10 @@ class Music(DosTestCase):
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 16000
-        # (10500 without). Below, down to about 13500, it holds in some runs:
-        # a piece mixed in the wait may outlast the lines before the retrace.
-        for card, _, _, _ in self.CARDS:
+        # on the 16 and the Pro in stereo, 14000 on a 2.0 in mono and 12000 on
+        # the UltraSound (9500 without music). Below, it holds in some runs: a
+        # piece mixed in the wait may outlast the lines before the retrace.
+        for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
                 try:
@@ -619,21 +663,22 @@ class Music(DosTestCase):
             # name, module bytes or None, TEST.CFG's free paragraphs or None
             ("missing", None, None),
             ("cut at a third", module[:len(module) // 3], None),
-            # Room for the show's 64 KB buffer and a little, not for the samples.
-            ("no room for the samples", module, 4097 + 2000),
+            # The samples go to extended memory: XMSHOG.COM leaves none.
+            ("no room for the samples", module, True),
         ]
-        for name, data, free in cases:
+        for name, data, hog in cases:
             with self.subTest(case=name):
-                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n" +
-                         (b"" if free is None else f"free {free}\r\n".encode())}
+                extra = {"TEST.CFG": b"fast\r\nframes 2\r\n"}
                 if data is not None:
                     extra["WUXINV.S3M"] = data
-                run = dosbox.run_dos(DOS_BUILD / "INVTEST.COM", "", files=[TITLE], sound=True,
-                                     extra=extra)
+                commands = "XMSHOG.COM\r\nINVTEST.EXE > OUT.TXT" if hog else None
+                run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "", files=[TITLE,
+                                     DOS_BUILD / "XMSHOG.COM"], sound=True, extra=extra,
+                                     commands=commands)
                 try:
                     self.assertEqual(run.text("RC.TXT"), "0\r\n")
                     out = run.text("OUT.TXT")
-                    if free is None:
+                    if not hog:
                         # As the native program: the kit's line ends the run.
                         with tempfile.TemporaryDirectory(prefix="invtro-native-") as folder:
                             (pathlib.Path(folder) / TITLE.name).write_bytes(TITLE.read_bytes())
@@ -643,11 +688,9 @@ class Music(DosTestCase):
                         self.assertIn("MIDAS Error: ", native.stdout.decode())
                         self.assertEqual(out.replace("\r\n", "\n"), native.stdout.decode())
                     else:
-                        # The line, then the show without music, everything
-                        # the module took given back.
+                        # The line, then the show without music.
                         self.assertEqual(out, f"{NOTICE}\r\nMIDAS Error: Not enough memory\r\n")
                         self.assertIsNotNone(run.file("LOOP.TXT"), "the show went on")
-                        self.assertEqual(int(run.text("MEM.TXT")), free - 4097)
                 finally:
                     dosbox.cleanup(run)
 
@@ -680,7 +723,7 @@ class Setup(DosTestCase):
                 if saved == b"":
                     extra["INVTRO.SET"] = None
                 run, ended = dosbox.run_dos_typing(
-                    DOS_BUILD / "INVSETUP.COM", keys, "OUT.TXT", settle=1.5, args="SETUP",
+                    DOS_BUILD / "INVSETUP.EXE", keys, "OUT.TXT", settle=1.5, args="SETUP",
                     files=[TITLE], extra=extra)
                 try:
                     self.assertTrue(ended)
@@ -711,10 +754,10 @@ class Release(DosTestCase):
     def test_zip_holds_the_program_and_its_files_in_8_3_names(self):
         archive = release_zip()
         names = archive.namelist()
-        self.assertEqual(sorted(names), ["INVTRO.COM", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
+        self.assertEqual(sorted(names), ["INVTRO.EXE", "README.TXT", "VESK!LOW.PCX", "WUXINV.S3M"])
         for name in names:
             self.assertRegex(name, r"^[A-Z0-9!#$%&'()@^_`{}~-]{1,8}(\.[A-Z0-9!#$%&'()@^_`{}~-]{1,3})?$")
-        self.assertEqual(archive.read("INVTRO.COM"), (DOS_BUILD / "INVTRO.COM").read_bytes())
+        self.assertEqual(archive.read("INVTRO.EXE"), (DOS_BUILD / "INVTRO.EXE").read_bytes())
         self.assertEqual(archive.read("VESK!LOW.PCX"), TITLE.read_bytes())
         self.assertEqual(archive.read("WUXINV.S3M"), (ASSETS / "WUXINV.S3M").read_bytes())
         readme = archive.read("README.TXT")
@@ -724,53 +767,114 @@ class Release(DosTestCase):
         self.assertTrue(all(len(line) <= 79 for line in text.split("\r\n")))
 
 
-PROGRAMS = ("INVTRO", "INVTEST", "INVGUS", "INVSETUP")
+class Extender(DosTestCase):
+    """How INVTRO.EXE enters protected mode and what it leaves behind."""
+
+    def test_enters_through_vcpi_in_v86_mode_and_raw_otherwise(self):
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", "OFF", files=[TITLE],
+                             extra={"TEST.CFG": b"fast\r\nframes 2\r\n"})
+        try:
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("VCPI.TXT"), "1\r\n" if dosbox.V86 else "0\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_a_kit_failure_leaves_dos_as_it_was(self):
+        # The first run ends on the kit's line with the card's IRQ, the PIC,
+        # A20 and the VCPI server's mode all touched; the second runs whole
+        # only if every one of them was put back.
+        module = (ASSETS / "WUXINV.S3M").read_bytes()
+        commands = ("INVTEST.EXE > FIRST.TXT\r\n"
+                    "DEL RC.TXT\r\n"
+                    "INVTEST.EXE OFF > OUT.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE], sound=True,
+                             commands=commands,
+                             extra={"TEST.CFG": b"fast\r\nframes 30\r\n",
+                                    "WUXINV.S3M": module[:len(module) // 3]})
+        try:
+            self.assertIn("MIDAS Error: Invalid module file", run.text("FIRST.TXT"))
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("LOOP.TXT"), "frames\r\n")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_a_processor_exception_ends_in_text_mode_and_leaves_dos_whole(self):
+        # TEST.CFG's "fault": a #GP in the frames (on vector 0Dh, IRQ 5's
+        # with the PIC at 08h) while the card's IRQ is ours. The end: exit
+        # code 255, and DOS whole for the same run again without the fault,
+        # its card playing.
+        commands = ("INVTEST.EXE > FIRST.TXT\r\n"
+                    "IF ERRORLEVEL 255 ECHO 255 > FAULT.TXT\r\n"
+                    "DEL TEST.CFG\r\nREN SECOND.CFG TEST.CFG\r\n"
+                    "INVTEST.EXE > OUT.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE, ASSETS / "WUXINV.S3M"],
+                             sound=True, commands=commands,
+                             extra={"TEST.CFG": b"fast\r\nframes 30\r\nfault 10\r\n",
+                                    "SECOND.CFG": b"fast\r\nframes 30\r\n"})
+        try:
+            self.assertEqual(run.text("FAULT.TXT"), "255\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("RC.TXT"), "0\r\n")
+            interrupts = sound_counts(run)[0]
+            self.assertGreater(interrupts, 10, "the card played in the second run")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_dpmi_box_gets_one_line_and_exit_code_0(self):
+        # DPMIBOX.COM (tests/hosts/dos/dpmi_box.S) answers as a DPMI host
+        # without VCPI would, after V86.COM has left the processor in V86
+        # mode: a Windows DOS box as the program sees one.
+        commands = ("V86.COM\r\nDPMIBOX.COM\r\nINVTRO.EXE > OUT.TXT\r\n"
+                    "IF NOT ERRORLEVEL 1 ECHO zero > RC.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTRO.EXE", files=[DOS_BUILD / "V86.COM",
+                             DOS_BUILD / "DPMIBOX.COM"], commands=commands, ems=True, timeout=30)
+        try:
+            self.assertEqual(run.text("OUT.TXT"),
+                             "This InvTro cannot run under MS-Windows or another DPMI host: "
+                             "please run it from DOS.\r\n")
+            self.assertEqual(run.text("RC.TXT"), "zero\r\n")
+        finally:
+            dosbox.cleanup(run)
 
 
 class Program(DosTestCase):
-    def test_fits_its_segment(self):
-        # CS keeps a 64 KB limit in flat real mode: all code below FFFFh.
-        for name in PROGRAMS:
+    def test_exe_header_loads_the_whole_image(self):
+        for name in ("INVTRO", "INVTEST", "INVGUS", "INVSETUP"):
             with self.subTest(program=name):
-                size = (DOS_BUILD / f"{name}.COM").stat().st_size
-                self.assertLess(size + 0x100, 0x10000)
+                data = (DOS_BUILD / f"{name}.EXE").read_bytes()
+                (magic, last, pages, relocations, header, minimum, maximum, ss, sp, _, ip, cs,
+                 _, _) = struct.unpack("<2s13H", data[:28])
+                self.assertEqual(magic, b"MZ")
+                self.assertEqual((pages - 1) * 512 + (last or 512), len(data))
+                self.assertEqual((relocations, header, ss, cs, ip), (0, 2, 0, 0, 0))
+                # Only what .bss and the stacks need: the rest stays free for
+                # DOS blocks (the show's buffer, the heap).
+                self.assertEqual(minimum, maximum)
+                self.assertLess(len(data) - 32 + minimum * 16, 160 * 1024)
+                self.assertLess(sp, 0x10000)
 
-    def test_memory_operands_use_32_bit_addresses(self):
-        """On a real 386 the show's buffers are reached through 32-bit offsets
-        from DS, ES and SS, whose limits flat real mode raised to 4 GB; DOSBox
-        checks no limits, so this is checked on the code instead. Compiled
-        code must not use 16-bit addressing ((%bx,%si) and the like, which
-        would wrap inside 64 KB) nor string instructions without the 67h
-        prefix, and no segment override to CS, FS or GS, whose limits stay
-        64 KB. start.S is exempt: it runs before the switch, on .bss below
-        64 KB."""
-        exempt = {"_start", "EnterFlatRealMode"}
-        sixteen = re.compile(r"\(%(bx|bp|si|di)(,%(si|di))?\)")
-        # The assembler's alignment padding: lea of a register onto itself.
-        padding = re.compile(r"^lea\s+0x0\(%(\w+)(,%eiz,1)?\),%\1$")
-        string = re.compile(r"\b(rep[a-z]*\s+)?(movs|stos|lods|cmps|scas|ins|outs)[bwl]?\b")
-        for name in PROGRAMS:
-            listing = subprocess.run(
-                ["objdump", "-d", "-m", "i8086", str(DOS_BUILD / "obj" / f"{name}.elf")],
-                capture_output=True, text=True, check=True).stdout
-            function, bad = None, []
-            for line in listing.splitlines():
-                header = re.match(r"^[0-9a-f]+ <(.+)>:$", line)
-                if header:
-                    function = header.group(1)
-                    continue
-                if function in exempt or "\t" not in line:
-                    continue
-                code = line.split("\t")[-1].strip()
-                if padding.match(code):
-                    continue
-                if sixteen.search(code) or re.search(r"%(cs|fs|gs):", code):
-                    bad.append(f"{function}: {code}")
-                elif string.search(code) and "%esi" not in code and "%edi" not in code \
-                        and "addr32" not in code:
-                    bad.append(f"{function}: {code}")
-            with self.subTest(program=name):
-                self.assertEqual(bad, [])
+    def test_frame_loops_carry_no_size_prefixes(self):
+        """32-bit code: no innermost loop of the frame work has an
+        address-size prefix (67h), and at most one instruction a pass has the
+        operand-size one (66h: a 16-bit sample stored, a text cell's 16-bit
+        step); 16-bit code needed them at almost every instruction, and a 386
+        pays a cycle for each."""
+        seen, bad = set(), []
+        for name, body in code_figures.functions(DOS_BUILD / "INVTRO.elf", sixteen=False):
+            if not code_figures.HOT.match(name):
+                continue
+            seen.add(name)
+            for start, end in code_figures.loops(body):
+                prefixed = [text for address, raw, text in body
+                            if start <= address <= end and not code_figures.padding(text)
+                            and {"66", "67"} & set(code_figures.take_prefixes(raw))]
+                if len(prefixed) > 1 or any(code_figures.take_prefixes(raw).count("67")
+                                            for address, raw, _ in body
+                                            if start <= address <= end):
+                    bad.append(f"{name} at {start:x}: {prefixed}")
+        self.assertGreaterEqual(len(seen), 8, seen)
+        self.assertEqual(bad, [])
 
 
 if __name__ == "__main__":

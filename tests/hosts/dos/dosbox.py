@@ -12,6 +12,11 @@ import subprocess
 import tempfile
 import time
 
+# INVTRO_DOS_V86 names V86.COM (tests/hosts/dos/v86_enter.S): every run then
+# has EMS and VCPI, and V86.COM runs first, leaving the processor in V86 mode
+# for the programs after it, as EMM386 would.
+V86 = os.environ.get("INVTRO_DOS_V86")
+
 # With sound, DOSBox's mixer goes to SDL's disk driver, which takes a block
 # every `delay` ms: one block's time keeps it in step with DOSBox's clock.
 MIX_RATE = 22050
@@ -28,7 +33,7 @@ CONF = """\
 output=surface
 [dosbox]
 machine=svga_s3
-memsize=16
+memsize={memsize}
 [cpu]
 core={core}
 cputype=386
@@ -42,7 +47,7 @@ pcspeaker=false
 [sblaster]
 sbtype={sbtype}
 sbbase=220
-irq=7
+irq={irq}
 dma=1
 hdma=5
 oplmode=none
@@ -53,7 +58,7 @@ gusirq=5
 gusdma=3
 [dos]
 xms=true
-ems=false
+ems={ems}
 umb=false
 [autoexec]
 mount c "{folder}"
@@ -80,7 +85,8 @@ class Run:
         return None if data is None else data.decode("cp437")
 
 
-def prepare(program, args, files, extra, cycles, core, commands, sound=False, card="sb16"):
+def prepare(program, args, files, extra, cycles, core, commands, sound=False, card="sb16",
+            memsize=16, ems=False, irq=7):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -94,25 +100,33 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
     name = os.path.basename(program)
     if commands is None:
         commands = f"{name} {args} > OUT.TXT"
+    if V86:
+        shutil.copy(V86, os.path.join(folder, "V86.COM"))
+        commands = "V86.COM\r\n" + commands
     conf = os.path.join(folder, "dosbox.conf")
     with open(conf, "w") as out:
         out.write(CONF.format(folder=folder, cycles=cycles, core=core, commands=commands,
                               nosound="false" if sound else "true", mix_rate=MIX_RATE,
                               block=BLOCK, sbtype=card if sound and card != "gus" else "none",
-                              gus="true" if sound and card == "gus" else "false"))
+                              gus="true" if sound and card == "gus" else "false",
+                              ems="true" if V86 or ems else "false", memsize=memsize,
+                              irq=irq))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
-            timeout=60, commands=None, sound=False, card="sb16"):
+            timeout=60, commands=None, sound=False, card="sb16", memsize=16, ems=False,
+            irq=7):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
     and EXTRA ({name: bytes, or None for a folder}); returns a Run over the folder (kept until
     cleanup()). SOUND: a card (CARD: DOSBox's sbtype, "sb16" at A220 I7 D1
     H5, "sbpro2" at A220 I7 D1, "sb1" at A220 I7 D1, DOSBox setting BLASTER
     so; or "gus", a Gravis UltraSound alone at 240,3,3,5,5 in ULTRASND),
     whose output lands in the folder's audio.raw (16-bit stereo at
-    MIX_RATE)."""
-    folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card)
+    MIX_RATE). MEMSIZE: the PC's memory in MB; EMS: DOSBox's EMS and VCPI
+    server; IRQ: the Sound Blaster's."""
+    folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card,
+                           memsize, ems, irq)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     if sound:
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(folder, AUDIO),
@@ -148,12 +162,27 @@ def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=No
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
     start = time.monotonic()
-    box = subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env, cwd=folder,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    log = os.path.join(os.path.dirname(conf), "dosbox.log")
+
+    def start_box():
+        with open(log, "wb") as out:
+            return subprocess.Popen(["dosbox", "-conf", conf, "-noconsole", "-exit"], env=env,
+                                    cwd=folder, stdout=out, stderr=subprocess.STDOUT)
+
+    box = start_box()
     ended = False
     try:
         while not os.path.exists(os.path.join(folder, ready)):
             if box.poll() is not None:
+                # SDL found no display yet (a busy machine, a server that gave
+                # its number before it took clients): once more.
+                with open(log, "rb") as said:
+                    no_display = b"open X11 display" in said.read()
+                if no_display and time.monotonic() - start < 10:
+                    time.sleep(0.5)
+                    box = start_box()
+                    continue
                 raise RuntimeError(f"{ready} never appeared: DOSBox ended first, "
                                    f"code {box.returncode}")
             if time.monotonic() - start > timeout:

@@ -13,7 +13,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
 using Picture = std::vector<std::uint8_t>;
-using Rects = std::vector<ChangedRect>;
+using Rects = std::vector<PixelRect>;
 
 Picture Blank() {
   return Picture(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
@@ -28,13 +28,13 @@ void Touch(Picture& picture, int x0, int y0, int x1, int y1, int channel = 0) {
 }
 
 bool Covered(const Rects& rects, int x, int y) {
-  for (const ChangedRect& r : rects) {
+  for (const PixelRect& r : rects) {
     if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return true;
   }
   return false;
 }
 
-TEST(ChangedRects, ShapesOfChange) {
+TEST(PixelRects, ShapesOfChange) {
   struct Case {
     const char* what;
     void (*change)(Picture&);
@@ -81,7 +81,7 @@ TEST(ChangedRects, ShapesOfChange) {
   }
 }
 
-TEST(ChangedRects, EveryChangedPixelIsCoveredAndFewRectsAreMade) {
+TEST(PixelRects, EveryChangedPixelIsCoveredAndFewRectsAreMade) {
   std::mt19937 random(25);
   for (int round = 0; round < 200; ++round) {
     const Picture before = Blank();
