@@ -85,7 +85,7 @@ def main():
         if row is None:
             problems.append(f"HACKING.md: no row of the map for src/{room}/")
             continue
-        for library in libraries or ["tools/dos/build.sh"]:
+        for library in libraries:
             if f"`{library}`" not in row:
                 problems.append(f"HACKING.md: the row for src/{room}/ does not name {library}")
 

@@ -31,40 +31,75 @@ constexpr bool kWordAtATime = false;
 constexpr bool kWordAtATime = true;
 #endif
 
-// One run of `length` pixels into `run`, computed in whole blocks so the
-// vectorised loop needs no scalar tail; the bytes past `length` are scratch.
-void ComputeRun(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, std::uint8_t c,
-                std::uint8_t d, int length, std::uint8_t* run) {
-  const std::uint8_t constant = tables.ShadeTable[static_cast<std::uint8_t>(a + b)];
+// The four shade runs of one row pair's pixels, from its phases a and b and
+// its arch values c and d.
+struct ShadeRuns {
+  std::uint8_t constant;
+  const std::uint8_t* step3;
+  const std::uint8_t* step4;
+  const std::uint8_t* step1;
+};
+
+ShadeRuns RunsOf(const LandscapeTables& tables, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                 std::uint8_t d) {
   const std::uint8_t bc = static_cast<std::uint8_t>(b + c);
   const std::uint8_t cd = static_cast<std::uint8_t>(c + d);
   const std::uint8_t da = static_cast<std::uint8_t>(d + a);
   // 171 is the inverse of 3 modulo 256: index bc + 3x is 3 * (171 * bc + x).
-  const std::uint8_t* step3 = &tables.ShadeRunStep3[static_cast<std::uint8_t>(171 * bc)];
-  const std::uint8_t* step4 = &tables.ShadeRunStep4[cd & 3u][cd >> 2];
-  const std::uint8_t* step1 = &tables.ShadeRunStep1[da];
+  return {tables.ShadeTable[static_cast<std::uint8_t>(a + b)],
+          &tables.ShadeRunStep3[static_cast<std::uint8_t>(171 * bc)],
+          &tables.ShadeRunStep4[cd & 3u][cd >> 2], &tables.ShadeRunStep1[da]};
+}
 
-  if constexpr (kWordAtATime) {
-    // Four pixels a word. No byte's sum leaves its byte: 60..180, 1..94
-    // after the fold, 131..224 with the first colour. A sum past 94 is one
-    // that 33 more carries into the byte's top bit.
-    const std::uint32_t constants = 0x01010101u * constant;
-    for (int j = 0; j < length; j += 4) {
-      const std::uint32_t sum = constants + Load4(step3 + j) + Load4(step4 + j) + Load4(step1 + j);
-      const std::uint32_t past = (sum + 0x21212121u) & 0x80808080u;
-      // 7Fh in each byte past the fold, of which 94 is 5Eh.
-      const std::uint32_t folds = (past - (past >> 7)) & (0x01010101u * kFoldAt);
-      Store4(run + j, sum + 0x01010101u * kFirstColour - folds);
-    }
-    return;
-  }
+// One run of `length` pixels into `run`, computed in whole blocks so the
+// vectorised loop needs no scalar tail; the bytes past `length` are scratch.
+void ComputeRun(const ShadeRuns& runs, int length, std::uint8_t* run) {
   for (int block = 0; block < length; block += kRunBlock) {
     for (int j = block; j < block + kRunBlock; ++j) {
       // 60..180: one subtraction of 94 is all the fold ever does.
-      const auto sum = static_cast<std::uint8_t>(constant + step3[j] + step4[j] + step1[j]);
+      const auto sum =
+          static_cast<std::uint8_t>(runs.constant + runs.step3[j] + runs.step4[j] + runs.step1[j]);
       const auto folded = static_cast<std::uint8_t>(sum > kFoldAt ? sum - kFoldAt : sum);
       run[j] = static_cast<std::uint8_t>(folded + kFirstColour);
     }
+  }
+}
+
+// Four pixels of the run from x on, as a word. No byte's sum leaves its
+// byte: 60..180, 1..94 after the fold, 131..224 with the first colour. A sum
+// past 94 is one that 33 more carries into the byte's top bit.
+std::uint32_t RunWord(const ShadeRuns& runs, std::uint32_t constants, int x) {
+  const std::uint32_t sum =
+      constants + Load4(runs.step3 + x) + Load4(runs.step4 + x) + Load4(runs.step1 + x);
+  const std::uint32_t past = (sum + 0x21212121u) & 0x80808080u;
+  // 7Fh in each byte past the fold, of which 94 is 5Eh.
+  const std::uint32_t folds = (past - (past >> 7)) & (0x01010101u * kFoldAt);
+  return sum + 0x01010101u * kFirstColour - folds;
+}
+
+// The run written straight into its two rows (top, and the row below), four
+// pixels a word and the last one to three a byte each: the copies from a
+// run of scratch cost the i386 more than the second store. The words are
+// counted up to 0 from below, with the runs' pointers at the end of the
+// whole words, so that the i386 loop keeps all of them in registers.
+void DrawRunWords(ShadeRuns runs, int length, std::uint8_t* top) {
+  const std::uint32_t constants = 0x01010101u * runs.constant;
+  const int whole = length & ~3;
+  runs.step3 += whole;
+  runs.step4 += whole;
+  runs.step1 += whole;
+  std::uint8_t* at = top + whole;
+  for (int x = -whole; x != 0; x += 4) {
+    const std::uint32_t word = RunWord(runs, constants, x);
+    Store4(at + x, word);
+    Store4(at + x + kScreenWidth, word);
+  }
+  if (whole == length) return;
+  std::uint8_t last[4];
+  Store4(last, RunWord(runs, constants, 0));
+  for (int k = 0; k < length - whole; ++k) {
+    at[k] = last[k];
+    at[k + kScreenWidth] = last[k];
   }
 }
 
@@ -78,21 +113,25 @@ void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment
   auto a = static_cast<std::uint8_t>(state.WavePhaseA + 2 * 4);
   auto b = static_cast<std::uint8_t>(state.WavePhaseB + 2 * 1);
 
-  // Words need only 4: a stack realigned to 16 costs the i386 code a register.
-  alignas(kWordAtATime ? 4 : 16) std::uint8_t run[kRunSpan];
   for (int i = 0; i < kRowPairs; ++i) {
     const auto row = static_cast<std::size_t>(i);
     const int end = slide + tables.EdgeWaveSin[static_cast<std::uint8_t>(f + i)] +
                     tables.EdgeWaveCos[static_cast<std::uint8_t>(2 * f + i)] - 30;
     if (end >= -1) {
       const int length = end + 2;  // columns 0..end + 1
-      ComputeRun(tables, a, b, tables.RowArchNarrow[row], tables.RowArchWide[row], length, run);
-      // A run is at most 257 pixels, so it ends inside its row and the copy
-      // stays inside the segment.
+      const ShadeRuns runs =
+          RunsOf(tables, a, b, tables.RowArchNarrow[row], tables.RowArchWide[row]);
+      // A run is at most 257 pixels, so it ends inside its row and the rows
+      // stay inside the segment.
       const auto top = static_cast<std::uint16_t>(2 * i * kScreenWidth);
-      const auto bottom = static_cast<std::uint16_t>(top + kScreenWidth);
-      std::memcpy(&buffer[top], run, static_cast<std::size_t>(length));
-      std::memcpy(&buffer[bottom], run, static_cast<std::size_t>(length));
+      if constexpr (kWordAtATime) {
+        DrawRunWords(runs, length, &buffer[top]);
+      } else {
+        alignas(16) std::uint8_t run[kRunSpan];
+        ComputeRun(runs, length, run);
+        std::memcpy(&buffer[top], run, static_cast<std::size_t>(length));
+        std::memcpy(&buffer[top + kScreenWidth], run, static_cast<std::size_t>(length));
+      }
     }
     a = static_cast<std::uint8_t>(a + 4);
     b = static_cast<std::uint8_t>(b + 1);

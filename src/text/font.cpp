@@ -53,6 +53,12 @@ std::uint16_t Wrapped(std::uint32_t offset) {
   return static_cast<std::uint16_t>(offset);
 }
 
+// A glyph without ink (the space between words) draws nothing in either
+// style: two loads instead of eight row tests.
+bool Blank(const std::uint8_t* glyph) {
+  return (Load4(glyph) | Load4(glyph + 4)) == 0;
+}
+
 }  // namespace
 
 void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romFont,
@@ -68,18 +74,37 @@ void BuildFontTable(TextRenderer& text, std::span<const std::uint8_t, 1024> romF
 // character were a third of it.
 namespace {
 
+// A cell whose every row is whole (all but the last lines' few): the eight
+// rows unrolled, their offsets constants.
+[[gnu::always_inline]] inline void SolidCell(std::uint8_t* cell, const std::uint8_t* glyph,
+                                             std::uint32_t ink) {
+#pragma GCC unroll 8
+  for (int row = 0; row < 8; ++row) {
+    const std::uint8_t bits = glyph[row];
+    if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
+  }
+}
+
+// A solid string whose cells are all whole and in a straight line (every
+// page line but the few near the segment's end): no offset to check or
+// wrap. A function of its own so that the i386 code keeps the cell, the
+// glyph and the ink in registers; inlined into DrawCentredText, with the
+// centring's values about, they went to the stack and back for every row
+// (20 instructions an inked row, 15 here).
+[[gnu::noinline]] void SolidLine(std::uint8_t* cell, const char* str, const char* end,
+                                 const std::uint8_t* glyphs, std::uint32_t advance,
+                                 std::uint32_t ink) {
+  for (; str != end; ++str, cell += advance) {
+    const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(*str);
+    if (!Blank(glyph)) SolidCell(cell, glyph, ink);
+  }
+}
+
 [[gnu::always_inline]] inline void SolidRows(Segment& buffer, std::uint32_t rowStart,
                                              const std::uint8_t* glyph, std::uint8_t colour,
                                              std::uint32_t ink) {
-  // A cell whose every row is whole (all but the last lines' few): the
-  // eight rows unrolled, their offsets constants.
   if (rowStart + 7 * kRowStep <= kLastWholeRowStart) {
-    std::uint8_t* cell = buffer.data() + rowStart;
-#pragma GCC unroll 8
-    for (int row = 0; row < 8; ++row) {
-      const std::uint8_t bits = glyph[row];
-      if (bits != 0) BlendRow(cell + row * kRowStep, bits, ink, ink);
-    }
+    SolidCell(buffer.data() + rowStart, glyph, ink);
     return;
   }
   for (int row = 0; row < 8; ++row, rowStart += kRowStep) {
@@ -159,16 +184,23 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
     case TextStyle::BackgroundCopy:
       for (std::size_t i = 0; i < length;
            ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
-        BackgroundCopyRows(buffer, CellStart(cellX, cellY),
-                           glyphs + 8 * static_cast<std::uint8_t>(str[i]));
+        const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(str[i]);
+        if (!Blank(glyph)) BackgroundCopyRows(buffer, CellStart(cellX, cellY), glyph);
       }
       break;
     case TextStyle::Solid: {
       const std::uint32_t ink = 0x01010101u * colour;
+      const std::uint32_t first = CellStart(cellX, cellY);
+      if (first + (length - 1) * advance + 7 * kRowStep <= kLastWholeRowStart) {
+        // Every cell of the string whole and none wrapped: the cells in a
+        // straight line, no offset to check or wrap.
+        SolidLine(buffer.data() + first, str.data(), str.data() + length, glyphs, advance, ink);
+        break;
+      }
       for (std::size_t i = 0; i < length;
            ++i, cellX = static_cast<std::uint16_t>(cellX + advance)) {
-        SolidRows(buffer, CellStart(cellX, cellY), glyphs + 8 * static_cast<std::uint8_t>(str[i]),
-                  colour, ink);
+        const std::uint8_t* glyph = glyphs + 8 * static_cast<std::uint8_t>(str[i]);
+        if (!Blank(glyph)) SolidRows(buffer, CellStart(cellX, cellY), glyph, colour, ink);
       }
       break;
     }

@@ -12,7 +12,7 @@ import sys
 
 HOT = re.compile(r"^invtro::(DrawLandscape|DrawGlyphSolid|DrawGlyphBackgroundCopy|DrawCentredText|"
                  r"DrawSelectionBar|PresentBuffer|FillSegment|s3m::Player::Mix|"
-                 r"s3m::Player::RenderInto)\(|^(memcpy|memset)$")
+                 r"s3m::Player::RenderInto|\(anonymous namespace\)::SolidLine)\(|^(memcpy|memset)$")
 PREFIXES = {"66", "67", "f2", "f3", "2e", "26", "3e", "36", "64", "65", "f0"}
 
 

@@ -62,14 +62,14 @@ void ReadDac(VirtualPc& pc) {
 // The wait is the sound card's time to mix ahead, but only while the
 // picture's lines are drawn (bit 0 clear): the retrace is then at least 12
 // lines away, longer than a piece of mixing takes, so it is never missed.
-// A card's IRQ, though, comes when it will (the UltraSound's ticks, a Sound
-// Blaster's late block) and may outlast the retrace's two lines: after one,
+// The UltraSound's IRQ, though, plays a tick when the card's timer says and
+// may outlast the retrace's two lines: after one,
 // the vertical blank around the retrace (bit 0 set for longer than a line's
 // horizontal blank, timed by the PIT) counts as the retrace.
 void WaitForRetraceStart() {
   while ((InPort(kInputStatus1) & kVerticalRetrace) != 0) {
   }
-  const std::uint32_t irqs = CardIrqCount();
+  const std::uint32_t irqs = CardTickIrqCount();
   bool picture = false;  // a line drawn since the last retrace
   for (;;) {
     const std::uint8_t status = InPort(kInputStatus1);
@@ -77,7 +77,7 @@ void WaitForRetraceStart() {
     if ((status & kDisplayDisabled) == 0) {
       picture = true;
       MixAhead();
-    } else if (picture && CardIrqCount() != irqs) {
+    } else if (picture && CardTickIrqCount() != irqs) {
       // 48 counts: 40 microseconds in the probe's mode 2, 20 in the BIOS's
       // mode 3 (which counts in twos); a horizontal blank lasts about 6.
       const std::uint16_t start = PitCount();

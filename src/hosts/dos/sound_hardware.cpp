@@ -17,7 +17,8 @@ std::uint16_t MaskPort(std::uint8_t channel) {
 
 struct CardIrq {
   void (*handler)() = nullptr;
-  std::uint32_t count = 0;
+  std::uint32_t count = 0;  // only while playsTicks
+  bool playsTicks = false;
   std::uint8_t irq = 0;
   bool oldMasked = true;
 };
@@ -29,7 +30,7 @@ std::uint16_t PicMaskPort(std::uint8_t irq) {
 
 // The extender's IRQ handler (extender.hpp): the card's, then the PIC's end.
 void CardIrqArrived() {
-  ++gIrq.count;
+  if (gIrq.playsTicks) ++gIrq.count;
   if (gIrq.handler != nullptr) gIrq.handler();
   if (gIrq.irq >= 8) OutPort(0xA0, 0x20);
   OutPort(0x20, 0x20);
@@ -67,10 +68,11 @@ std::uint16_t DmaCount(std::uint8_t channel) {
   return static_cast<std::uint16_t>(high << 8 | low);
 }
 
-bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
+bool InstallCardIrq(std::uint8_t irq, void (*handler)(), bool playsTicks) {
   if (irq < 2 || irq > 15 || gIrq.handler != nullptr) return false;
   gIrq.handler = handler;
   gIrq.irq = irq;
+  gIrq.playsTicks = playsTicks;
   asm volatile("cli");
   InstallIrqHandler(irq, &CardIrqArrived);
   const std::uint16_t maskPort = PicMaskPort(irq);
@@ -82,7 +84,7 @@ bool InstallCardIrq(std::uint8_t irq, void (*handler)()) {
   return true;
 }
 
-std::uint32_t CardIrqCount() {
+std::uint32_t CardTickIrqCount() {
   return *static_cast<volatile std::uint32_t*>(&gIrq.count);
 }
 

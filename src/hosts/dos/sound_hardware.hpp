@@ -25,10 +25,13 @@ std::uint16_t DmaCount(std::uint8_t channel);
 
 // Points the IRQ's vector at `handler`, called with the IRQ acknowledged at
 // the PIC once it returns, and unmasks it. False for an IRQ outside 2..15.
-bool InstallCardIrq(std::uint8_t irq, void (*handler)());
+// `playsTicks`: the handler plays a whole tick of the music (the
+// UltraSound's), long enough to cover the retrace's two lines.
+bool InstallCardIrq(std::uint8_t irq, void (*handler)(), bool playsTicks = false);
 // Puts the vector and the mask back as they were.
 void RemoveCardIrq();
-// The card's IRQs served so far.
-std::uint32_t CardIrqCount();
+// The IRQs served so far of a card whose handler plays ticks (none for a
+// Sound Blaster, whose short IRQs the retrace wait need not allow for).
+std::uint32_t CardTickIrqCount();
 
 }  // namespace invtro::dos

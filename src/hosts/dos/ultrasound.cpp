@@ -455,7 +455,7 @@ UltrasoundResult OpenUltrasound(const UltrasoundSettings& settings, const s3m::M
   player.Start(module, rate);
   gGus = &gus;
   Write8(0x4C, 0x07);  // running, the output and the IRQ on
-  InstallCardIrq(settings.irq, &CardIrq);
+  InstallCardIrq(settings.irq, &CardIrq, /*playsTicks=*/true);
   gBeforeExit = &CloseUltrasound;
   Write8(0x46, 255);  // the first tick at once
   Write8(0x45, 0x04);

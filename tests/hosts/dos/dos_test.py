@@ -5,7 +5,7 @@ write from TEST.CFG (src/hosts/dos/probe_test.cpp); every picture, DAC and
 exit screen it writes must equal the native program's --shot, --shot-tick
 and text screen of the same run, byte for byte. INVGUS.EXE is the test build
 with the Gravis UltraSound and no Sound Blaster, INVSETUP.EXE the one with
-SETUP's screen (tools/dos/build.sh).
+SETUP's screen (src/hosts/dos/CMakeLists.txt).
 
   INVTRO_DOS_BUILD  the DOS build folder (<build>/dos, src/hosts/dos/)
   INVTRO_DOS_V86    V86.COM's path: every run under V86 mode (dosbox.py)
@@ -572,7 +572,7 @@ class Music(DosTestCase):
         ]
         for name, memory, line in cases:
             with self.subTest(case=name):
-                run = dosbox.run_dos(DOS_BUILD / "INVGUS.COM", "",
+                run = dosbox.run_dos(DOS_BUILD / "INVGUS.EXE", "",
                                      files=[TITLE, ASSETS / "WUXINV.S3M"], sound=True, card="gus",
                                      extra={"TEST.CFG": self.KEYS + f"gusmemory {memory}\r\n"
                                             .encode()})
