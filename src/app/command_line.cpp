@@ -29,6 +29,16 @@
 namespace invtro {
 namespace {
 
+// A word shaped as WxH is --window's size, in range or not: a size out of
+// range is refused with the range rather than taken for the keyword.
+bool LooksLikeWindowSize(std::string_view text) {
+  const std::size_t x = text.find_first_of("xX");
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return x != std::string_view::npos && digits(text.substr(0, x)) && digits(text.substr(x + 1));
+}
+
 std::optional<std::uint32_t> ParseNumber(std::string_view text) {
   std::uint32_t value = 0;
   const auto* end = text.data() + text.size();
@@ -363,7 +373,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (option->valueOptional) {
       if (inlineValue) {
         value = *inlineValue;
-      } else if (i + 1 < args.size() && ParseWindowSize(args[i + 1])) {
+      } else if (i + 1 < args.size() && LooksLikeWindowSize(args[i + 1])) {
         value = args[++i];
       }
     } else if (!option->value.empty()) {

@@ -160,6 +160,7 @@ TEST(CommandLine, RefusesWhatWouldDoNothingOrNeverEnd) {
       {{"--headless", "--wav", "a.wav"}, "--wav needs --frames N: a recording needs an end"},
       {{"--record", "a.mkv"}, "--record needs --frames N: a recording needs an end"},
       {{"--aspect", "wide"}, "--aspect takes 4:3, square or stretch, not 'wide'"},
+      {{"--window", "99999x1"}, "--window takes WxH, each side 100 to 16384, not '99999x1'"},
       // Display ticks count from 1: a signal at tick 0 would never come.
       {{"--signal-at", "0:INT"},
        "--signal-at takes T:" SIGNAL_NAMES ", T from 1 to 4294967295, not '0:INT'"},
