@@ -138,9 +138,16 @@ void RemoveIrqHandler(std::uint8_t irq) {
   RestoreFlags(flags);
 }
 
+// What is left of a DOS block beyond `end` (linear), given back.
+void KeepUpTo(std::uint16_t segment, std::uint32_t end) {
+  ShrinkParagraphs(segment, static_cast<std::uint16_t>(
+                                (end - (static_cast<std::uint32_t>(segment) << 4) + 15) / 16));
+}
+
 bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
   if (bytes == 0 || bytes > kDmaBufferMaxBytes) return false;
-  // Twice the size: one of its halves lies inside one 4 KB page.
+  // Twice the size: one of its halves lies inside one 4 KB page; what
+  // follows the buffer goes back.
   std::uint16_t segment = 0;
   std::uint16_t largest = 0;
   if (!AllocateParagraphs(static_cast<std::uint16_t>((2 * bytes + 15) / 16), segment, largest)) {
@@ -149,6 +156,7 @@ bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
   std::uint32_t linear = static_cast<std::uint32_t>(segment) << 4;
   const std::uint32_t nextPage = (linear | (kPage - 1)) + 1;
   if (linear + bytes > nextPage) linear = nextPage;
+  KeepUpTo(segment, linear + bytes);
   buffer.data = Flat<std::uint8_t>(linear);
   buffer.physical = PhysicalOf(linear);
   buffer.dosSegment = segment;
@@ -195,6 +203,7 @@ bool MapPhysical(std::uint32_t physical, std::uint32_t bytes) {
       if (!AllocateParagraphs(2 * kPage / 16, segment, largest)) return false;
       const std::uint32_t table =
           ((static_cast<std::uint32_t>(segment) << 4) + kPage - 1) & ~(kPage - 1);
+      KeepUpTo(segment, table + kPage);
       for (std::uint32_t i = 0; i < 1024; ++i) Table(table)[i] = 0;
       gTableLinear[index] = table;
       directory[index] = PhysicalOf(table) | kPresentWritable;
