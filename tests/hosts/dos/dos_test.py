@@ -822,6 +822,34 @@ class Extender(DosTestCase):
         finally:
             dosbox.cleanup(run)
 
+    def test_without_xms_the_vcpi_servers_pages_hold_the_samples_and_all_go_back(self):
+        # DOSBox with EMS and no XMS still offers VCPI: the module's samples
+        # come from the server's 4 KB pages. A run ended by a #GP and one
+        # that plays must each give every page back: the expanded memory
+        # free before and after is the same.
+        commands = ("" if dosbox.V86 else "V86.COM\r\n") + (
+            "MEM > BEFORE.TXT\r\nINVTEST.EXE > FIRST.TXT\r\n"
+            "IF ERRORLEVEL 255 ECHO 255 > FAULT.TXT\r\n"
+            "DEL TEST.CFG\r\nREN SECOND.CFG TEST.CFG\r\n"
+            "INVTEST.EXE > OUT.TXT\r\nMEM > AFTER.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE, ASSETS / "WUXINV.S3M",
+                             DOS_BUILD / "V86.COM"], sound=True, commands=commands, ems=True,
+                             xms=False, extra={"TEST.CFG": b"fast\r\nframes 30\r\nfault 10\r\n",
+                                               "SECOND.CFG": b"fast\r\nframes 60\r\n"})
+        try:
+            self.assertEqual(run.text("FAULT.TXT"), "255\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("VCPI.TXT"), "1\r\n")
+            self.assertGreater(sound_counts(run)[0], 10, "the card played")
+
+            def expanded(name):
+                return [line for line in run.text(name).splitlines() if "expanded" in line]
+
+            self.assertTrue(expanded("BEFORE.TXT"))
+            self.assertEqual(expanded("AFTER.TXT"), expanded("BEFORE.TXT"))
+        finally:
+            dosbox.cleanup(run)
+
     def test_dpmi_box_gets_one_line_and_exit_code_0(self):
         # DPMIBOX.COM (tests/hosts/dos/dpmi_box.S) answers as a DPMI host
         # without VCPI would, after V86.COM has left the processor in V86
