@@ -633,9 +633,13 @@ class Music(DosTestCase):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 13000 on
         # the 16 in stereo and 8000 without music (16000 and 9500 before the
-        # glyph rows and the landscape's runs kept their values in registers).
+        # glyph rows and the landscape's runs kept their values in registers),
+        # 8250 on the UltraSound (9000 before its IRQ wrote only the
+        # registers that changed and found its tick worked out in the wait).
         # Just below, it holds in some runs: a piece mixed in the wait may
-        # outlast the lines before the retrace.
+        # outlast the lines before the retrace. Conventional memory in use
+        # at the frame loop (DOSBox's 632 KB less what is free there): about
+        # 184 KB on the 16, 196 KB under VCPI.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
