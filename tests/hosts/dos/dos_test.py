@@ -634,8 +634,10 @@ class Music(DosTestCase):
         # cycles found to hold one frame per retrace with music were 13000 on
         # the 16 in stereo and 8000 without music (16000 and 9500 before the
         # glyph rows and the landscape's runs kept their values in registers),
-        # 8250 on the UltraSound (9000 before its IRQ wrote only the
-        # registers that changed and found its tick worked out in the wait).
+        # 8100 on the UltraSound (8150 before its IRQ wrote only the
+        # registers that changed and found its tick worked out in the wait;
+        # there the frames' own work leaves the IRQ a quarter of a
+        # millisecond at 8000).
         # Just below, it holds in some runs: a piece mixed in the wait may
         # outlast the lines before the retrace. Conventional memory in use
         # at the frame loop (DOSBox's 632 KB less what is free there): about
