@@ -34,8 +34,17 @@ site=$(cd "$site" && pwd)
 . "$root/bench/xvfb.sh"
 start_xvfb page_cpu
 
-(cd "$root/content" && SDL_AUDIODRIVER=dummy exec "$build/invtro") >/dev/null 2>&1 &
+# The window shows the picture at the size the page's stage gives it (the
+# viewport less the line under the picture, at 4:3), so that both paint as
+# many pixels; its settings in a folder of the run's own, so that the size
+# is not kept for the user's next start.
+viewport=${VIEWPORT:-1280x800}
+picture=$(awk -F x '{ w = ($2 - 24) * 4 / 3; if (w > $1) w = $1; printf "%dx%d", w + 0.5, w * 3 / 4 + 0.5 }' <<<"$viewport")
+config=$(mktemp -d)
+(cd "$root/content" && XDG_CONFIG_HOME=$config SDL_AUDIODRIVER=dummy exec "$build/invtro" --window "$picture") \
+  >/dev/null 2>&1 &
 pids+=($!)
-node "$root/bench/page_cpu.js" --site "$site" --window-pid "${pids[0]}" --query "$query" \
-  --viewport "${VIEWPORT:-1280x800}" --measure "${MEASURE_SECONDS:-20}" \
+node "$root/bench/page_cpu.js" --site "$site" --window-pid "${pids[0]}" --xvfb-pid "$xvfb" --query "$query" \
+  --viewport "$viewport" --window "$picture" --measure "${MEASURE_SECONDS:-20}" \
   --title "${TITLE_SECONDS:-15}"
+rm -rf "$config"
