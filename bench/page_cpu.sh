@@ -9,10 +9,15 @@
 # window with music on SDL's dummy audio driver (from content/), and the
 # built site in headless Chromium (no GPU here: it draws in software) at
 # VIEWPORT (default 1280x800) from a loopback server, started with a key as
-# a visitor would, music on. Once both are at the menu it takes each one's
+# a visitor would, music on; the window shows the picture at the size the
+# page's stage gives it. Once both are at the menu it takes each one's
 # CPU time (user + system, every thread; for the browser every process it
 # started) over MEASURE_SECONDS (default 20) and prints both shares of one
-# core and their ratio. The goal: the whole browser at most 2.5x the window.
+# core and their ratio, and the X server's share beside the window's (its
+# copy to the screen, which the browser's compositor does inside its own).
+# The goal: the whole browser at most 2.5x the window. THREADS=1 prints the
+# busiest threads; FLOOR=empty|pixel|full|prescale|small opens
+# page_floor.html in the site's place, the browser's cost before the show.
 # CHROMIUM_ARGS adds the browser's own options (--enable-unsafe-swiftshader
 # lets it draw WebGL in software, to measure that painter here).
 set -euo pipefail
