@@ -16,7 +16,7 @@
 # core and their ratio, and the X server's share beside the window's (its
 # copy to the screen, which the browser's compositor does inside its own).
 # The goal: the whole browser at most 2.5x the window. THREADS=1 prints the
-# busiest threads; FLOOR=empty|pixel|full|prescale|small opens
+# busiest threads; FLOOR=empty|pixel|full|prescale|small|exact opens
 # page_floor.html in the site's place, the browser's cost before the show.
 # CHROMIUM_ARGS adds the browser's own options (--enable-unsafe-swiftshader
 # lets it draw WebGL in software, to measure that painter here).
