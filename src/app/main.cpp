@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -18,6 +19,7 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "hosts/sdl/video_settings.hpp"
+#include "kit/module_player.hpp"
 #include "kit/setup/kit_settings.hpp"
 #include "kit/setup/text_screen_setup.hpp"
 #ifdef _WIN32
@@ -225,6 +227,13 @@ int main(int argc, char** argv) {
   invtro::WindowOptions window = line->window;
   window.title = windowTitle;
   window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
+  // The module player's one-time set-up while SDL opens the window, which
+  // is mostly waiting for the display: the module's load before the first
+  // frame is then quick.
+  std::jthread warmUp;
+  if (line->keyword != "OFF") {
+    warmUp = std::jthread([player = line->player] { invtro::WarmUpModulePlayer(player); });
+  }
   auto host = invtro::SdlHost::Create(window, error);
   if (!host) {
     std::cerr << "invtro: cannot open a window (" << error
