@@ -51,10 +51,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
   // the CPU has already scaled, through a texture of the window's size.
   presenter->onSurface_ = choice.software;
   if (!presenter->MakeWindowAndRenderer(choice.driverIndex, error)) return nullptr;
-  if (presenter->onSurface_) {
-    presenter->pictureSize_ = PictureSize{};
-    return presenter;
-  }
+  if (presenter->onSurface_) return presenter;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -358,9 +355,9 @@ void SdlPresenter::DrawOnSurface(const PictureSnapshot& picture) {
                  SDL_CreateRGBSurfaceWithFormatFrom(colour_.data(), size.width, size.height, 32,
                                                     static_cast<int>(rowBytes), kPixelFormat)) {
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    if (plan_.smooth) {
-      SDL_SoftStretchLinear(source, nullptr, surface, &destination);
-    } else {
+    // Linear where the window's pixels are of the picture's format (SDL's
+    // linear stretch takes no other), else nearest.
+    if (!plan_.smooth || SDL_SoftStretchLinear(source, nullptr, surface, &destination) != 0) {
       SDL_BlitScaled(source, nullptr, surface, &destination);
     }
     SDL_FreeSurface(source);
