@@ -9,7 +9,8 @@
 #   bench/window_start.sh [BUILD_DIR] [-- SHOW OPTIONS...]   (default: build)
 #
 # Starts its own Xvfb. First frame: from the moment the script starts a program
-# to its first SDL_RenderPresent (noted by the preloaded
+# to its first picture on screen (SDL_RenderPresent, or SDL_UpdateWindowSurface
+# for a window without a renderer; noted by the preloaded
 # invtro_first_present), the median of REPEAT runs (default 5) of each, one
 # at a time. Memory: the resident set (VmRSS) of each, run side by side,
 # once the show is at the menu (TITLE_SECONDS, default 15). The show runs

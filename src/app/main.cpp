@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -18,8 +19,12 @@
 #include "hosts/headless/headless_host.hpp"
 #include "hosts/sdl/sdl_host.hpp"
 #include "hosts/sdl/video_settings.hpp"
+#include "kit/module_player.hpp"
 #include "kit/setup/kit_settings.hpp"
 #include "kit/setup/text_screen_setup.hpp"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef _WIN32
 #include "app/windows_console.hpp"
 #else
@@ -225,6 +230,19 @@ int main(int argc, char** argv) {
   invtro::WindowOptions window = line->window;
   window.title = windowTitle;
   window.exitScreen = line->exitScreen.value_or(invtro::ExitScreen::Window);
+#ifdef __GLIBC__
+  // One heap for every thread: the window's few threads allocate little
+  // after the start, and a heap of each one's own (the player's warm-up
+  // below, the sound device's) would keep its pages for nothing.
+  mallopt(M_ARENA_MAX, 1);
+#endif
+  // The module player's one-time set-up while SDL opens the window, which
+  // is mostly waiting for the display: the module's load before the first
+  // frame is then quick.
+  std::jthread warmUp;
+  if (line->keyword != "OFF") {
+    warmUp = std::jthread([player = line->player] { invtro::WarmUpModulePlayer(player); });
+  }
   auto host = invtro::SdlHost::Create(window, error);
   if (!host) {
     std::cerr << "invtro: cannot open a window (" << error

@@ -1,7 +1,9 @@
 #include "kit/module_player.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <libopenmpt/libopenmpt.hpp>
+#include <sstream>
 
 #include "kit/s3m/s3m_module.hpp"
 #include "kit/s3m/s3m_player.hpp"
@@ -93,6 +95,17 @@ class BuiltinPlayer final : public ModulePlayer {
 };
 
 }  // namespace
+
+void WarmUpModulePlayer(ModulePlayerKind kind) {
+  if (kind != ModulePlayerKind::OpenMpt) return;
+  // Bytes of no module: libopenmpt sets itself up before it finds that out.
+  const std::array<std::uint8_t, 64> none{};
+  std::ostringstream quiet;
+  try {
+    openmpt::module module(none.data(), none.size(), quiet);
+  } catch (const std::exception&) {
+  }
+}
 
 std::unique_ptr<ModulePlayer> MakeModulePlayer(ModulePlayerKind kind) {
   if (kind == ModulePlayerKind::Builtin) return std::make_unique<BuiltinPlayer>();

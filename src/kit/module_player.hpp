@@ -35,4 +35,12 @@ class ModulePlayer {
 
 std::unique_ptr<ModulePlayer> MakeModulePlayer(ModulePlayerKind kind);
 
+// Does the player's one-time set-up now: libopenmpt builds its resampler's
+// tables for its first module, whatever the module (some 15 ms, which the
+// first load would otherwise take), ours has none. For a thread of the
+// caller's own while the window opens, so that the module's load before the
+// first frame is quick. Players of their own modules may play meanwhile:
+// libopenmpt's modules are independent of each other.
+void WarmUpModulePlayer(ModulePlayerKind kind);
+
 }  // namespace invtro

@@ -7,7 +7,8 @@
 # unpacks it into a temporary root (dpkg -x), runs the installed program
 # headless from a folder without the data files, and holds its pictures
 # against the build's own program run from its content folder; a run with music must
-# find the installed module. Then the installed desktop entry, metainfo and
+# find the installed module, a recording the installed recorder (whose FFmpeg
+# libraries the package must depend on). Then the installed desktop entry, metainfo and
 # manual page must validate, and lintian must report no errors.
 set -euo pipefail
 
@@ -43,7 +44,7 @@ dpkg -x "$deb" "$work/root"
 usr=$work/root/usr
 
 # Everything the package is for, where a desktop looks for it.
-expected=(bin/invtro "share/invtro/vesk!low.pcx" share/invtro/WUXINV.S3M
+expected=(bin/invtro lib/invtro/invtro-record.so "share/invtro/vesk!low.pcx" share/invtro/WUXINV.S3M
           share/man/man6/invtro.6.gz share/applications/invtro.desktop
           share/metainfo/$PARTY_ID.metainfo.xml
           share/doc/invtro/copyright share/doc/invtro/changelog.gz
@@ -72,6 +73,15 @@ with_music() {
   [ "$(stat -c %s "$work/user/music.wav")" = "$(stat -c %s "$work/reference/music.wav")" ]
 }
 check "installed: plays the installed module" with_music
+# The recorder is a module the program loads; its FFmpeg libraries are
+# the package's dependencies all the same.
+records() {
+  (cd "$work/user" && "$usr/bin/invtro" --headless OFF --frames 2 --record clip.mkv >/dev/null)
+  [ -s "$work/user/clip.mkv" ]
+}
+check "installed: records with the installed recorder" records
+check "the package depends on FFmpeg's libraries" sh -c \
+  "dpkg-deb -f '$deb' Depends | grep -q libavformat"
 check "installed: names its licence" sh -c "'$usr/bin/invtro' --version | grep -q GPL-2.0-or-later"
 
 # One version everywhere: the project's, the package's, the program's, the

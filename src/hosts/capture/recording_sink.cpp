@@ -16,13 +16,13 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 std::unique_ptr<RecordingSink> RecordingSink::Open(const RecordOptions& options,
                                                    std::uint64_t expectedTicks,
                                                    std::string& error) {
-  auto recorder = VideoRecorder::Open(options, error);
+  auto recorder = OpenVideoOutput(options, error);
   if (!recorder) return nullptr;
   return std::unique_ptr<RecordingSink>(
       new RecordingSink(std::move(recorder), expectedTicks, options.framesPerSecond));
 }
 
-RecordingSink::RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks,
+RecordingSink::RecordingSink(std::unique_ptr<VideoOutput> recorder, std::uint64_t expectedTicks,
                              int framesPerSecond)
     : recorder_(std::move(recorder)),
       expectedTicks_(expectedTicks),

@@ -2,7 +2,8 @@
 // picture as displayed (the text screen's as a VGA shows it) and the tick's
 // audio; at fewer frames a second than 70, each frame the tick on screen at
 // its moment. Shows a progress line on
-// standard error when that is a terminal.
+// standard error when that is a terminal. The video is the recorder
+// module's (video_output.hpp), loaded as the sink opens.
 #pragma once
 
 #include <chrono>
@@ -11,7 +12,7 @@
 #include <string>
 
 #include "hosts/capture/tick_sink.hpp"
-#include "hosts/capture/video_recorder.hpp"
+#include "hosts/capture/video_output.hpp"
 #include "hosts/display/picture.hpp"
 
 namespace invtro {
@@ -23,16 +24,16 @@ class RecordingSink final : public TickSink {
                                              std::uint64_t expectedTicks, std::string& error);
   void Tick(const Picture& picture, std::span<const std::int16_t> interleavedStereo) override;
   bool Failed() const override { return recorder_->Failed(); }
-  // The recording finished but not yet in place (see VideoRecorder::Close).
+  // The recording finished but not yet in place (see VideoOutput::Close).
   bool Close(std::string& error);
   bool Commit(std::string& error) { return recorder_->Commit(error); }
   void Abandon() { recorder_->Abandon(); }
 
  private:
-  RecordingSink(std::unique_ptr<VideoRecorder> recorder, std::uint64_t expectedTicks,
+  RecordingSink(std::unique_ptr<VideoOutput> recorder, std::uint64_t expectedTicks,
                 int framesPerSecond);
 
-  std::unique_ptr<VideoRecorder> recorder_;
+  std::unique_ptr<VideoOutput> recorder_;
   std::uint64_t expectedTicks_;
   std::uint64_t framesPerSecond_;
   std::uint64_t ticks_ = 0;   // display ticks seen

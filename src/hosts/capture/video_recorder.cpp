@@ -613,11 +613,6 @@ std::uint64_t VideoRecorder::FramesAdded() const {
   return static_cast<std::uint64_t>(state_->videoPts);
 }
 
-void VideoRecorder::AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
-                             std::span<const DacColour, 256> dac) {
-  AddFrame(kScreenWidth, kScreenHeight, indices, dac);
-}
-
 void VideoRecorder::AddFrame(int pictureWidth, int pictureHeight,
                              std::span<const std::uint8_t> indices,
                              std::span<const DacColour, 256> dac) {

@@ -24,36 +24,20 @@
 // encoding; the file is the same as if everything ran in turn. FFmpeg's
 // encoders add threads of their own (FFV1 slices, x264 frames).
 //
-// FFmpeg's headers stay in the .cpp file.
+// FFmpeg's headers stay in the .cpp file. The program reaches the recorder
+// through video_output.hpp, in a module of its own (outside Windows).
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 
-#include "platform/door.hpp"
-#include "platform/segment.hpp"
-#include "platform/virtual_pc.hpp"
+#include "hosts/capture/video_output.hpp"
 
 namespace invtro {
 
-inline constexpr int kRecordMaxScale = 16;
-
-struct RecordOptions {
-  // .mp4: H.264 + AAC (yuv420p, index at the front: plays everywhere).
-  // .mkv: FFV1 + FLAC (lossless, RGB).
-  std::filesystem::path path;
-  int scale = 1;  // picture 320*scale x 240*scale, 1..kRecordMaxScale
-  int sampleRate = 44100;
-  // Frames a second, up to the show's 70: below it, each frame is the
-  // picture on screen at the frame's moment (RecordingSink chooses them).
-  int framesPerSecond = kTicksPerSecond;
-};
-
-class VideoRecorder {
+class VideoRecorder final : public VideoOutput {
  public:
   // Creates the file and writes its header. On failure (unknown extension,
   // path not writable, encoder missing from this FFmpeg, bad scale or sample
@@ -63,32 +47,29 @@ class VideoRecorder {
   // target's place only when Finish succeeds; a failed recording is removed
   // and an old file of that name stays. Without Finish or Abandon, the
   // destructor still finishes the file (errors dropped).
-  ~VideoRecorder();
+  ~VideoRecorder() override;
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
 
-  // The next video frame: the 320x200 picture and the DAC as displayed.
-  void AddFrame(std::span<const std::uint8_t, kPictureBytes> indices,
-                std::span<const DacColour, 256> dac);
   // A picture of any size (the text screen's 720x400), scaled to the same
   // frame size; `indices` holds width x height of them.
+  using VideoOutput::AddFrame;
   void AddFrame(int pictureWidth, int pictureHeight, std::span<const std::uint8_t> indices,
-                std::span<const DacColour, 256> dac);
-  // Interleaved stereo samples (left, right, ...); any count per call.
-  void AddAudio(std::span<const std::int16_t> interleavedStereo);
+                std::span<const DacColour, 256> dac) override;
+  void AddAudio(std::span<const std::int16_t> interleavedStereo) override;
   // Flushes the encoders and writes the trailer. A write error from any
   // earlier call is reported here. Returns false with a message on failure.
   bool Finish(std::string& error);
   // Finish in two steps, for outputs finished together: Close does all but
   // putting the file in place (a failure removes it), Commit puts it there.
-  bool Close(std::string& error);
-  bool Commit(std::string& error);
+  bool Close(std::string& error) override;
+  bool Commit(std::string& error) override;
   // Stops and removes the recording, leaving an old file of that name as it
   // was: for a run that failed.
-  void Abandon();
+  void Abandon() override;
 
   // True once a write or encoding has failed; Finish then says why.
-  bool Failed() const;
+  bool Failed() const override;
   int Width() const;
   int Height() const;
   std::uint64_t FramesAdded() const;

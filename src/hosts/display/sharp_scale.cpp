@@ -1,6 +1,7 @@
 #include "hosts/display/sharp_scale.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,26 +69,24 @@ void WidenRow(const SharpAxis& columns, const std::uint8_t* source, std::uint8_t
   }
 }
 
-void WidenAllRows(SharpScaler& s, std::span<const std::uint8_t> source) {
+// Source row `row` scaled to the target width, into `out`.
+void WidenSourceRow(const SharpScaler& s, std::span<const std::uint8_t> source, int row,
+                    std::uint8_t* out) {
   const std::size_t sourceRow = std::size_t(s.sourceWidth) * std::size_t(s.channels);
-  const std::size_t widenedRow = std::size_t(s.targetWidth) * std::size_t(s.channels);
-  for (int r = 0; r < s.sourceHeight; ++r) {
-    const std::uint8_t* in = source.data() + std::size_t(r) * sourceRow;
-    std::uint8_t* out = s.widened.data() + std::size_t(r) * widenedRow;
-    switch (s.channels) {
-      case 1:
-        WidenRow<1>(s.columns, in, out);
-        break;
-      case 2:
-        WidenRow<2>(s.columns, in, out);
-        break;
-      case 3:
-        WidenRow<3>(s.columns, in, out);
-        break;
-      default:
-        WidenRow<4>(s.columns, in, out);
-        break;
-    }
+  const std::uint8_t* in = source.data() + std::size_t(row) * sourceRow;
+  switch (s.channels) {
+    case 1:
+      WidenRow<1>(s.columns, in, out);
+      break;
+    case 2:
+      WidenRow<2>(s.columns, in, out);
+      break;
+    case 3:
+      WidenRow<3>(s.columns, in, out);
+      break;
+    default:
+      WidenRow<4>(s.columns, in, out);
+      break;
   }
 }
 
@@ -139,7 +138,7 @@ SharpScaler MakeSharpScaler(int sourceWidth, int sourceHeight, int targetWidth, 
   s.channels = channels;
   s.columns = MakeSharpAxis(sourceWidth, targetWidth);
   s.rows = MakeSharpAxis(sourceHeight, targetHeight);
-  s.widened.resize(std::size_t(sourceHeight) * std::size_t(targetWidth) * std::size_t(channels));
+  s.widened.resize(2 * std::size_t(targetWidth) * std::size_t(channels));
   return s;
 }
 
@@ -154,20 +153,29 @@ void SharpScale(SharpScaler& s, std::span<const std::uint8_t> source,
     throw std::invalid_argument("sharp scale: buffer too small");
   }
 
-  // Rows already as wide as the target are used as they are.
-  const std::uint8_t* rows = source.data();
-  if (s.targetWidth != s.sourceWidth) {
-    WidenAllRows(s, source);
-    rows = s.widened.data();
-  }
+  // Rows already as wide as the target are used as they are. Else each is
+  // widened when first needed, into the slot of its row number's parity: the
+  // target rows go down the source, each from one row or from two
+  // neighbours, so a row once passed is never needed again.
+  std::array<int, 2> held = {-1, -1};
+  const auto row = [&](int r) -> const std::uint8_t* {
+    if (s.targetWidth == s.sourceWidth) return source.data() + std::size_t(r) * rowBytes;
+    const auto slot = static_cast<std::size_t>(r & 1);
+    std::uint8_t* widened = s.widened.data() + slot * rowBytes;
+    if (held[slot] != r) {
+      WidenSourceRow(s, source, r, widened);
+      held[slot] = r;
+    }
+    return widened;
+  };
   for (int y = 0; y < s.targetHeight; ++y) {
     const SharpTap& tap = s.rows.taps[std::size_t(y)];
-    const std::uint8_t* a = rows + std::size_t{tap.first} * rowBytes;
+    const std::uint8_t* a = row(tap.first);
     std::uint8_t* out = target.data() + std::size_t(y) * targetStride;
     if (tap.weight == 0) {
       std::memcpy(out, a, rowBytes);
     } else {
-      const std::uint8_t* b = rows + std::size_t{tap.second} * rowBytes;
+      const std::uint8_t* b = row(tap.second);
       MixRow(a, b, out, rowBytes, tap.weight);
     }
   }

@@ -66,7 +66,7 @@ struct SharpScaler {
   int channels = 0;  // bytes per pixel: 3 (RGB) or 4 (RGBA, BGR0 ...); each is mixed alike
   SharpAxis columns;
   SharpAxis rows;
-  std::vector<std::uint8_t> widened;  // every source row scaled to the target width
+  std::vector<std::uint8_t> widened;  // two source rows scaled to the target width
 };
 
 // Sizes from 1 to 65,535 pixels; channels 1..4.

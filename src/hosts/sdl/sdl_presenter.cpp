@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "hosts/sdl/renderer_choice.hpp"
@@ -45,7 +46,12 @@ std::unique_ptr<SdlPresenter> SdlPresenter::Create(const WindowOptions& options,
   // given an OpenGL renderer keeps presenting through OpenGL.
   const RendererChoice choice = ChooseRenderer(GatherGraphicsFacts());
   if (choice.framebufferWithoutOpenGl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Where SDL's software renderer would draw, the picture goes straight
+  // into the window's own pixels: the renderer would only copy a picture
+  // the CPU has already scaled, through a texture of the window's size.
+  presenter->onSurface_ = choice.software;
   if (!presenter->MakeWindowAndRenderer(choice.driverIndex, error)) return nullptr;
+  if (presenter->onSurface_) return presenter;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(presenter->renderer_, &info) == 0) {
     presenter->targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -82,6 +88,7 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   renderer_ = nullptr;
+  if (onSurface_) return true;
   if (options_.vsync) renderer_ = SDL_CreateRenderer(window_, driver, SDL_RENDERER_PRESENTVSYNC);
   // No vsync asked for, or none to be had: present as pictures come.
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, driver, 0);
@@ -94,6 +101,7 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
 
 SdlPresenter::~SdlPresenter() {
   ClearNote();
+  if (noteSurface_ != nullptr) SDL_FreeSurface(noteSurface_);
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -123,16 +131,28 @@ void SdlPresenter::DestroyScaledTextures() {
 void SdlPresenter::ShowNote(const NoteLine& note) {
   ClearNote();
   noteLine_ = note;
-  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                            note.width, note.height);
-  if (note_ == nullptr) return;
   // White letters on a box of half-transparent black.
   std::vector<std::uint32_t> pixels(note.ink.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = note.ink[i] != 0 ? 0xFFFFFFFFu : 0xB0000000u;
   }
-  SDL_UpdateTexture(note_, nullptr, pixels.data(),
-                    note.width * static_cast<int>(sizeof(std::uint32_t)));
+  const int pitch = note.width * static_cast<int>(sizeof(std::uint32_t));
+  if (onSurface_) {
+    noteSurface_ =
+        SDL_CreateRGBSurfaceWithFormat(0, note.width, note.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (noteSurface_ == nullptr) return;
+    for (int y = 0; y < note.height; ++y) {
+      std::memcpy(static_cast<std::uint8_t*>(noteSurface_->pixels) + y * noteSurface_->pitch,
+                  pixels.data() + static_cast<std::size_t>(y) * std::size_t(note.width),
+                  static_cast<std::size_t>(pitch));
+    }
+    SDL_SetSurfaceBlendMode(noteSurface_, SDL_BLENDMODE_BLEND);
+    return;
+  }
+  note_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                            note.width, note.height);
+  if (note_ == nullptr) return;
+  SDL_UpdateTexture(note_, nullptr, pixels.data(), pitch);
   SDL_SetTextureBlendMode(note_, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(note_, SDL_ScaleModeNearest);
 }
@@ -140,9 +160,12 @@ void SdlPresenter::ShowNote(const NoteLine& note) {
 void SdlPresenter::ClearNote() {
   if (note_ != nullptr) SDL_DestroyTexture(note_);
   note_ = nullptr;
+  if (noteSurface_ != nullptr) SDL_FreeSurface(noteSurface_);
+  noteSurface_ = nullptr;
 }
 
 void SdlPresenter::RecreateTextures() {
+  if (onSurface_) return;  // no textures
   if (note_ != nullptr) ShowNote(NoteLine(noteLine_));
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
@@ -201,6 +224,10 @@ bool SdlPresenter::Visible() const {
 }
 
 void SdlPresenter::Draw(const PictureSnapshot& picture) {
+  if (onSurface_) {
+    DrawOnSurface(picture);
+    return;
+  }
   const PictureSize size{picture.width, picture.height};
   if (size != pictureSize_ && picture_ != nullptr) {
     // The video mode changed: a texture of the new size, and a new plan.
@@ -264,13 +291,82 @@ void SdlPresenter::Draw(const PictureSnapshot& picture) {
       break;
   }
   if (note_ != nullptr) {
-    // Whole multiples of the face, a size readable at the output's size.
-    const int scale = std::max(1, std::min(outputHeight_ / 360, outputWidth_ / noteLine_.width));
-    const SDL_Rect where{scale * 4, outputHeight_ - (noteLine_.height + 4) * scale,
-                         noteLine_.width * scale, noteLine_.height * scale};
+    const SDL_Rect where = NotePlace();
     SDL_RenderCopy(renderer_, note_, nullptr, &where);
   }
   SDL_RenderPresent(renderer_);
+}
+
+SDL_Rect SdlPresenter::NotePlace() const {
+  // Whole multiples of the face, a size readable at the output's size.
+  const int scale = std::max(1, std::min(outputHeight_ / 360, outputWidth_ / noteLine_.width));
+  return {scale * 4, outputHeight_ - (noteLine_.height + 4) * scale, noteLine_.width * scale,
+          noteLine_.height * scale};
+}
+
+void SdlPresenter::DrawOnSurface(const PictureSnapshot& picture) {
+  // The window's pixels (made again by SDL when the window's size changed).
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const PictureSize size{picture.width, picture.height};
+  if (size != pictureSize_ || surface->w != outputWidth_ || surface->h != outputHeight_) {
+    pictureSize_ = size;
+    outputWidth_ = surface->w;
+    outputHeight_ = surface->h;
+    plan_ = PlanDisplay(outputWidth_, outputHeight_, options_.aspect, options_.scaling, size);
+    const PixelRect& d = plan_.destination;
+    // Sharp straight into the window where its pixels are the picture's own
+    // format; else (and for one-step scaling) SDL's own blits.
+    path_ = plan_.preScale != ScaleFactors{1, 1} && surface->format->format == kPixelFormat &&
+                    d.width > 0 && d.height > 0
+                ? Path::CpuSharp
+                : Path::Direct;
+    if (path_ == Path::CpuSharp) {
+      sharp_ = MakeSharpScaler(size.width, size.height, d.width, d.height, kBytesPerPixel);
+    }
+  }
+  const std::size_t rowBytes = std::size_t(size.width) * kBytesPerPixel;
+  colour_.resize(rowBytes * std::size_t(size.height));
+  ColourPicture(picture.indices, size.width, picture.dac, ChannelOrder::Bgra, colour_, rowBytes);
+
+  const PixelRect& d = plan_.destination;
+  SDL_Rect destination{d.x, d.y, d.width, d.height};
+  // Black around the picture (and where a note was), the picture over it.
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  const SDL_Rect borders[] = {
+      {0, 0, surface->w, d.y},
+      {0, d.y + d.height, surface->w, surface->h - d.y - d.height},
+      {0, d.y, d.x, d.height},
+      {d.x + d.width, d.y, surface->w - d.x - d.width, d.height},
+  };
+  for (const SDL_Rect& border : borders) {
+    if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, black);
+  }
+  if (path_ == Path::CpuSharp) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const auto stride = static_cast<std::size_t>(surface->pitch);
+    auto* corner = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(d.y) * stride +
+                   std::size_t(d.x) * kBytesPerPixel;
+    SharpScale(sharp_, colour_,
+               {corner, stride * std::size_t(d.height - 1) + std::size_t(d.width) * kBytesPerPixel},
+               stride);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else if (SDL_Surface* source =
+                 SDL_CreateRGBSurfaceWithFormatFrom(colour_.data(), size.width, size.height, 32,
+                                                    static_cast<int>(rowBytes), kPixelFormat)) {
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    // Linear where the window's pixels are of the picture's format (SDL's
+    // linear stretch takes no other), else nearest.
+    if (!plan_.smooth || SDL_SoftStretchLinear(source, nullptr, surface, &destination) != 0) {
+      SDL_BlitScaled(source, nullptr, surface, &destination);
+    }
+    SDL_FreeSurface(source);
+  }
+  if (noteSurface_ != nullptr) {
+    SDL_Rect where = NotePlace();
+    SDL_BlitScaled(noteSurface_, nullptr, surface, &where);
+  }
+  SDL_UpdateWindowSurface(window_);
 }
 
 void SdlPresenter::ToggleFullscreen() {

@@ -21,7 +21,12 @@
 // the same arithmetic the video recorder uses) into a streaming texture of
 // the rectangle's size, which is then copied 1:1. Where OpenGL could only be
 // such a rasteriser, the window gets SDL's software renderer from the start
-// (renderer_choice.hpp).
+// (renderer_choice.hpp); and where SDL's software renderer would draw (so
+// chosen, or asked for by SDL_RENDER_DRIVER=software) there is no renderer
+// at all: the sharp scale goes straight into the window's own pixels (its
+// surface, which SDL puts to the display), with SDL's blits for one-step
+// scaling and the note, so that neither the texture of the window's size
+// nor its copy costs anything.
 #pragma once
 
 #include <SDL.h>
@@ -82,6 +87,10 @@ class SdlPresenter {
   // A new (hidden) window and a renderer by driver index (-1: SDL's choice).
   bool MakeWindowAndRenderer(int driver, std::string& error);
   bool MakePictureTexture(PictureSize size, std::string& error);
+  // Without a renderer: into the window's surface, then SDL_UpdateWindowSurface.
+  void DrawOnSurface(const PictureSnapshot& picture);
+  // The note's rectangle in the output.
+  SDL_Rect NotePlace() const;
   void DestroyScaledTextures();
   void Plan(int outputWidth, int outputHeight);
 
@@ -90,6 +99,9 @@ class SdlPresenter {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;  // the picture's size, streamed
   SDL_Texture* note_ = nullptr;     // the note's letters, blended over it
+  // SDL's software renderer would draw: no renderer, the window's surface.
+  bool onSurface_ = false;
+  SDL_Surface* noteSurface_ = nullptr;  // onSurface_: the note's letters
   NoteLine noteLine_;
   PictureSize pictureSize_;
   SDL_Texture* intermediate_ = nullptr;  // GpuPreScale: the pre-scale target
