@@ -632,13 +632,14 @@ class Music(DosTestCase):
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 12500 on
-        # the 16 in stereo and on the Pro, 9500 on the 2.0 and 8000 on the
-        # UltraSound, and 7500 without music (13000, 13000, 10500, 8500 and
+        # the 16 in stereo and on the Pro, 10000 on the 2.0 and 7500 on the
+        # UltraSound, and 7000 without music (13000, 13000, 10500, 8500 and
         # 8000 before the frame's present and clear took only the rows the
-        # frame drew; 16000 and 9500 on the 16 and without music before the
-        # glyph rows and the landscape's runs kept their values in registers).
-        # Just below, it holds in some runs: a piece mixed in the wait may
-        # outlast the lines before the retrace.
+        # frame drew and its code was compiled for fewer instructions; 16000
+        # and 9500 on the 16 and without music before the glyph rows and the
+        # landscape's runs kept their values in registers). Just below, it
+        # holds in some runs: a piece mixed in the wait may outlast the lines
+        # before the retrace.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
