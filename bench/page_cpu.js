@@ -24,6 +24,21 @@ function cpuTicks(pid) {
     return null;
   }
 }
+// The CPU ticks of each thread of a process, by thread name.
+function threadTicks(pid) {
+  const out = new Map();
+  try {
+    for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.replace(/^.*\) /, '').split(' ');
+        out.set(tid, { name, ticks: Number(fields[11]) + Number(fields[12]) });
+      } catch { /* gone */ }
+    }
+  } catch { /* gone */ }
+  return out;
+}
 // Every process under `pid` and itself: its kind ('browser', or Chromium's
 // --type, with the utility's service) by process id.
 function tree(pid) {
@@ -66,11 +81,19 @@ function chromiumPath() {
   const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, chromiumSandbox: !asRoot, args });
   try {
     const page = await browser.newPage({ viewport: { width, height } });
-    await page.goto(site.url + (options.query || ''));
+    // FLOOR=MODE: the floor page (page_floor.html) in the site's place.
+    if (process.env.FLOOR) {
+      await page.route('**/floor.html*', (route) =>
+        route.fulfill({ contentType: 'text/html', path: path.join(__dirname, 'page_floor.html') }));
+      await page.goto(`${site.url}floor.html?floor=${process.env.FLOOR}${(options.query || '').replace(/^\?/, '&')}`);
+    } else {
+      await page.goto(site.url + (options.query || ''));
+    }
     await page.waitForFunction(() => window.invtro && (window.invtro.ready || window.invtro.failed));
     await page.keyboard.press('Space');
     await page.waitForFunction(() => window.invtro.frame >= 70 || window.invtro.failed, null, { timeout: 60000 });
     const painter = await page.evaluate(() => window.invtro.painter || 'the page\'s own');
+    const inner = await page.evaluate(() => [innerWidth, innerHeight, window.invtro.screenWidth, window.invtro.screenHeight]);
     const failed = await page.evaluate(() => window.invtro.failed);
     if (failed) throw new Error(failed);
     const wait = windowStarted + 1000 * Number(options.title) - Date.now();
@@ -80,11 +103,14 @@ function chromiumPath() {
     const kinds = tree(process.pid);
     kinds.delete(process.pid);
     const before = new Map([...kinds.keys()].map((p) => [p, cpuTicks(p)]));
+    const threadsBefore = new Map([...kinds.keys()].map((p) => [p, threadTicks(p)]));
     const windowBefore = cpuTicks(options['window-pid']);
+    const xvfbBefore = cpuTicks(options['xvfb-pid']);
     const t0 = Date.now();
     await page.waitForTimeout(1000 * Number(options.measure));
     const seconds = (Date.now() - t0) / 1000;
     const windowAfter = cpuTicks(options['window-pid']);
+    const xvfbAfter = cpuTicks(options['xvfb-pid']);
     const byKind = new Map();
     let total = 0;
     for (const [p, kind] of kinds) {
@@ -94,15 +120,33 @@ function chromiumPath() {
       total += used;
       byKind.set(kind, (byKind.get(kind) || 0) + used);
     }
+    // With THREADS=1, the busiest threads of each kind too.
+    const threadParts = [];
+    for (const [p, kind] of kinds) {
+      const was = threadsBefore.get(p);
+      for (const [tid, { name, ticks }] of threadTicks(p)) {
+        const used = ticks - (was.has(tid) ? was.get(tid).ticks : ticks);
+        if (used > 0) threadParts.push([`${kind}/${name}`, used]);
+      }
+    }
     if (windowBefore === null || windowAfter === null) throw new Error('the window ended before the measurement');
     const share = (ticks) => (100 * ticks) / hz / seconds;
     const parts = [...byKind].sort((a, b) => b[1] - a[1]).filter(([, t]) => t > 0)
       .map(([kind, t]) => `${kind} ${share(t).toFixed(1)}`).join(', ');
     const state = await page.evaluate(() => ({ frame: window.invtro.frame, ended: window.invtro.ended }));
     console.log(`${seconds.toFixed(1)} s of menu; page at ${width}x${height}${options.query ? ' ' + options.query : ''}, ` +
-      `painter ${painter}, show frame ${state.frame}`);
+      `painter ${painter}, show frame ${state.frame}; viewport ${inner[0]}x${inner[1]}, picture ${inner[2]}x${inner[3]}`);
     console.log(`page (headless Chromium, every process): ${share(total).toFixed(1)}% of one core (${parts})`);
-    console.log(`window (under Xvfb):                     ${share(windowAfter - windowBefore).toFixed(1)}% of one core`);
+    // The X server's copy of the window's picture is its own process's: the
+    // browser's compositor does that work inside the page's share.
+    console.log(`window (under Xvfb, ${options.window}):          ${share(windowAfter - windowBefore).toFixed(1)}% of one core` +
+      (xvfbAfter === null ? '' : ` (and Xvfb ${share(xvfbAfter - xvfbBefore).toFixed(1)}%)`));
+    if (process.env.THREADS) {
+      const merged = new Map();
+      for (const [name, t] of threadParts) merged.set(name, (merged.get(name) || 0) + t);
+      console.log(`threads: ${[...merged].sort((a, b) => b[1] - a[1]).slice(0, 10)
+        .map(([name, t]) => `${name} ${share(t).toFixed(1)}`).join(', ')}`);
+    }
     if (windowAfter > windowBefore) {
       console.log(`ratio page / window: ${(total / (windowAfter - windowBefore)).toFixed(2)} (goal: at most 2.5)`);
     }

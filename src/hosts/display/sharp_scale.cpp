@@ -20,6 +20,30 @@ inline std::uint8_t Mix(std::uint8_t a, std::uint8_t b, unsigned weight) {
   return static_cast<std::uint8_t>((a * (256u - weight) + b * weight + 128u) >> 8);
 }
 
+// Two rows mixed, `bytes` of them. WebAssembly without SIMD would take them
+// one byte at a time; there, four at once in a word, two 16-bit lanes
+// each: a lane's sum stays below 65,536 as above, so the bytes are the same.
+inline void MixRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out,
+                   std::size_t bytes, unsigned weight) {
+  std::size_t i = 0;
+#ifdef __EMSCRIPTEN__
+  const std::uint32_t keep = 256u - weight;
+  for (; i + 4 <= bytes; i += 4) {
+    std::uint32_t x;
+    std::uint32_t y;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    const std::uint32_t even =
+        ((x & 0x00FF00FFu) * keep + (y & 0x00FF00FFu) * weight + 0x00800080u) >> 8;
+    const std::uint32_t odd =
+        ((x >> 8) & 0x00FF00FFu) * keep + ((y >> 8) & 0x00FF00FFu) * weight + 0x00800080u;
+    const std::uint32_t mixed = (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
+    std::memcpy(out + i, &mixed, 4);
+  }
+#endif
+  for (; i < bytes; ++i) out[i] = Mix(a[i], b[i], weight);
+}
+
 template <int kChannels>
 void WidenRow(const SharpAxis& columns, const std::uint8_t* source, std::uint8_t* out) {
   if (columns.pure) {
@@ -144,8 +168,7 @@ void SharpScale(SharpScaler& s, std::span<const std::uint8_t> source,
       std::memcpy(out, a, rowBytes);
     } else {
       const std::uint8_t* b = rows + std::size_t{tap.second} * rowBytes;
-      const unsigned w = tap.weight;
-      for (std::size_t i = 0; i < rowBytes; ++i) out[i] = Mix(a[i], b[i], w);
+      MixRow(a, b, out, rowBytes, tap.weight);
     }
   }
 }

@@ -30,8 +30,10 @@ RealRegisters DosCallWithBuffer(RealRegisters in, const void* buffer) {
 }
 
 // DOS reaches only the first megabyte: extended memory (the module's)
-// is read and written through this buffer, which lies in the program.
-std::uint8_t gBounce[8192];
+// is read and written through this buffer, which lies in the program. 4 KB
+// keeps conventional memory for the rest; the module's 330 KB take about
+// 80 reads, a switch down and up each.
+std::uint8_t gBounce[4096];
 
 bool BelowOneMegabyte(const void* p, std::size_t bytes) {
   return LinearOf(p) + bytes <= 0x100000;
@@ -103,6 +105,12 @@ void FreeParagraphs(std::uint16_t segment) {
   RealRegisters r = Registers(0x4900);
   r.es = segment;
   DosCall(r);  // DOS reports an error nobody examines, as on the virtual PC
+}
+
+void ShrinkParagraphs(std::uint16_t segment, std::uint16_t paragraphs) {
+  RealRegisters r = Registers(0x4A00, paragraphs);
+  r.es = segment;
+  DosCall(r);  // a block only ever shrinks: DOS has no reason to refuse
 }
 
 std::uint16_t LargestFreeParagraphs() {

@@ -64,6 +64,8 @@ void SetCursor(std::uint8_t row, std::uint8_t column);
 // A block of that many paragraphs, or false with the largest one free.
 bool AllocateParagraphs(std::uint16_t paragraphs, std::uint16_t& segment, std::uint16_t& largest);
 void FreeParagraphs(std::uint16_t segment);
+// The block at `segment` cut to its first `paragraphs`, the rest given back.
+void ShrinkParagraphs(std::uint16_t segment, std::uint16_t paragraphs);
 // The largest block DOS could give now, in paragraphs.
 std::uint16_t LargestFreeParagraphs();
 

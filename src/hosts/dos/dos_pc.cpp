@@ -16,6 +16,7 @@
 #include "hosts/dos/dos_calls.hpp"
 #include "hosts/dos/sound_blaster.hpp"
 #include "hosts/dos/sound_hardware.hpp"
+#include "hosts/dos/ultrasound.hpp"
 #include "platform/door.hpp"
 
 namespace invtro {
@@ -49,6 +50,41 @@ std::uint16_t PitCount() {
   return static_cast<std::uint16_t>(InPort(0x40) << 8 | low);
 }
 
+// The UltraSound's next tick is worked out in the wait (its IRQ, which may
+// come in the middle of a frame's work, then only sets the voices), but
+// only where the rest of the frame holds the longest that took before and
+// a margin: the PIT says how far the frame has come since the retrace.
+struct AheadClock {
+  std::uint16_t retraceAt = 0;  // the PIT's count as the last retrace began
+  std::uint16_t lastFrame = 0;  // counts from the retrace before
+  std::uint16_t frame = 0;      // a frame's counts, two alike in a row; 0 not yet
+  std::uint16_t cost = 0;       // the longest the tick took; 0 not yet
+};
+AheadClock gAhead;
+
+void RetraceBegins() {
+  if (!UltrasoundTickWanted() && gAhead.frame == 0) return;
+  const std::uint16_t now = PitCount();
+  const auto frame = static_cast<std::uint16_t>(gAhead.retraceAt - now);
+  const std::uint16_t last = gAhead.lastFrame;
+  if (frame > last - last / 16 && frame < last + last / 16) gAhead.frame = frame;
+  gAhead.lastFrame = frame;
+  gAhead.retraceAt = now;
+}
+
+void TickAheadIfTime() {
+  if (gAhead.frame == 0) return;
+  const std::uint16_t start = PitCount();
+  const auto elapsed = static_cast<std::uint16_t>(gAhead.retraceAt - start);
+  const std::uint32_t cost = gAhead.cost != 0 ? gAhead.cost : gAhead.frame / 32u;
+  if (elapsed >= gAhead.frame) return;
+  const auto left = static_cast<std::uint32_t>(gAhead.frame - elapsed);
+  if (left < cost + gAhead.frame / 64u) return;
+  UltrasoundTickAhead();
+  const auto took = static_cast<std::uint16_t>(start - PitCount());
+  if (took > gAhead.cost) gAhead.cost = took;
+}
+
 }  // namespace
 
 void ReadDac(VirtualPc& pc) {
@@ -74,19 +110,23 @@ void WaitForRetraceStart() {
   bool picture = false;  // a line drawn since the last retrace
   for (;;) {
     const std::uint8_t status = InPort(kInputStatus1);
-    if ((status & kVerticalRetrace) != 0) return;
+    if ((status & kVerticalRetrace) != 0) break;
     if ((status & kDisplayDisabled) == 0) {
       picture = true;
       MixAhead();
+      if (UltrasoundTickWanted()) TickAheadIfTime();
     } else if (picture && CardTickIrqCount() != irqs) {
       // 48 counts: 40 microseconds in the probe's mode 2, 20 in the BIOS's
       // mode 3 (which counts in twos); a horizontal blank lasts about 6.
       const std::uint16_t start = PitCount();
-      while ((InPort(kInputStatus1) & kDisplayDisabled) != 0) {
-        if (static_cast<std::uint16_t>(start - PitCount()) >= 48) return;
+      bool blank = false;
+      while (!blank && (InPort(kInputStatus1) & kDisplayDisabled) != 0) {
+        blank = static_cast<std::uint16_t>(start - PitCount()) >= 48;
       }
+      if (blank) break;
     }
   }
+  RetraceBegins();
 }
 
 bool KeyboardIrqMasked() {

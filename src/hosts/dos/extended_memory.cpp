@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint32_t kMegabyte = 0x100000;
 constexpr std::uint32_t kHmaEnd = 0x110000;  // int 15h memory: above the HMA
+constexpr std::uint32_t kPage = 4096;
 
 struct ExtendedBlock {
   std::uint8_t* data = nullptr;
@@ -17,6 +18,7 @@ struct ExtendedBlock {
   std::uint32_t used = 0;
   std::uint16_t xmsHandle = 0;
   bool fromXms = false;
+  std::uint32_t serverPages = 0;  // mapped from kServerPagesLinear on
 };
 ExtendedBlock gBlock;
 
@@ -47,6 +49,46 @@ bool ReserveXms(std::uint32_t kilobytes, std::uint32_t& physical) {
   return true;
 }
 
+// The VCPI server's: int 67h DE04h (allocate a 4 KB page, its physical
+// address in EDX) and DE05h (free the page at EDX); AH = 0 is success.
+bool CallServer(std::uint16_t function, std::uint32_t& edx) {
+  RealRegisters registers;
+  registers.eax = function;
+  registers.edx = edx;
+  CallRealInterrupt(0x67, registers);
+  edx = registers.edx;
+  return (registers.eax & 0xFF00) == 0;
+}
+
+void ReleaseServerPages() {
+  for (std::uint32_t i = gBlock.serverPages; i > 0; --i) {
+    std::uint32_t physical = UnmapServerPage(kServerPagesLinear + (i - 1) * kPage);
+    if (physical != 0) CallServer(0xDE05, physical);
+  }
+  gBlock.serverPages = 0;
+}
+
+// Under VCPI without XMS: the server's pages one by one, each mapped after
+// the one before, so that the block is one run of linear addresses.
+bool ReserveServerPages(std::uint32_t kilobytes) {
+  const std::uint32_t pages = (kilobytes * 1024 + kPage - 1) / kPage;
+  if (!UnderVcpi() || pages > kServerPagesBytes / kPage) return false;
+  while (gBlock.serverPages < pages) {
+    std::uint32_t physical = 0;
+    if (!CallServer(0xDE04, physical)) break;
+    if (!MapServerPage(kServerPagesLinear + gBlock.serverPages * kPage, physical)) {
+      CallServer(0xDE05, physical);
+      break;
+    }
+    ++gBlock.serverPages;
+  }
+  if (gBlock.serverPages < pages) {
+    ReleaseServerPages();
+    return false;
+  }
+  return true;
+}
+
 // Without HIMEM: int 15h AH=88h counts the kilobytes above 1 MB that no one
 // has taken from the top; ours is taken from the top too.
 bool ReserveBelowTop(std::uint32_t kilobytes, std::uint32_t& physical) {
@@ -66,6 +108,13 @@ bool ReserveBelowTop(std::uint32_t kilobytes, std::uint32_t& physical) {
 bool ReserveExtended(std::uint32_t bytes) {
   if (gBlock.data != nullptr) return false;
   const std::uint32_t kilobytes = (bytes + 1023) / 1024;
+  if (xms_entry == 0 && UnderVcpi()) {
+    if (!ReserveServerPages(kilobytes)) return false;
+    gBlock.bytes = gBlock.serverPages * kPage;
+    gBlock.data = Flat<std::uint8_t>(kServerPagesLinear);
+    gBlock.used = 0;
+    return true;
+  }
   std::uint32_t physical = 0;
   const bool reserved =
       xms_entry != 0 ? ReserveXms(kilobytes, physical) : ReserveBelowTop(kilobytes, physical);
@@ -91,6 +140,7 @@ void* AllocateExtended(std::uint32_t bytes) {
 }
 
 void ReleaseExtended() {
+  ReleaseServerPages();
   if (gBlock.fromXms) {
     RealRegisters unlock;
     unlock.edx = gBlock.xmsHandle;

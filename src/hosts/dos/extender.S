@@ -160,7 +160,7 @@ vcpi_setup:
         movb    %bl, pic_master_base
         movb    %cl, pic_slave_base
         # The page directory and the first page table: 8 KB on a 4 KB
-        # boundary, from a 12 KB DOS block.
+        # boundary, from a 12 KB DOS block cut back to end with them.
         movb    $0x48, %ah
         movw    $0x300, %bx
         int     $0x21
@@ -168,7 +168,8 @@ vcpi_setup:
         movw    $memory_message, %dx
         movb    $1, %al
         jmp     message_exit
-1:      xorl    %edx, %edx
+1:      movw    %ax, %es
+        xorl    %edx, %edx
         movw    %ax, %dx
         shll    $4, %edx
         addl    $0xFFF, %edx
@@ -176,6 +177,13 @@ vcpi_setup:
         movl    %edx, page_directory
         addl    $0x1000, %edx
         movl    %edx, page_table0
+        addl    $0x1000, %edx
+        shrl    $4, %edx
+        movw    %es, %bx
+        subw    %bx, %dx
+        movw    %dx, %bx
+        movb    $0x4A, %ah
+        int     $0x21
         # Both pages zeroed, then the server fills the table's first entries.
         movl    page_directory, %edx
         shrl    $4, %edx
@@ -733,7 +741,7 @@ int_common:
         .balign 16
 pm_saved_esp: .long 0
         .balign 16
-        .space  16384
+        .space  4096                    # the tour, SETUP, the kit's lines and the IRQs in it take under 1.3 KB
 pm_stack_top:
         .space  2048
 irq_stack_top:

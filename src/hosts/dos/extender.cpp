@@ -32,8 +32,11 @@ constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kPresentWritable = 7;  // present, writable, user
 
 IrqHandler gIrqHandlers[16] = {};
-// Page tables above the first 4 MB, by their directory entry: 256 MB.
-constexpr std::uint32_t kMappedTables = 64;
+// Page tables above the first 4 MB, by their directory entry: 256 MB as
+// they are, then the window for the server's pages.
+constexpr std::uint32_t kIdentityTables = 64;
+constexpr std::uint32_t kMappedTables = kIdentityTables + kServerPagesBytes / 0x400000;
+static_assert(kServerPagesLinear == kIdentityTables << 22);
 std::uint32_t gTableLinear[kMappedTables] = {};
 
 std::uint32_t SaveFlagsAndDisable() {
@@ -97,6 +100,12 @@ std::uint32_t* Table(std::uint32_t linear) {
   return Flat<std::uint32_t>(linear);
 }
 
+// What is left of a DOS block beyond `end` (linear), given back.
+void KeepUpTo(std::uint16_t segment, std::uint32_t end) {
+  ShrinkParagraphs(segment, static_cast<std::uint16_t>(
+                                (end - (static_cast<std::uint32_t>(segment) << 4) + 15) / 16));
+}
+
 void FlushPageCache() {
   std::uint32_t cr3;
   asm volatile("movl %%cr3, %0\n\tmovl %0, %%cr3" : "=r"(cr3) : : "memory");
@@ -140,7 +149,8 @@ void RemoveIrqHandler(std::uint8_t irq) {
 
 bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
   if (bytes == 0 || bytes > kDmaBufferMaxBytes) return false;
-  // Twice the size: one of its halves lies inside one 4 KB page.
+  // Twice the size: one of its halves lies inside one 4 KB page; what
+  // follows the buffer goes back.
   std::uint16_t segment = 0;
   std::uint16_t largest = 0;
   if (!AllocateParagraphs(static_cast<std::uint16_t>((2 * bytes + 15) / 16), segment, largest)) {
@@ -149,6 +159,7 @@ bool AllocateDmaBuffer(std::uint32_t bytes, DmaBuffer& buffer) {
   std::uint32_t linear = static_cast<std::uint32_t>(segment) << 4;
   const std::uint32_t nextPage = (linear | (kPage - 1)) + 1;
   if (linear + bytes > nextPage) linear = nextPage;
+  KeepUpTo(segment, linear + bytes);
   buffer.data = Flat<std::uint8_t>(linear);
   buffer.physical = PhysicalOf(linear);
   buffer.dosSegment = segment;
@@ -178,31 +189,69 @@ void LeaveProtectedMode(std::uint8_t code) {
   ExtenderExit(code);
 }
 
+namespace {
+
+// The page table entry of `linear` (above the first 4 MB), its table
+// made from DOS memory where there is none yet; nullptr without memory.
+std::uint32_t* EntryOf(std::uint32_t linear) {
+  const std::uint32_t index = linear >> 22;
+  if (gTableLinear[index] == 0) {
+    std::uint16_t segment = 0;
+    std::uint16_t largest = 0;
+    if (!AllocateParagraphs(2 * kPage / 16, segment, largest)) return nullptr;
+    const std::uint32_t table =
+        ((static_cast<std::uint32_t>(segment) << 4) + kPage - 1) & ~(kPage - 1);
+    KeepUpTo(segment, table + kPage);
+    for (std::uint32_t i = 0; i < 1024; ++i) Table(table)[i] = 0;
+    gTableLinear[index] = table;
+    Table(page_directory)[index] = PhysicalOf(table) | kPresentWritable;
+  }
+  return Table(gTableLinear[index]) + ((linear >> 12) & 1023);
+}
+
+}  // namespace
+
 // Under VCPI, extended memory is reached at linear = physical: the first
 // 4 MB through the first page table (extender.S), above through tables of
 // their own from DOS. Raw mode has no paging: nothing to do.
 bool MapPhysical(std::uint32_t physical, std::uint32_t bytes) {
   if (vcpi_mode == 0 || bytes == 0) return true;
-  std::uint32_t* directory = Table(page_directory);
   const std::uint32_t last = (physical + bytes - 1) & ~(kPage - 1);
   for (std::uint32_t page = physical & ~(kPage - 1); page <= last; page += kPage) {
     const std::uint32_t index = page >> 22;
     if (index == 0) continue;
-    if (index >= kMappedTables) return false;
-    if (gTableLinear[index] == 0) {
-      std::uint16_t segment = 0;
-      std::uint16_t largest = 0;
-      if (!AllocateParagraphs(2 * kPage / 16, segment, largest)) return false;
-      const std::uint32_t table =
-          ((static_cast<std::uint32_t>(segment) << 4) + kPage - 1) & ~(kPage - 1);
-      for (std::uint32_t i = 0; i < 1024; ++i) Table(table)[i] = 0;
-      gTableLinear[index] = table;
-      directory[index] = PhysicalOf(table) | kPresentWritable;
-    }
-    Table(gTableLinear[index])[(page >> 12) & 1023] = page | kPresentWritable;
+    std::uint32_t* entry = index < kIdentityTables ? EntryOf(page) : nullptr;
+    if (entry == nullptr) return false;
+    *entry = page | kPresentWritable;
   }
   FlushPageCache();
   return true;
+}
+
+bool MapServerPage(std::uint32_t linear, std::uint32_t physical) {
+  if (vcpi_mode == 0 || linear < kServerPagesLinear ||
+      linear - kServerPagesLinear >= kServerPagesBytes) {
+    return false;
+  }
+  std::uint32_t* entry = EntryOf(linear);
+  if (entry == nullptr) return false;
+  *entry = (physical & ~(kPage - 1)) | kPresentWritable;
+  FlushPageCache();
+  return true;
+}
+
+std::uint32_t UnmapServerPage(std::uint32_t linear) {
+  if (vcpi_mode == 0 || linear < kServerPagesLinear ||
+      linear - kServerPagesLinear >= kServerPagesBytes) {
+    return 0;
+  }
+  const std::uint32_t index = linear >> 22;
+  if (gTableLinear[index] == 0) return 0;
+  std::uint32_t& entry = Table(gTableLinear[index])[(linear >> 12) & 1023];
+  const std::uint32_t physical = entry & ~(kPage - 1);
+  entry = 0;
+  FlushPageCache();
+  return physical;
 }
 
 }  // namespace invtro::dos

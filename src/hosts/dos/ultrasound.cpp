@@ -17,11 +17,13 @@ constexpr std::uint32_t kCountsPerSecond = 12500;
 constexpr std::uint32_t kUploadBytes = kDmaBufferMaxBytes;
 constexpr std::uint32_t kBank = 0x40000;  // 16-bit samples stay inside one
 
+// What each voice's registers hold, so that a tick writes only what changed.
 struct HardwareVoice {
   bool sounding = false;
   std::uint16_t frequency = 0;
   std::uint16_t volume = 0;  // 12-bit logarithmic
   std::uint8_t pan = 0xFF;
+  const s3m::Sample* bounds = nullptr;  // whose loop the voice's start and end hold
 };
 
 struct Gus {
@@ -40,13 +42,26 @@ struct Gus {
   std::uint32_t ending = 1;
   std::uint32_t following = 1;
   bool ended = false;
-  s3m::VoiceState voices[s3m::kMaxChannels];
+  // The tick the IRQ sets the voices to, and the next one where the frame
+  // loop's wait has worked it out already (UltrasoundTickAhead).
+  s3m::VoiceState* voices = tickVoices[0];
+  s3m::VoiceState* ahead = tickVoices[1];
+  std::uint32_t aheadFrames = 0;
+  volatile bool aheadReady = false;  // set by the frame loop, taken by the IRQ
+  s3m::VoiceState tickVoices[2][s3m::kMaxChannels];
   HardwareVoice hardware[s3m::kMaxChannels];
   std::uint32_t* placed = nullptr;  // each sample's address in the card, after the voices
 };
 Gus* gGus = nullptr;  // in a DOS block of its own: the program's segment has no room
 
-std::uint16_t gPort = 0;
+// The card's base port and what its selection ports hold: each port access
+// costs about a microsecond, so nothing is selected twice. 0xFF: not known.
+struct Selection {
+  std::uint16_t port = 0;
+  std::uint8_t voice = 0xFF;
+  std::uint8_t reg = 0xFF;
+};
+Selection gCard;
 // What the probe reports after the card has closed.
 struct Counts {
   std::uint32_t interrupts = 0;
@@ -55,33 +70,40 @@ struct Counts {
 Counts gCounts;
 
 void Select(std::uint8_t reg) {
-  OutPort(gPort + 0x103, reg);
+  if (reg == gCard.reg) return;
+  gCard.reg = reg;
+  OutPort(gCard.port + 0x103, reg);
+}
+void SelectVoice(std::uint32_t voice) {
+  if (voice == gCard.voice) return;
+  gCard.voice = static_cast<std::uint8_t>(voice);
+  OutPort(gCard.port + 0x102, gCard.voice);
 }
 void Write8(std::uint8_t reg, std::uint8_t value) {
   Select(reg);
-  OutPort(gPort + 0x105, value);
+  OutPort(gCard.port + 0x105, value);
 }
 void Write16(std::uint8_t reg, std::uint16_t value) {
   Select(reg);
-  OutPort16(gPort + 0x104, value);
+  OutPort16(gCard.port + 0x104, value);
 }
 std::uint8_t Read8(std::uint8_t reg) {
   Select(reg);
-  return InPort(gPort + 0x105);
+  return InPort(gCard.port + 0x105);
 }
 // The GF1 takes a few microseconds over some writes.
 void Settle() {
-  for (int i = 0; i < 8; ++i) InPort(gPort + 0x102);
+  for (int i = 0; i < 8; ++i) InPort(gCard.port + 0x102);
 }
 void Poke(std::uint32_t address, std::uint8_t value) {
   Write16(0x43, static_cast<std::uint16_t>(address));
   Write8(0x44, static_cast<std::uint8_t>(address >> 16));
-  OutPort(gPort + 0x107, value);
+  OutPort(gCard.port + 0x107, value);
 }
 std::uint8_t Peek(std::uint32_t address) {
   Write16(0x43, static_cast<std::uint16_t>(address));
   Write8(0x44, static_cast<std::uint8_t>(address >> 16));
-  return InPort(gPort + 0x107);
+  return InPort(gCard.port + 0x107);
 }
 
 void Reset() {
@@ -89,10 +111,11 @@ void Reset() {
   for (int i = 0; i < 10; ++i) Settle();
   Write8(0x4C, 1);
   for (int i = 0; i < 10; ++i) Settle();
+  gCard.voice = gCard.reg = 0xFF;
 }
 
 bool Answers(std::uint16_t port) {
-  gPort = port;
+  gCard = {port};
   Reset();
   Poke(0, 0xAA);
   Poke(1, 0x55);
@@ -111,6 +134,11 @@ std::uint32_t MemoryBytes() {
   return bytes;
 }
 
+// 16-bit samples stay so where the card has room for them.
+bool Wide(const Gus& gus, const s3m::Sample& sample) {
+  return sample.sixteenBit && !gus.eightBit;
+}
+
 // Where each sample goes: one frame more than its length (the loop's first
 // frame again, or silence, for the card's interpolation past the end), 32
 // bytes aligned. False when they do not all fit.
@@ -120,7 +148,7 @@ bool PlaceSamples(Gus& gus) {
     const s3m::Sample& sample = gus.module->samples[i];
     gus.placed[i] = 0;
     if (sample.data == nullptr || sample.length == 0) continue;
-    const bool wide = sample.sixteenBit && !gus.eightBit;
+    const bool wide = Wide(gus, sample);
     const std::uint32_t bytes = (sample.length + 1) * (wide ? 2 : 1);
     if (wide && at / kBank != (at + bytes - 1) / kBank) at = (at / kBank + 1) * kBank;
     gus.placed[i] = at;
@@ -152,7 +180,7 @@ bool UploadSamples(Gus& gus) {
   for (std::uint32_t s = 0; s < gus.module->sampleCount && ok; ++s) {
     const s3m::Sample& sample = gus.module->samples[s];
     if (gus.placed[s] == 0) continue;
-    const bool wide = sample.sixteenBit && !gus.eightBit;
+    const bool wide = Wide(gus, sample);
     const std::uint32_t width = wide ? 2 : 1;
     const std::uint32_t total = (sample.length + 1) * width;
     for (std::uint32_t done = 0; done < total && ok;) {
@@ -192,8 +220,7 @@ bool UploadSamples(Gus& gus) {
 // above a linear 0..65535.
 std::uint16_t LogVolume(std::uint32_t linear) {
   if (linear == 0) return 0;
-  std::uint32_t e = 15;
-  while ((linear >> e) == 0) --e;
+  const auto e = static_cast<std::uint32_t>(31 - __builtin_clz(linear));
   const std::uint32_t mantissa = (e >= 8 ? linear >> (e - 8) : linear << (8 - e)) & 0xFF;
   return static_cast<std::uint16_t>(e << 8 | mantissa);
 }
@@ -210,24 +237,29 @@ void WriteAddress(std::uint8_t reg, std::uint32_t address) {
   Write16(static_cast<std::uint8_t>(reg + 1), static_cast<std::uint16_t>((address & 0x7F) << 9));
 }
 
-// From where the voice is to `target` over the tick, on the card's ramp.
+// From where the voice is to `target` over the tick, on the card's ramp;
+// the voice is selected. A ramp an earlier tick set has ended by now (the
+// card marks it stopped); only one still running is stopped first.
 void GlideVolume(Gus& gus, HardwareVoice& voice, std::uint16_t target) {
   const std::uint16_t from = voice.volume;
   voice.volume = target;
   const std::uint32_t distance = from > target ? from - target : target - from;
-  Write8(0x0D, 3);  // the ramp stopped
-  Settle();
+  if ((Read8(0x8D) & 1) == 0) {
+    Write8(0x0D, 3);
+    Settle();
+  }
   if (distance < 16) {
     Write16(0x09, static_cast<std::uint16_t>(target << 4));
     return;
   }
+  // Steps rounded up, so that the ramp ends within the tick.
   const std::uint32_t frames = gus.tickFrames * (gus.voiceRate / 100) / (gus.rate / 100) + 1;
   std::uint32_t rate;
   if (distance >= frames) {
-    rate = distance / frames > 63 ? 63 : distance / frames;
+    const std::uint32_t step = (distance + frames - 1) / frames;
+    rate = step > 63 ? 63 : step;
   } else {
-    const std::uint32_t eighths = distance * 8 / frames;  // a step each 8 frames
-    rate = 0x40 | (eighths == 0 ? 1 : eighths);
+    rate = 0x40 | (distance * 8 + frames - 1) / frames;  // a step each 8 frames
   }
   const std::uint16_t low = from < target ? from : target;
   const std::uint16_t high = from < target ? target : from;
@@ -237,73 +269,107 @@ void GlideVolume(Gus& gus, HardwareVoice& voice, std::uint16_t target) {
   Write8(0x0D, from > target ? 0x40 : 0x00);
 }
 
-void StartVoice(Gus& gus, const s3m::VoiceState& state, HardwareVoice& voice) {
+bool Placed(const Gus& gus, const s3m::VoiceState& state) {
+  return state.sample != nullptr && gus.placed[state.sample - gus.module->samples] != 0;
+}
+
+// The voice control that plays the sample.
+std::uint8_t PlayingMode(const Gus& gus, const s3m::Sample& sample) {
+  return static_cast<std::uint8_t>((Wide(gus, sample) ? 0x04 : 0) | (sample.loop ? 0x08 : 0));
+}
+
+// A selected, stopped voice set to start the sample again: its loop (unless
+// it holds this sample's already), where it starts, its volume.
+void PrepareStart(Gus& gus, const s3m::VoiceState& state, HardwareVoice& voice) {
   const s3m::Sample& sample = *state.sample;
   const auto s = static_cast<std::uint32_t>(&sample - gus.module->samples);
-  const bool wide = sample.sixteenBit && !gus.eightBit;
-  Write8(0x00, 3);  // stopped
-  Settle();
-  Write8(0x00, 3);
-  Write8(0x0D, 3);
+  const bool wide = Wide(gus, sample);
   const std::uint32_t start = sample.loop ? sample.loopStart : 0;
   const std::uint32_t end = sample.loop ? sample.loopEnd : sample.length;
-  WriteAddress(0x02, VoiceAddress(gus, s, wide, start));
-  WriteAddress(0x04, VoiceAddress(gus, s, wide, end));
+  if (voice.bounds != &sample) {
+    WriteAddress(0x02, VoiceAddress(gus, s, wide, start));
+    WriteAddress(0x04, VoiceAddress(gus, s, wide, end));
+    voice.bounds = &sample;
+  }
   WriteAddress(0x0A, VoiceAddress(gus, s, wide, state.offset < end ? state.offset : start));
   voice.volume = LogVolume(state.volume);
   Write16(0x09, static_cast<std::uint16_t>(voice.volume << 4));
-  voice.frequency = 0;
-  voice.pan = 0xFF;
   voice.sounding = true;
-  // Its frequency and pan follow, then it starts.
 }
 
+// The card's voices as the tick left the channels, writing only the
+// registers whose value changed. The GF1 takes a voice's stop and start
+// written twice a few microseconds apart: the voices that start again are
+// stopped together and started together, so that the tick waits twice, not
+// twice for each.
 void SetVoices(Gus& gus) {
-  for (std::uint32_t c = 0; c < gus.player->ChannelCount(); ++c) {
+  const std::uint32_t count = gus.player->ChannelCount();
+  std::uint32_t placed = 0;    // a bit for each voice whose sample is in the card
+  std::uint32_t starting = 0;  // and for each of those that starts again
+  for (std::uint32_t c = 0; c < count; ++c) {
+    if (!Placed(gus, gus.voices[c])) continue;
+    placed |= 1u << c;
+    if (!gus.voices[c].restart) continue;
+    starting |= 1u << c;
+    SelectVoice(c);
+    Write8(0x00, 3);  // the voice and its ramp stopped
+    Write8(0x0D, 3);
+  }
+  if (starting != 0) Settle();
+  for (std::uint32_t c = 0; c < count; ++c) {
     const s3m::VoiceState& state = gus.voices[c];
     HardwareVoice& voice = gus.hardware[c];
-    OutPort(gPort + 0x102, static_cast<std::uint8_t>(c));
-    const bool placed =
-        state.sample != nullptr && gus.placed[state.sample - gus.module->samples] != 0;
-    if (!placed) {
-      if (voice.sounding && voice.volume != 0) GlideVolume(gus, voice, 0);
+    if ((placed & (1u << c)) == 0) {
+      if (voice.sounding && voice.volume != 0) {
+        SelectVoice(c);
+        GlideVolume(gus, voice, 0);
+      }
       continue;
     }
-    const bool start = state.restart;
-    if (start) {
-      StartVoice(gus, state, voice);
+    if ((starting & (1u << c)) != 0) {
+      SelectVoice(c);
+      Write8(0x00, 3);
+      PrepareStart(gus, state, voice);
     } else if (!voice.sounding) {
       continue;
     } else {
       const std::uint16_t volume = LogVolume(state.volume);
-      if (volume != voice.volume) GlideVolume(gus, voice, volume);
+      if (volume != voice.volume) {
+        SelectVoice(c);
+        GlideVolume(gus, voice, volume);
+      }
     }
     // Frequency in 1/1024 frames a frame of the card's (bit 0 unused).
     const std::uint32_t f = state.frequency;
     std::uint32_t frequency = (f / gus.voiceRate) * 4 + (f % gus.voiceRate) * 4 / gus.voiceRate;
     if (frequency > 0xFFFE) frequency = 0xFFFE;
+    frequency &= ~1u;
     if (frequency != voice.frequency) {
-      voice.frequency = static_cast<std::uint16_t>(frequency & ~1u);
+      voice.frequency = static_cast<std::uint16_t>(frequency);
+      SelectVoice(c);
       Write16(0x01, voice.frequency);
     }
     const auto pan = static_cast<std::uint8_t>((state.pan * 15u + 128) / 256);
     if (pan != voice.pan) {
       voice.pan = pan;
+      SelectVoice(c);
       Write8(0x0C, pan);
     }
-    if (start) {
-      const s3m::Sample& sample = *state.sample;
-      const bool wide = sample.sixteenBit && !gus.eightBit;
-      Write8(0x00, static_cast<std::uint8_t>((wide ? 0x04 : 0) | (sample.loop ? 0x08 : 0)));
-      Settle();
-      Write8(0x00, static_cast<std::uint8_t>((wide ? 0x04 : 0) | (sample.loop ? 0x08 : 0)));
+  }
+  if (starting == 0) return;
+  for (std::uint32_t twice = 0; twice < 2; ++twice) {
+    if (twice == 1) Settle();
+    for (std::uint32_t c = 0; c < count; ++c) {
+      if ((starting & (1u << c)) == 0) continue;
+      SelectVoice(c);
+      Write8(0x00, PlayingMode(gus, *gus.voices[c].sample));
     }
   }
 }
 
 void SilenceVoices() {
   for (std::uint8_t v = 0; v < 32; ++v) {
-    OutPort(gPort + 0x102, v);
+    SelectVoice(v);
     Write8(0x00, 3);
     Write8(0x0D, 3);
     Write16(0x09, 0);
@@ -313,7 +379,7 @@ void SilenceVoices() {
 // Timer 1's IRQ: the ticks that are due.
 void CardIrq() {
   Gus& gus = *gGus;
-  const std::uint8_t status = InPort(gPort + 6);
+  const std::uint8_t status = InPort(gCard.port + 6);
   if ((status & 0x80) != 0) Read8(0x41);
   if ((status & 0x04) == 0) return;
   Write8(0x45, 0x00);  // acknowledged, and on again
@@ -322,7 +388,15 @@ void CardIrq() {
   const auto rate = static_cast<std::int32_t>(gus.rate);
   gus.due -= static_cast<std::int32_t>(gus.ending) * rate;
   while (gus.due <= 0 && !gus.ended) {
-    gus.tickFrames = gus.player->PlayTick(gus.voices);
+    if (gus.aheadReady) {
+      s3m::VoiceState* const next = gus.ahead;
+      gus.ahead = gus.voices;
+      gus.voices = next;
+      gus.tickFrames = gus.aheadFrames;
+      gus.aheadReady = false;
+    } else {
+      gus.tickFrames = gus.player->PlayTick(gus.voices);
+    }
     if (gus.tickFrames == 0) {
       gus.ended = true;
       SilenceVoices();
@@ -343,11 +417,15 @@ void CardIrq() {
 }
 
 void StopCard() {
-  OutPort(gPort + 8, 4);
-  OutPort(gPort + 9, 0);  // the timers off
+  // No IRQ between a register's selection and its data while the card's
+  // IRQ is still ours.
+  asm volatile("cli");
+  OutPort(gCard.port + 8, 4);
+  OutPort(gCard.port + 9, 0);  // the timers off
   Write8(0x45, 0);
   SilenceVoices();
   RemoveCardIrq();
+  asm volatile("sti");
   Reset();
 }
 
@@ -470,6 +548,22 @@ UltrasoundResult OpenUltrasound(const UltrasoundSettings& settings, const s3m::M
     return UltrasoundResult::kNoIrq;
   }
   return UltrasoundResult::kPlaying;
+}
+
+bool UltrasoundTickWanted() {
+  const Gus* gus = gGus;
+  return gus != nullptr && !gus->aheadReady && !gus->ended;
+}
+
+void UltrasoundTickAhead() {
+  if (!UltrasoundTickWanted()) return;
+  Gus& gus = *gGus;
+  // The IRQ plays ticks too: not while this one is worked out.
+  std::uint32_t flags;
+  asm volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+  gus.aheadFrames = gus.player->PlayTick(gus.ahead);
+  gus.aheadReady = true;
+  asm volatile("pushl %0\n\tpopfl" : : "r"(flags) : "memory", "cc");
 }
 
 std::uint32_t UltrasoundMemoryKb() {

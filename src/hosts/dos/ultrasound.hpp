@@ -50,6 +50,11 @@ enum class UltrasoundResult : std::uint8_t {
 // started.
 UltrasoundResult OpenUltrasound(const UltrasoundSettings& settings, const s3m::Module& module,
                                 s3m::Player& player, std::uint32_t rate);
+// Whether the card is playing and its next tick is not worked out yet.
+bool UltrasoundTickWanted();
+// Works the next tick out now, in the frame loop's wait, so that the IRQ
+// that plays it has only the voices to set.
+void UltrasoundTickAhead();
 // The card's memory in KB, once looked at.
 std::uint32_t UltrasoundMemoryKb();
 std::uint32_t UltrasoundInterrupts();

@@ -18,6 +18,10 @@ UltrasoundResult OpenUltrasound(const UltrasoundSettings&, const s3m::Module&, s
                                 std::uint32_t) {
   return UltrasoundResult::kNoAnswer;
 }
+bool UltrasoundTickWanted() {
+  return false;
+}
+void UltrasoundTickAhead() {}
 std::uint32_t UltrasoundMemoryKb() {
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "hosts/display/sharp_scale.hpp"
 #include "hosts/display/text_screen_output.hpp"
 #include "hosts/web/changed_area.hpp"
 #include "hosts/web/dom_keys.hpp"
@@ -23,6 +24,45 @@ void invtro_say_shown(const char* utf8);
 }
 
 namespace invtro {
+
+// The page's painter where the browser composites in software: a picture
+// scaled here, as the window's own CPU path scales it, into a canvas of
+// exactly the screen's pixels, which the browser then copies unscaled (its
+// cheapest way, where its own smooth scaling of a whole stage costs more
+// than all the rest of the page). The painter owns one and reaches it
+// through web_page.js.
+struct SharpCanvas {
+  SharpScaler scaler;
+  std::vector<std::uint8_t> source;  // RGBA, the scaler's source size
+  std::vector<std::uint8_t> target;  // RGBA, its target size
+};
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE SharpCanvas* invtro_sharp_make() {
+  return new SharpCanvas;
+}
+
+// Where the next picture of `width` x `height` goes, to be scaled to
+// `targetWidth` x `targetHeight`; a picture already there stays when its
+// size does not change.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* invtro_sharp_source(SharpCanvas* canvas, int width, int height,
+                                                       int targetWidth, int targetHeight) {
+  SharpScaler& s = canvas->scaler;
+  if (s.sourceWidth != width || s.sourceHeight != height || s.targetWidth != targetWidth ||
+      s.targetHeight != targetHeight) {
+    s = MakeSharpScaler(width, height, targetWidth, targetHeight, 4);
+    canvas->source.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    canvas->target.resize(static_cast<std::size_t>(targetWidth) *
+                          static_cast<std::size_t>(targetHeight) * 4);
+  }
+  return canvas->source.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* invtro_sharp_scale(SharpCanvas* canvas) {
+  SharpScale(canvas->scaler, canvas->source, canvas->target);
+  return canvas->target.data();
+}
+}
 
 namespace {
 

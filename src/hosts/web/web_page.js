@@ -2,13 +2,36 @@
 // sound. The page (index.html) provides Module.invtroPage with its hooks.
 mergeInto(LibraryManager.library, {
   // SDL's WebAudio code calls these runtime helpers without asking for them.
-  invtro_present__deps: ['$autoResumeAudioContext', '$dynCall'],
+  invtro_present__deps: ['$autoResumeAudioContext', '$dynCall', 'invtro_sharp_make',
+                         'invtro_sharp_source', 'invtro_sharp_scale'],
   // The picture is a view of the program's memory, good until the next
   // call: the page copies what it needs at once. The rectangles (x, y,
   // width, height) are what changed since the picture before.
   invtro_present: function (rgba, width, height, rects, rectCount, startUpTicks, frame, tick,
                             frameMs) {
     var page = Module['invtroPage'];
+    // The sharp scaler for the page's painter (web_host.cpp): a picture of
+    // width x height in (or none: the one before again), an ImageData of the
+    // target size out, a view good until the next call.
+    if (!page.sharp) {
+      var planned = '';
+      page.sharp = {
+        make: function () { return _invtro_sharp_make(); },
+        scale: function (canvas, picture, width, height, targetWidth, targetHeight) {
+          var data = picture && picture.data;
+          // A new plan may grow the memory, and a picture that is a view of
+          // it would go with the old one.
+          var plan = [width, height, targetWidth, targetHeight].join();
+          if (data && plan !== planned && data.buffer === HEAPU8.buffer) data = data.slice();
+          planned = plan;
+          var into = _invtro_sharp_source(canvas, width, height, targetWidth, targetHeight);
+          if (data) HEAPU8.set(data, into);
+          var at = _invtro_sharp_scale(canvas);
+          return new ImageData(new Uint8ClampedArray(HEAPU8.buffer, at, targetWidth * targetHeight * 4),
+                               targetWidth, targetHeight);
+        },
+      };
+    }
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     var changed = [];
     for (var i = 0; i < rectCount; i++) {

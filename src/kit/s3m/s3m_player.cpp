@@ -157,7 +157,7 @@ constexpr std::uint32_t kNotRestarted = 0xFFFFFFFF;
 
 std::uint32_t Player::PlayTick(VoiceState* voices) {
   if (module_ == nullptr || ended_) return 0;
-  Tick();
+  Tick(/*mixing=*/false);
   std::uint32_t preAmp = module_->masterVolume;
   if (!module_->stereo) preAmp = (preAmp * 8 + 5) / 11;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
@@ -198,7 +198,7 @@ void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
       return;
     }
     if (tickFramesLeft_ == 0) {
-      Tick();
+      Tick(/*mixing=*/true);
       continue;
     }
     std::uint32_t n = frames < tickFramesLeft_ ? frames : tickFramesLeft_;
@@ -210,7 +210,7 @@ void Player::RenderInto(void* out, std::uint32_t frames, Output output) {
   }
 }
 
-void Player::Tick() {
+void Player::Tick(bool mixing) {
   if (!started_) {
     started_ = true;
     StartRow();
@@ -231,6 +231,9 @@ void Player::Tick() {
   }
   // The remainder is dropped, as libopenmpt does.
   tickFramesLeft_ = mixRate_ * 5 / (2 * tempo_);
+  // The mixer's steps and gains: a card playing the voices (PlayTick) has
+  // no use for them, and its IRQ has little time.
+  if (!mixing) return;
   for (std::uint32_t c = 0; c < module_->channelCount; ++c) {
     UpdateMixer(channels_[c], tickFramesLeft_);
   }

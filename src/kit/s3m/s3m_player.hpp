@@ -46,7 +46,8 @@ class Player {
   void RenderStereoUnsigned8(std::uint8_t* stereo, std::uint32_t frames);
   // Instead of rendering: runs the next tick and fills voices[0] up to the
   // module's channel count. Returns the tick's length in frames at the rate
-  // Start was given (as Render times it), 0 once the song has ended.
+  // Start was given (as Render times it), 0 once the song has ended. A
+  // player either renders or plays ticks: PlayTick leaves the mixer as it was.
   std::uint32_t PlayTick(VoiceState* voices);
   std::uint32_t ChannelCount() const { return module_ == nullptr ? 0 : module_->channelCount; }
 
@@ -118,7 +119,8 @@ class Player {
 
   static constexpr std::uint32_t kChunkFrames = 256;
 
-  void Tick();
+  // `mixing`: also works out the mixer's state for Render.
+  void Tick(bool mixing);
   void StartRow();
   void EndRow();
   bool SeekOrder(std::uint32_t order);

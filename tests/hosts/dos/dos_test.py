@@ -635,11 +635,14 @@ class Music(DosTestCase):
         # the 16 in stereo and on the Pro, 10000 on the 2.0 and 7500 on the
         # UltraSound, and 7000 without music (13000, 13000, 10500, 8500 and
         # 8000 before the frame's present and clear took only the rows the
-        # frame drew and its code was compiled for fewer instructions; 16000
-        # and 9500 on the 16 and without music before the glyph rows and the
+        # frame drew, its code was compiled for fewer instructions and the
+        # UltraSound's IRQ wrote only the registers that changed; 16000 and
+        # 9500 on the 16 and without music before the glyph rows and the
         # landscape's runs kept their values in registers). Just below, it
         # holds in some runs: a piece mixed in the wait may outlast the lines
-        # before the retrace.
+        # before the retrace. Conventional memory in use at the frame loop
+        # (DOSBox's 632 KB less what is free there): about 184 KB on the 16,
+        # 196 KB under VCPI.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
@@ -823,6 +826,34 @@ class Extender(DosTestCase):
             self.assertEqual(run.text("RC.TXT"), "0\r\n")
             interrupts = sound_counts(run)[0]
             self.assertGreater(interrupts, 10, "the card played in the second run")
+        finally:
+            dosbox.cleanup(run)
+
+    def test_without_xms_the_vcpi_servers_pages_hold_the_samples_and_all_go_back(self):
+        # DOSBox with EMS and no XMS still offers VCPI: the module's samples
+        # come from the server's 4 KB pages. A run ended by a #GP and one
+        # that plays must each give every page back: the expanded memory
+        # free before and after is the same.
+        commands = ("" if dosbox.V86 else "V86.COM\r\n") + (
+            "MEM > BEFORE.TXT\r\nINVTEST.EXE > FIRST.TXT\r\n"
+            "IF ERRORLEVEL 255 ECHO 255 > FAULT.TXT\r\n"
+            "DEL TEST.CFG\r\nREN SECOND.CFG TEST.CFG\r\n"
+            "INVTEST.EXE > OUT.TXT\r\nMEM > AFTER.TXT")
+        run = dosbox.run_dos(DOS_BUILD / "INVTEST.EXE", files=[TITLE, ASSETS / "WUXINV.S3M",
+                             DOS_BUILD / "V86.COM"], sound=True, commands=commands, ems=True,
+                             xms=False, extra={"TEST.CFG": b"fast\r\nframes 30\r\nfault 10\r\n",
+                                               "SECOND.CFG": b"fast\r\nframes 60\r\n"})
+        try:
+            self.assertEqual(run.text("FAULT.TXT"), "255\r\n")
+            self.assertEqual(run.text("OUT.TXT"), NOTICE + "\r\n")
+            self.assertEqual(run.text("VCPI.TXT"), "1\r\n")
+            self.assertGreater(sound_counts(run)[0], 10, "the card played")
+
+            def expanded(name):
+                return [line for line in run.text(name).splitlines() if "expanded" in line]
+
+            self.assertTrue(expanded("BEFORE.TXT"))
+            self.assertEqual(expanded("AFTER.TXT"), expanded("BEFORE.TXT"))
         finally:
             dosbox.cleanup(run)
 

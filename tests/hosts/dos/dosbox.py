@@ -57,7 +57,7 @@ gusbase=240
 gusirq=5
 gusdma=3
 [dos]
-xms=true
+xms={xms}
 ems={ems}
 umb=false
 [autoexec]
@@ -86,7 +86,7 @@ class Run:
 
 
 def prepare(program, args, files, extra, cycles, core, commands, sound=False, card="sb16",
-            memsize=16, ems=False, irq=7):
+            memsize=16, ems=False, irq=7, xms=True):
     folder = tempfile.mkdtemp(prefix="invtro-dos-")
     shutil.copy(program, os.path.join(folder, os.path.basename(program)))
     for f in files:
@@ -110,13 +110,14 @@ def prepare(program, args, files, extra, cycles, core, commands, sound=False, ca
                               block=BLOCK, sbtype=card if sound and card != "gus" else "none",
                               gus="true" if sound and card == "gus" else "false",
                               ems="true" if V86 or ems else "false", memsize=memsize,
+                              xms="true" if xms else "false",
                               irq=irq))
     return folder, conf
 
 
 def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
             timeout=60, commands=None, sound=False, card="sb16", memsize=16, ems=False,
-            irq=7):
+            irq=7, xms=True):
     """Runs PROGRAM (a path) with ARGS in a fresh folder holding FILES (paths)
     and EXTRA ({name: bytes, or None for a folder}); returns a Run over the folder (kept until
     cleanup()). SOUND: a card (CARD: DOSBox's sbtype, "sb16" at A220 I7 D1
@@ -124,9 +125,9 @@ def run_dos(program, args="", files=(), extra=None, cycles="max", core="normal",
     so; or "gus", a Gravis UltraSound alone at 240,3,3,5,5 in ULTRASND),
     whose output lands in the folder's audio.raw (16-bit stereo at
     MIX_RATE). MEMSIZE: the PC's memory in MB; EMS: DOSBox's EMS and VCPI
-    server; IRQ: the Sound Blaster's."""
+    server; IRQ: the Sound Blaster's; XMS: DOSBox's XMS driver."""
     folder, conf = prepare(program, args, files, extra, cycles, core, commands, sound, card,
-                           memsize, ems, irq)
+                           memsize, ems, irq, xms)
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     if sound:
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(folder, AUDIO),

@@ -704,7 +704,7 @@ test('a gamepad: the d-pad and the stick move the bar, A opens, B goes back, hot
 
 // Each painter the page has, and the one it chooses itself (here, without a
 // GPU: the one for software rendering).
-const painters = ['webgl', 'prescale', 'twostep', null];
+const painters = ['webgl', 'cpusharp', 'prescale', 'twostep', null];
 for (const painter of painters) test(`sharp pixels, ${painter || 'the page\'s choice'}: every row and column as high and wide as the next, none blurred, at two sizes`, { timeout: 120000 }, async (t) => {
   const { page, errors } = await openPage(painter ? `?freeze=30&paint=${painter}` : '?freeze=30');
   const chosen = await page.evaluate(() => window.invtro.painter);
@@ -713,7 +713,7 @@ for (const painter of painters) test(`sharp pixels, ${painter || 'the page\'s ch
     await page.close();
     return;
   }
-  assert.ok(painter ? chosen === painter : ['webgl', 'prescale'].includes(chosen), chosen);
+  assert.ok(painter ? chosen === painter : ['webgl', 'cpusharp'].includes(chosen), chosen);
   await page.locator('#start').click();
   await waitFor(page, () => window.invtro.frozen);
   // Stripes a pixel wide through the page's own path: rows on the left half,
