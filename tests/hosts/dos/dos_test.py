@@ -641,8 +641,8 @@ class Music(DosTestCase):
         # landscape's runs kept their values in registers). Just below, it
         # holds in some runs: a piece mixed in the wait may outlast the lines
         # before the retrace. Conventional memory in use at the frame loop
-        # (DOSBox's 632 KB less what is free there): about 184 KB on the 16,
-        # 196 KB under VCPI.
+        # (DOSBox's 632 KB less what is free there): about 188 KB on the 16,
+        # 200 KB under VCPI.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
