@@ -31,15 +31,19 @@ struct Frame {
   // One frame, in the loop's order.
   void Run() {
     Segment& b = pc->SegmentAt(buffer);
-    DrawLandscape(landscape, *tables, b, state.slide);
-    DrawNavigatorText(state, *text, *pages, data::MenuTitles(), b);
-    PresentBuffer(*pc, buffer, kScreenSegment);
-    FillSegment(*pc, buffer, 0);
+    DrawLandscape(landscape, *tables, b, drawn, state.slide);
+    DrawNavigatorText(state, *text, *pages, data::MenuTitles(), b, drawn);
+    PresentBuffer(*pc, buffer, kScreenSegment, drawn, shown);
+    FillSegment(*pc, buffer, 0, drawn);
+    shown = drawn;
+    drawn.Clear();
     AdvanceLandscape(landscape);
     UpdateNavigator(state, *pc, exitRequested);
   }
 
   std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
+  DrawnExtents drawn;
+  DrawnExtents shown;
   std::unique_ptr<LandscapeTables> tables = std::make_unique<LandscapeTables>();
   std::unique_ptr<TextRenderer> text = std::make_unique<TextRenderer>();
   std::unique_ptr<PageGrid> pages = std::make_unique<PageGrid>();

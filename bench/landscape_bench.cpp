@@ -36,8 +36,9 @@ void BM_DrawLandscape(benchmark::State& state) {
   BuildLandscapeTables(*tables, *pc);
   auto buffer = std::make_unique<Segment>();
   LandscapeState phases;
+  DrawnExtents drawn;
   for (auto _ : state) {
-    DrawLandscape(phases, *tables, *buffer, 111);
+    DrawLandscape(phases, *tables, *buffer, drawn, 111);
     benchmark::DoNotOptimize(buffer->data());
     benchmark::ClobberMemory();
     AdvanceLandscape(phases);

@@ -50,11 +50,12 @@ const BenchClip& Clip() {
     c.dac = pc->dac.entries;
     auto buffer = std::make_unique<Segment>();
     LandscapeState phases;
+    DrawnExtents drawn;
     c.frames.resize(kTicksPerSecond);
     for (BenchFrame& frame : c.frames) {
       buffer->bytes.fill(0);
-      DrawLandscape(phases, *tables, *buffer, 111);
-      DrawSelectionBar(*buffer, 60, 8);
+      DrawLandscape(phases, *tables, *buffer, drawn, 111);
+      DrawSelectionBar(*buffer, drawn, 60, 8);
       std::copy_n(buffer->data(), kPictureBytes, frame.picture.begin());
       AdvanceLandscape(phases);
     }

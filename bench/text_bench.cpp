@@ -68,10 +68,11 @@ BENCHMARK(BM_PageRowMasks)->Arg(1)->Arg(0)->ArgName("solid");
 void BM_PageCentredText(benchmark::State& state) {
   Page page;
   page.text.textStyle = invtro::TextStyle::Solid;
+  invtro::DrawnExtents drawn;
   for (auto _ : state) {
     for (int n = 0; n < 16; ++n) {
-      invtro::DrawCentredText(*page.buffer, page.text, 1, static_cast<std::uint16_t>(11 * n + 21),
-                              page.line, 3, 2, 4);
+      invtro::DrawCentredText(*page.buffer, drawn, page.text, 1,
+                              static_cast<std::uint16_t>(11 * n + 21), page.line, 3, 2, 4);
     }
     benchmark::DoNotOptimize(page.buffer->data());
     benchmark::ClobberMemory();

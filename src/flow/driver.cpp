@@ -72,11 +72,15 @@ Task<> RunFrameLoop(Show& show) {
   for (;;) {
     co_await WaitForFrameTick(show.door, show.driver.frame);
 
-    DrawLandscape(show.landscape, show.landscapeTables, buffer, show.navigator.slide);
-    DrawNavigatorText(show.navigator, show.text, show.pageGrid, show.texts.menuTitles, buffer);
-    PresentBuffer(pc, show.driver.OffscreenBuffer, kScreenSegment);
+    DrawnExtents& drawn = show.driver.drawn;
+    DrawLandscape(show.landscape, show.landscapeTables, buffer, drawn, show.navigator.slide);
+    DrawNavigatorText(show.navigator, show.text, show.pageGrid, show.texts.menuTitles, buffer,
+                      drawn);
+    PresentBuffer(pc, show.driver.OffscreenBuffer, kScreenSegment, drawn, show.driver.shown);
     show.door.HandPicture(PictureOf(pc), PictureMoment::Frame, show.driver.frame);
-    FillSegment(pc, show.driver.OffscreenBuffer, 0);
+    FillSegment(pc, show.driver.OffscreenBuffer, 0, drawn);
+    show.driver.shown = drawn;
+    drawn.Clear();
     AdvanceLandscape(show.landscape);
     UpdateNavigator(show.navigator, pc, show.driver.exitRequested);
 

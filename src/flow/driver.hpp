@@ -21,6 +21,7 @@
 #include "flow/navigator.hpp"
 #include "landscape/landscape.hpp"
 #include "platform/door.hpp"
+#include "platform/drawn_extents.hpp"
 #include "platform/music_kit.hpp"
 #include "platform/pc.hpp"
 #include "platform/task.hpp"
@@ -46,6 +47,11 @@ struct DriverState {
   ModuleHandle moduleHandle = 0;
   SegmentHandle OffscreenBuffer = 0;
   std::uint32_t frame = 0;  // show frames run so far
+  // Where this frame drew into the OffscreenBuffer, and where the last one
+  // did, which the screen shows now: the frame's present and clear need
+  // only these. Both start knowing nothing, so the first frames' are whole.
+  DrawnExtents drawn;
+  DrawnExtents shown;
   // The program or the kit ended the run early, as the original ended the
   // process on the spot: whatever the run was writing for the user is void.
   bool endedEarly = false;

@@ -36,32 +36,32 @@ std::string_view Trimmed(std::string_view line) {
 }  // namespace
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       MenuTitleList titles, Segment& buffer) {
+                       MenuTitleList titles, Segment& buffer, DrawnExtents& drawn) {
   text.textStyle = state.mode == Mode::Menu ? TextStyle::BackgroundCopy : TextStyle::Solid;
 
   if (MenuShown(state)) {
     if (state.fadeLevel > 52) {
-      DrawSelectionBar(buffer, state.barY, static_cast<std::uint8_t>(state.fadeLevel - 52));
+      DrawSelectionBar(buffer, drawn, state.barY, static_cast<std::uint8_t>(state.fadeLevel - 52));
     }
-    DrawCentredText(buffer, text, 55, 10, kMenuHeading, 10, 2, 6);
+    DrawCentredText(buffer, drawn, text, 55, 10, kMenuHeading, 10, 2, 6);
     text.textStyle = TextStyle::Solid;
     for (int n = 1; n <= 10; ++n) {
-      DrawCentredText(buffer, text, 55, static_cast<std::uint16_t>(14 * n + 25),
+      DrawCentredText(buffer, drawn, text, 55, static_cast<std::uint16_t>(14 * n + 25),
                       titles[static_cast<std::size_t>(n - 1)], 2, 2, 5);
     }
   }
 
   if (PageShown(state)) {
     const std::uint8_t page = state.selectedItem;
-    DrawCentredText(buffer, text, 1, 10, GetPageLine(pages, PageRow(page, 1)), 10, 2, 6);
+    DrawCentredText(buffer, drawn, text, 1, 10, GetPageLine(pages, PageRow(page, 1)), 10, 2, 6);
     for (int n = 2; n <= kPageLines; ++n) {
-      DrawCentredText(buffer, text, 1, static_cast<std::uint16_t>(11 * n + 10),
+      DrawCentredText(buffer, drawn, text, 1, static_cast<std::uint16_t>(11 * n + 10),
                       GetPageLine(pages, PageRow(page, n)), 3, 2, 4);
     }
   }
 
   text.textStyle = TextStyle::Solid;
-  DrawCentredText(buffer, text, 1, 190, state.statusText, 1, 2, 4);
+  DrawCentredText(buffer, drawn, text, 1, 190, state.statusText, 1, 2, 4);
 }
 
 ShownWords WordsShown(const NavigatorState& state, const PageGrid& pages, MenuTitleList titles) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/drawn_extents.hpp"
 #include "platform/segment.hpp"
 #include "text/short_string.hpp"
 
@@ -50,7 +51,7 @@ inline constexpr std::uint8_t kSlidePage = 70;
 inline constexpr std::uint8_t kFadeFull = 60;
 
 void DrawNavigatorText(const NavigatorState& state, TextRenderer& text, const PageGrid& pages,
-                       MenuTitleList titles, Segment& buffer);
+                       MenuTitleList titles, Segment& buffer, DrawnExtents& drawn);
 
 // What DrawNavigatorText shows at rest, in words (for a screen reader): the
 // menu's heading and its entries, the selected one marked, or the page's

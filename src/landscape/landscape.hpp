@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/drawn_extents.hpp"
 #include "platform/pc.hpp"
 #include "platform/segment.hpp"
 
@@ -54,12 +55,14 @@ void BuildLandscapeTables(LandscapeTables& tables, VirtualPc& pc);
 // Paints row pairs 0..98 of the band into a buffer that holds colour 0;
 // `slide` is the navigator's slide position (111 on the menu, 70 on a page).
 // Rows 198 and 199 and everything right of each run are left as they are.
+// Each run is noted in `drawn`.
 void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment& buffer,
-                   std::uint8_t slide);
+                   DrawnExtents& drawn, std::uint8_t slide);
 
 // The landscape's columns 0..height-1 (rows 1..150) turned on their side and
-// moved into the bar's ramp, painted around `barY` in columns 136..285.
-void DrawSelectionBar(Segment& buffer, std::uint8_t barY, std::uint8_t height);
+// moved into the bar's ramp, painted around `barY` in columns 136..285 and
+// noted in `drawn`.
+void DrawSelectionBar(Segment& buffer, DrawnExtents& drawn, std::uint8_t barY, std::uint8_t height);
 
 // Once per frame, after the buffer has been presented and cleared.
 void AdvanceLandscape(LandscapeState& state);

@@ -110,7 +110,7 @@ void DrawRunWords(ShadeRuns runs, int length, std::uint8_t* top) {
 }  // namespace
 
 void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment& buffer,
-                   std::uint8_t slide) {
+                   DrawnExtents& drawn, std::uint8_t slide) {
   state.WaveStep = static_cast<std::uint8_t>(state.WaveStep + 1);
   const std::uint8_t f = state.WaveStep;
   // Row pairs -2 and -1 lie above the picture: they only move the phases on.
@@ -128,6 +128,7 @@ void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment
       // A run is at most 257 pixels, so it ends inside its row and the rows
       // stay inside the segment.
       const auto top = static_cast<std::uint16_t>(2 * i * kScreenWidth);
+      drawn.Note(2 * i, 2, length);
       if constexpr (kWordAtATime) {
         DrawRunWords(runs, length, &buffer[top]);
       } else {
@@ -142,9 +143,11 @@ void DrawLandscape(LandscapeState& state, const LandscapeTables& tables, Segment
   }
 }
 
-void DrawSelectionBar(Segment& buffer, std::uint8_t barY, std::uint8_t height) {
+void DrawSelectionBar(Segment& buffer, DrawnExtents& drawn, std::uint8_t barY,
+                      std::uint8_t height) {
   // The byte wrap comes before the - 2, as it did in the original arithmetic.
   const int top = static_cast<std::uint8_t>(barY + 4 - height / 2) - 2;
+  drawn.Note(top, height, 286);
   for (int k = 0; k < height; ++k) {
     for (int s = 1; s <= 150; ++s) {
       const auto source = static_cast<std::uint16_t>(kScreenWidth * s + k);

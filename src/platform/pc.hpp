@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/drawn_extents.hpp"
 #include "platform/segment.hpp"
 
 namespace invtro {
@@ -46,6 +47,14 @@ void SetTextMode(VirtualPc& pc);
 void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value);
 // 63,680 bytes (rows 0..198): row 199 of the destination is never written.
 void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination);
+// The frame's two, with the same result for a buffer that holds `value`
+// (the frame's 0) everywhere but where `drawn` says and a screen that holds
+// 0 everywhere but where `shown`, the last frame's record, says: only the
+// rows' columns that may differ are cleared or copied.
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value,
+                 const DrawnExtents& drawn);
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination,
+                   const DrawnExtents& drawn, const DrawnExtents& shown);
 // The DAC's ports, for code that streams a whole palette: 3C8h then 3C9h.
 void WriteDacIndexPort(VirtualPc& pc, std::uint8_t index);
 void WriteDacDataPort(VirtualPc& pc, std::uint8_t value);

@@ -71,6 +71,33 @@ void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destinatio
   std::memcpy(pc.SegmentAt(destination).data(), pc.SegmentAt(source).data(), kPresentBytes);
 }
 
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value,
+                 const DrawnExtents& drawn) {
+  if (drawn.whole) {
+    FillSegment(pc, segment, value);
+    return;
+  }
+  std::uint8_t* bytes = pc.SegmentAt(segment).data();
+  for (std::size_t row = 0; row < kScreenHeight; ++row) {
+    std::memset(bytes + row * kScreenWidth, value, drawn.words[row] * DrawnExtents::kWordBytes);
+  }
+}
+
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination,
+                   const DrawnExtents& drawn, const DrawnExtents& shown) {
+  if (drawn.whole || shown.whole) {
+    PresentBuffer(pc, source, destination);
+    return;
+  }
+  const std::uint8_t* from = pc.SegmentAt(source).data();
+  std::uint8_t* to = pc.SegmentAt(destination).data();
+  for (std::size_t row = 0; row < kPresentBytes / kScreenWidth; ++row) {
+    const std::size_t at = row * kScreenWidth;
+    const int words = std::max(drawn.words[row], shown.words[row]);
+    std::memcpy(to + at, from + at, static_cast<std::size_t>(words * DrawnExtents::kWordBytes));
+  }
+}
+
 void WriteDacIndexPort(VirtualPc& pc, std::uint8_t index) {
   pc.dac.WriteIndexPort(index);
 }

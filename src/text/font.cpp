@@ -165,9 +165,9 @@ void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
   BackgroundCopyRows(buffer, CellStart(x, y), glyph);
 }
 
-void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOffset,
-                     std::uint16_t y, std::string_view str, std::uint8_t colour, std::uint8_t scale,
-                     std::uint8_t spacing) {
+void DrawCentredText(Segment& buffer, DrawnExtents& drawn, const TextRenderer& text,
+                     std::int16_t xOffset, std::uint16_t y, std::string_view str,
+                     std::uint8_t colour, std::uint8_t scale, std::uint8_t spacing) {
   const std::size_t length = std::min(str.size(), kMaxStringLength);
   if (length == 0) return;
   // All of this is unsigned 16-bit arithmetic that wraps, as the centring
@@ -179,6 +179,11 @@ void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOf
   const auto cellY = static_cast<std::uint16_t>(y - 1);
   auto cellX = static_cast<std::uint16_t>(x0 - 1);
   const std::uint8_t* glyphs = text.fontTable.glyphs.data();
+  if (text.textStyle == TextStyle::BackgroundCopy || text.textStyle == TextStyle::Solid) {
+    // A cell past the row's end or outside the picture marks the whole buffer.
+    const int cellsEnd = cellX + static_cast<int>(length - 1) * advance + 8;
+    drawn.Note(cellY, 8, cellsEnd);
+  }
   // The style cannot change inside the string: one loop for each.
   switch (text.textStyle) {
     case TextStyle::BackgroundCopy:

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/drawn_extents.hpp"
 #include "platform/segment.hpp"
 
 namespace invtro {
@@ -44,10 +45,11 @@ void DrawGlyphBackgroundCopy(Segment& buffer, std::uint16_t x, std::uint16_t y,
 
 // Draws str centred on the 320-pixel row, shifted by xOffset. y and the
 // centred column are 1-based. Cells advance scale x spacing pixels; glyphs
-// stay 8x8. At most the first 255 characters are drawn.
-void DrawCentredText(Segment& buffer, const TextRenderer& text, std::int16_t xOffset,
-                     std::uint16_t y, std::string_view str, std::uint8_t colour, std::uint8_t scale,
-                     std::uint8_t spacing);
+// stay 8x8. At most the first 255 characters are drawn. The cells are noted
+// in `drawn`.
+void DrawCentredText(Segment& buffer, DrawnExtents& drawn, const TextRenderer& text,
+                     std::int16_t xOffset, std::uint16_t y, std::string_view str,
+                     std::uint8_t colour, std::uint8_t scale, std::uint8_t spacing);
 
 // Copies text (at most its first 255 characters) into dest with a closing
 // 0 byte and returns dest; dest holds at least that length plus one.

@@ -9,6 +9,7 @@
 #include "landscape/landscape.hpp"
 #include "platform/segment.hpp"
 #include "platform/virtual_pc.hpp"
+#include "support/drawn_extents_check.hpp"
 
 namespace invtro {
 namespace {
@@ -77,7 +78,8 @@ class LandscapeRendererTest : public ::testing::Test {
   }
   void DrawFrame(int frame, std::uint8_t slide) {
     LandscapeState state = FrameState(frame);
-    DrawLandscape(state, tables, *buffer, slide);
+    DrawnExtents drawn;
+    DrawLandscape(state, tables, *buffer, drawn, slide);
   }
 
   std::unique_ptr<VirtualPc> pc = std::make_unique<VirtualPc>();
@@ -175,7 +177,8 @@ TEST_F(LandscapeRendererTest, StateAdvancesOncePerFrame) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(state.WavePhaseA, static_cast<std::uint8_t>(5 * frame));
     EXPECT_EQ(state.WavePhaseB, static_cast<std::uint8_t>(4 * frame));
-    DrawLandscape(state, tables, *buffer, 111);
+    DrawnExtents drawn;
+    DrawLandscape(state, tables, *buffer, drawn, 111);
     EXPECT_EQ(state.WaveStep, static_cast<std::uint8_t>(frame + 1));
     if (frame == 51) {
       EXPECT_EQ(state.WavePhaseA, 255);
@@ -196,7 +199,8 @@ TEST_F(LandscapeRendererTest, MatchesPlainLoopOverTheCycle) {
     for (int frame = 0; frame < 256; ++frame) {
       buffer->bytes.fill(0);
       expected->bytes.fill(0);
-      DrawLandscape(state, tables, *buffer, static_cast<std::uint8_t>(slide));
+      DrawnExtents drawn;
+      DrawLandscape(state, tables, *buffer, drawn, static_cast<std::uint8_t>(slide));
       DrawLandscapeReference(reference, tables, *expected, static_cast<std::uint8_t>(slide));
       ASSERT_EQ(FirstDifference(*buffer, *expected), -1) << "slide " << slide << " frame " << frame;
       AdvanceLandscape(state);
@@ -209,6 +213,7 @@ TEST_F(LandscapeRendererTest, MatchesPlainLoopOverTheCycle) {
 // (end below -1) or make the longest runs.
 TEST_F(LandscapeRendererTest, MatchesPlainLoopForAnyPhasesAndSlide) {
   auto expected = std::make_unique<Segment>();
+  const auto zero = std::make_unique<Segment>();
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int trial = 0; trial < 4096; ++trial) {
@@ -220,11 +225,21 @@ TEST_F(LandscapeRendererTest, MatchesPlainLoopForAnyPhasesAndSlide) {
     LandscapeState reference = start;
     buffer->bytes.fill(0);
     expected->bytes.fill(0);
-    DrawLandscape(state, tables, *buffer, slide);
+    DrawnExtents drawn;
+    drawn.Clear();
+    DrawLandscape(state, tables, *buffer, drawn, slide);
     DrawLandscapeReference(reference, tables, *expected, slide);
     ASSERT_EQ(FirstDifference(*buffer, *expected), -1)
         << "phases " << int{start.WavePhaseA} << ", " << int{start.WavePhaseB} << ", "
         << int{start.WaveStep} << " slide " << int{slide};
+    // Every run within its rows, so noted exactly: nothing drawn outside,
+    // nothing noted that was not drawn.
+    ASSERT_FALSE(drawn.whole);
+    ASSERT_EQ(FirstUnnotedChange(drawn, *zero, *buffer), -1) << "slide " << int{slide};
+    for (int row = 0; row < kScreenHeight; ++row) {
+      ASSERT_EQ(drawn.words[static_cast<std::size_t>(row)], (LastPainted(row / 2) + 4) / 4)
+          << "row " << row << " slide " << int{slide};
+    }
     ASSERT_EQ(state.WaveStep, reference.WaveStep);
   }
 }
@@ -240,7 +255,8 @@ class SelectionBarTest : public LandscapeRendererTest {
 };
 
 TEST_F(SelectionBarTest, FullHeightBarIsTheLandscapeEdgeOnItsSide) {
-  DrawSelectionBar(*buffer, 39, 8);
+  DrawnExtents drawn;
+  DrawSelectionBar(*buffer, drawn, 39, 8);
   for (int k = 0; k < 8; ++k) {
     for (int j = 0; j < 150; ++j) {
       const std::uint8_t source = (*landscape)[static_cast<std::uint16_t>(320 * (1 + j) + k)];
@@ -268,7 +284,11 @@ TEST_F(SelectionBarTest, RowsCoveredByHeight) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "barY " << int{barY} << " height " << int{c.height});
       *buffer = *landscape;
-      DrawSelectionBar(*buffer, barY, c.height);
+      DrawnExtents drawn;
+      drawn.Clear();
+      DrawSelectionBar(*buffer, drawn, barY, c.height);
+      ASSERT_FALSE(drawn.whole);
+      ASSERT_EQ(FirstUnnotedChange(drawn, *landscape, *buffer), -1);
       for (std::size_t i = 0; i < kSegmentBytes; ++i) {
         const int x = static_cast<int>(i % kScreenWidth);
         const int y = static_cast<int>(i / kScreenWidth);

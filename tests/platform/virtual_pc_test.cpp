@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/cp437.hpp"
@@ -49,6 +50,47 @@ TEST(Segments, FillWritesExactly65000AndPresentCopies63680) {
   EXPECT_EQ(pc->screen[63679], 0x11);
   EXPECT_EQ(pc->screen[63680], 0x55);  // row 199 is never written
   EXPECT_EQ(pc->screen[65535], 0x55);
+}
+
+// The frame's fill and present, given where the buffer and the screen may
+// hold more than 0, end as the whole ones do; a whole record is the whole one.
+TEST(Segments, FrameFillAndPresentEndAsTheWholeOnes) {
+  for (const bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "rows");
+    auto pc = std::make_unique<VirtualPc>();
+    const SegmentHandle buffer = AcquireBuffer(*pc, 4096);
+    Segment& b = pc->SegmentAt(buffer);
+    DrawnExtents drawn;
+    DrawnExtents shown;
+    drawn.Clear();
+    shown.Clear();
+    drawn.Note(0, 2, 113);     // a landscape's run
+    drawn.Note(9, 8, 263);     // a heading
+    drawn.Note(189, 11, 320);  // down to row 199
+    shown.Note(0, 2, 150);     // the last frame's wider run
+    shown.Note(120, 3, 320);
+    drawn.whole = whole;
+    b.bytes.fill(0);
+    b[65000] = 0xEE;
+    pc->screen.bytes.fill(0);
+    for (int row = 0; row < kScreenHeight; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      const auto at = static_cast<std::size_t>(row * kScreenWidth);
+      std::fill_n(b.data() + at, drawn.words[r] * 4, std::uint8_t{7});
+      std::fill_n(pc->screen.data() + at, shown.words[r] * 4, std::uint8_t{9});
+    }
+    pc->screen[63680 + 5] = 9;  // row 199 stays as it is
+
+    auto expected = std::make_unique<Segment>(pc->screen);
+    std::copy_n(b.data(), kPresentBytes, expected->data());
+    PresentBuffer(*pc, buffer, kScreenSegment, drawn, shown);
+    EXPECT_TRUE(pc->screen.bytes == expected->bytes);
+
+    FillSegment(*pc, buffer, 0, drawn);
+    EXPECT_TRUE(
+        std::all_of(b.data(), b.data() + kFillBytes, [](std::uint8_t v) { return v == 0; }));
+    EXPECT_EQ(b[65000], 0xEE);
+  }
 }
 
 TEST(Memory, RefusedBufferIsTheScreenSegmentWithTheScreenBackInTextMode) {

@@ -1,5 +1,6 @@
 #include "text/font.hpp"
 
+#include "support/drawn_extents_check.hpp"
 #include "support/reference_glyph.hpp"
 
 #include <gtest/gtest.h>
@@ -122,8 +123,10 @@ TEST_P(CentredTextLayout, CellsLandWhereTheCentringPutsThem) {
   const Layout& layout = GetParam();
   const TextRenderer text = BlockFont(TextStyle::Solid);
   auto buffer = std::make_unique<Segment>();
-  DrawCentredText(*buffer, text, layout.xOffset, layout.y, std::string(layout.length, 'X'), 3,
-                  layout.scale, layout.spacing);
+  DrawnExtents drawn;
+  drawn.Clear();
+  DrawCentredText(*buffer, drawn, text, layout.xOffset, layout.y, std::string(layout.length, 'X'),
+                  3, layout.scale, layout.spacing);
   auto expected = std::make_unique<Segment>();
   for (std::size_t i = 0; i < layout.length; ++i) {
     for (int row = 0; row < 8; ++row) {
@@ -134,6 +137,14 @@ TEST_P(CentredTextLayout, CellsLandWhereTheCentringPutsThem) {
     }
   }
   EXPECT_TRUE(buffer->bytes == expected->bytes);
+  // The cells' rows, up to the last cell's end.
+  ASSERT_FALSE(drawn.whole);
+  for (int row = 0; row < kScreenHeight; ++row) {
+    const bool inCells = row >= layout.y - 1 && row < layout.y + 7;
+    const int end = layout.firstColumn + static_cast<int>(layout.length - 1) * layout.advance + 8;
+    EXPECT_EQ(drawn.words[static_cast<std::size_t>(row)], inCells ? (end + 3) / 4 : 0)
+        << "row " << row;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +168,10 @@ TEST(CentredText, WiderThanTheScreenWrapsTheCentringUnsigned) {
   // run on from there through the segment.
   const TextRenderer text = BlockFont(TextStyle::Solid);
   auto buffer = std::make_unique<Segment>();
-  DrawCentredText(*buffer, text, 1, 1, std::string(41, 'X'), 4, 1, 8);
+  DrawnExtents drawn;
+  drawn.Clear();
+  DrawCentredText(*buffer, drawn, text, 1, 1, std::string(41, 'X'), 4, 1, 8);
+  EXPECT_TRUE(drawn.whole) << "cells outside the picture mark the whole buffer";
   auto expected = std::make_unique<Segment>();
   const std::uint8_t block[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   for (int i = 0; i < 41; ++i) {
@@ -184,7 +198,8 @@ TEST(CentredText, DrawsNothingForEmptyStringsSpacesAndUnknownStyles) {
     auto buffer = std::make_unique<Segment>();
     FillPattern(*buffer, 3);
     const Segment before = *buffer;
-    DrawCentredText(*buffer, text, 55, 10, c.str, 7, 2, 6);
+    DrawnExtents drawn;
+    DrawCentredText(*buffer, drawn, text, 55, 10, c.str, 7, 2, 6);
     EXPECT_TRUE(buffer->bytes == before.bytes) << c.what;
   }
 }
@@ -198,7 +213,8 @@ TEST(CentredText, BackgroundCopyReadsWhatEarlierCellsDrew) {
   FillPattern(*buffer, 11);
   const Segment before = *buffer;
   const TextRenderer text = BlockFont(TextStyle::BackgroundCopy);
-  DrawCentredText(*buffer, text, 1, 51, std::string(40, 'X'), 200, 2, 4);
+  DrawnExtents drawn;
+  DrawCentredText(*buffer, drawn, text, 1, 51, std::string(40, 'X'), 200, 2, 4);
   for (int row = 50; row < 58; ++row) {
     for (int column = 0; column < 320; ++column) {
       ASSERT_EQ((*buffer)[static_cast<std::uint16_t>(row * 320 + column)],
@@ -217,7 +233,8 @@ TEST(CentredText, SolidSetsTheColourOnInkOnly) {
   FillPattern(*buffer, 5);
   auto expected = std::make_unique<Segment>(*buffer);
   ReferenceGlyph(*expected, 155, 99, a, true, 42);  // one cell: (320 - 8) / 2 = 156, - 1
-  DrawCentredText(*buffer, text, 0, 100, "A", 42, 1, 8);
+  DrawnExtents drawn;
+  DrawCentredText(*buffer, drawn, text, 0, 100, "A", 42, 1, 8);
   EXPECT_TRUE(buffer->bytes == expected->bytes);
 }
 

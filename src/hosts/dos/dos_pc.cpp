@@ -10,6 +10,7 @@
 //                while the picture is blanked
 #include "hosts/dos/dos_pc.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hosts/dos/dos_calls.hpp"
@@ -158,6 +159,40 @@ void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value) {
 
 void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination) {
   std::memcpy(SegmentAt(pc, destination).data(), SegmentAt(pc, source).data(), kPresentBytes);
+}
+
+// A row's extent a dword at a time: DOSBox counts each pass of a rep as an
+// instruction, so a row costs its dwords and a few instructions more.
+void FillSegment(VirtualPc& pc, SegmentHandle segment, std::uint8_t value,
+                 const DrawnExtents& drawn) {
+  if (drawn.whole) {
+    FillSegment(pc, segment, value);
+    return;
+  }
+  std::uint8_t* row = SegmentAt(pc, segment).data();
+  const std::uint32_t pattern = 0x01010101u * value;
+  for (const std::uint8_t rowWords : drawn.words) {
+    std::uint32_t words = rowWords;
+    std::uint8_t* at = row;
+    asm volatile("rep stosl %%eax, %%es:(%%edi)" : "+D"(at), "+c"(words) : "a"(pattern) : "memory");
+    row += kScreenWidth;
+  }
+}
+
+void PresentBuffer(VirtualPc& pc, SegmentHandle source, SegmentHandle destination,
+                   const DrawnExtents& drawn, const DrawnExtents& shown) {
+  if (drawn.whole || shown.whole) {
+    PresentBuffer(pc, source, destination);
+    return;
+  }
+  const std::uint8_t* from = SegmentAt(pc, source).data();
+  std::uint8_t* to = SegmentAt(pc, destination).data();
+  for (std::size_t r = 0; r < kPresentBytes / kScreenWidth; ++r) {
+    std::uint32_t words = std::max(drawn.words[r], shown.words[r]);
+    const std::uint8_t* in = from + r * kScreenWidth;
+    std::uint8_t* out = to + r * kScreenWidth;
+    asm volatile("rep movsl (%%esi), %%es:(%%edi)" : "+D"(out), "+S"(in), "+c"(words) : : "memory");
+  }
 }
 
 void WriteDacIndexPort(VirtualPc&, std::uint8_t index) {
