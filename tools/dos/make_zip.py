@@ -21,7 +21,7 @@ The invitation to {name} {year}, {description}:
 An invitation intro: a wave landscape under a menu of ten entries and nine
 pages of text about the party.
 
-Needs a 386 or better, a VGA, MS-DOS 3.3 or later, about 185 KB of free
+Needs a 386 or better, a VGA, MS-DOS 3.3 or later, about 190 KB of free
 conventional memory (200 KB under a memory manager, for its page tables)
 and, for the music, about 400 KB of extended memory (XMS through HIMEM, or
 the memory manager's own pages where it offers no XMS). It runs in 32-bit

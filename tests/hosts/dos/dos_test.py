@@ -632,15 +632,16 @@ class Music(DosTestCase):
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
         # cycles found to hold one frame per retrace with music were 12500 on
-        # the 16 in stereo and on the Pro, 9500 on the 2.0 and 8000 on the
-        # UltraSound, and 7500 without music (13000, 13000, 10500, 8500 and
+        # the 16 in stereo and on the Pro, 9500 on the 2.0 and 7600 on the
+        # UltraSound, and 7500 without music (13000, 13000, 10500, 8150 and
         # 8000 before the frame's present and clear took only the rows the
-        # frame drew; 16000 and 9500 on the 16 and without music before the
+        # frame drew and the UltraSound's IRQ wrote only the registers that
+        # changed; 16000 and 9500 on the 16 and without music before the
         # glyph rows and the landscape's runs kept their values in registers).
         # Just below, it holds in some runs: a piece mixed in the wait may
         # outlast the lines before the retrace. Conventional memory in use
         # at the frame loop (DOSBox's 632 KB less what is free there): about
-        # 184 KB on the 16, 196 KB under VCPI.
+        # 188 KB on the 16, 196 KB under VCPI.
         for card in [c[0] for c in self.CARDS] + ["gus"]:
             with self.subTest(card=card):
                 run = self.run_music(card, "fixed 25000")
