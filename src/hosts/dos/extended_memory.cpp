@@ -69,7 +69,8 @@ void ReleaseServerPages() {
 }
 
 // Under VCPI without XMS: the server's pages one by one, each mapped after
-// the one before, so that the block is one run of linear addresses.
+// the one before, so that the block is one run of linear addresses (2 MB
+// at most: the module's limit is 384 KB).
 bool ReserveServerPages(std::uint32_t kilobytes) {
   const std::uint32_t pages = (kilobytes * 1024 + kPage - 1) / kPage;
   if (!UnderVcpi() || pages > kServerPagesBytes / kPage) return false;

@@ -32,11 +32,9 @@ constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kPresentWritable = 7;  // present, writable, user
 
 IrqHandler gIrqHandlers[16] = {};
-// Page tables above the first 4 MB, by their directory entry: 256 MB as
-// they are, then the window for the server's pages.
-constexpr std::uint32_t kIdentityTables = 64;
-constexpr std::uint32_t kMappedTables = kIdentityTables + kServerPagesBytes / 0x400000;
-static_assert(kServerPagesLinear == kIdentityTables << 22);
+// Page tables above the first 4 MB, by their directory entry: 256 MB.
+constexpr std::uint32_t kMappedTables = 64;
+static_assert(kServerPagesLinear + kServerPagesBytes <= 0x400000);  // the first table's
 std::uint32_t gTableLinear[kMappedTables] = {};
 
 std::uint32_t SaveFlagsAndDisable() {
@@ -220,7 +218,7 @@ bool MapPhysical(std::uint32_t physical, std::uint32_t bytes) {
   for (std::uint32_t page = physical & ~(kPage - 1); page <= last; page += kPage) {
     const std::uint32_t index = page >> 22;
     if (index == 0) continue;
-    std::uint32_t* entry = index < kIdentityTables ? EntryOf(page) : nullptr;
+    std::uint32_t* entry = index < kMappedTables ? EntryOf(page) : nullptr;
     if (entry == nullptr) return false;
     *entry = page | kPresentWritable;
   }
@@ -233,9 +231,7 @@ bool MapServerPage(std::uint32_t linear, std::uint32_t physical) {
       linear - kServerPagesLinear >= kServerPagesBytes) {
     return false;
   }
-  std::uint32_t* entry = EntryOf(linear);
-  if (entry == nullptr) return false;
-  *entry = (physical & ~(kPage - 1)) | kPresentWritable;
+  Table(page_table0)[linear >> 12] = (physical & ~(kPage - 1)) | kPresentWritable;
   FlushPageCache();
   return true;
 }
@@ -245,11 +241,9 @@ std::uint32_t UnmapServerPage(std::uint32_t linear) {
       linear - kServerPagesLinear >= kServerPagesBytes) {
     return 0;
   }
-  const std::uint32_t index = linear >> 22;
-  if (gTableLinear[index] == 0) return 0;
-  std::uint32_t& entry = Table(gTableLinear[index])[(linear >> 12) & 1023];
+  std::uint32_t& entry = Table(page_table0)[linear >> 12];
   const std::uint32_t physical = entry & ~(kPage - 1);
-  entry = 0;
+  entry = (linear & ~(kPage - 1)) | kPresentWritable;
   FlushPageCache();
   return physical;
 }

@@ -53,14 +53,17 @@ std::uint32_t PhysicalOf(std::uint32_t linear);
 // (page tables under VCPI; raw mode has no paging). False without memory
 // for the tables.
 bool MapPhysical(std::uint32_t physical, std::uint32_t bytes);
-// Under VCPI: where the server's own pages (int 67h DE04h) are mapped, one
-// after another, above the 256 MB that MapPhysical maps as they are.
-inline constexpr std::uint32_t kServerPagesLinear = 0x10000000;
-inline constexpr std::uint32_t kServerPagesBytes = 0x400000;
+// Under VCPI without XMS: where the server's own pages (int 67h DE04h) are
+// mapped, one after another, in the first page table's upper half (2..4
+// MB, which maps memory as it is only for an XMS block), so that they need
+// no page table of their own.
+inline constexpr std::uint32_t kServerPagesLinear = 0x200000;
+inline constexpr std::uint32_t kServerPagesBytes = 0x200000;
 // The page at `linear` (inside that window) made the server's page at
-// `physical`; false without memory for its page table.
+// `physical`; false outside it or in raw mode.
 bool MapServerPage(std::uint32_t linear, std::uint32_t physical);
-// The page at `linear` unmapped; its physical address, 0 when none was.
+// The page at `linear` as it was (linear = physical); the server's page's
+// physical address, 0 outside the window.
 std::uint32_t UnmapServerPage(std::uint32_t linear);
 // Whether the program entered protected mode through VCPI (else raw).
 bool UnderVcpi();

@@ -12,8 +12,8 @@ extern "C" std::uint32_t extender_base;
 namespace {
 
 // The show's own objects and its coroutine frames; the 64 KB buffer is a
-// block of its own. The show and the test build's probe take 34,880 bytes.
-constexpr std::uint16_t kHeapParagraphs = 0x0900;  // 36 KB
+// block of its own. The show and the test build's probe take 35,280 bytes.
+constexpr std::uint16_t kHeapParagraphs = 0x0940;  // 37 KB
 
 }  // namespace
 
