@@ -247,7 +247,10 @@ test('a visitor starts the show with a key, tours a page and leaves through EXIT
   assert.equal(await page.locator('#again').isVisible(), true);
   assert.equal(await page.locator('#again a').textContent(), 'Watch the show again');
   // A phone held upright: the whole screen and the line under it still fit.
+  // The canvas takes its new size in the next rendering step, before it is
+  // painted: the box is measured after that.
   await page.setViewportSize({ width: 390, height: 844 });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const phone = await page.locator('#screen').boundingBox();
   assert.ok(phone.x >= 0 && phone.width <= 390, `the canvas fits the phone (${phone.width})`);
   assert.equal(await page.locator('#again').isVisible(), true);
