@@ -21,7 +21,7 @@ start_xvfb() {
   mkfifo "$fifo"
   exec 3<>"$fifo"
   rm -f "$fifo"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   trap bench_cleanup EXIT
   read -r -t 10 display <&3 || { echo "$1: Xvfb did not start" >&2; exit 1; }

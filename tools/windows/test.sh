@@ -363,7 +363,7 @@ window_test() {
   d=$(folder window "${both_assets[@]}")
   fifo="$work/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$d/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >"$d/xvfb.log" 2>&1 &
   xvfb=$!
   read -r -t 20 display <"$fifo" || true
   [ -n "$display" ] || { fail "window" "Xvfb gave no display"; return; }

@@ -154,8 +154,10 @@ def run_dos_typing(program, keys, ready, settle=0.0, args="", files=(), extra=No
     with open(conf, "a") as out:
         out.write(XVFB_CONF)
     read_end, write_end = os.pipe()
+    # -noreset: a client connecting while the server resets (its last client
+    # just gone) is refused.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as displays:

@@ -138,8 +138,11 @@ class RealWindowTest : public ::testing::Test {
     Stop(xvfb_);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
+    // -noreset: an X server resets when its last client leaves, and a client
+    // that connects in that moment is refused; the tests' own short-lived
+    // clients (xdotool, the show between two runs) would meet it now and then.
     xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen,
-                   "-nolisten", "tcp"},
+                   "-nolisten", "tcp", "-noreset"},
                   {}, work_, work_ / "xvfb.log", pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
@@ -311,7 +314,9 @@ class RealWindowTest : public ::testing::Test {
       if (window.empty()) std::this_thread::sleep_for(100ms);
     }
     if (window.empty()) {
-      return ::testing::AssertionFailure() << "no window appeared\n" << ReadAll(work_ / "show.log");
+      return ::testing::AssertionFailure() << "no window appeared\n"
+                                           << ReadAll(work_ / "show.log") << "Xvfb:\n"
+                                           << ReadAll(work_ / "xvfb.log");
     }
     window_ = window.substr(0, window.find('\n'));
     Xdotool("windowfocus " + window_);
