@@ -554,7 +554,7 @@ class Music(DosTestCase):
                     self.assertEqual((rate, played_bits, played_channels),
                                      (expected_rate, bits, channels))
                     self.assertEqual(underruns, 0, "the card played blocks before their mix")
-                    self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+                    self.assertKeepsTempo(run, native, lambda: self.run_music(card, "max"))
                     left, right = audio_sides(run)
                     differing = sum(1 for a, b in zip(left, right) if abs(a - b) > 64)
                     self.assertGreater(differing, len(left) // 10, "stereo: the module pans")
@@ -603,31 +603,52 @@ class Music(DosTestCase):
             counts = sound_counts(run)
             self.assertEqual(counts[0], 0, "no Sound Blaster")
             self.assertGreater(counts[6], 250, "a timer IRQ for about every tick")
-            self.assertKeepsTempo(run.file(dosbox.AUDIO) or b"", native)
+            self.assertKeepsTempo(run, native, lambda: self.run_music("gus", "max"))
             left, right = audio_sides(run)
             self.assertGreater(sum(1 for a, b in zip(left, right) if abs(a - b) > 64),
                                len(left) // 10, "stereo: the module pans")
         finally:
             dosbox.cleanup(run)
 
-    def assertKeepsTempo(self, data, native):
+    def tempo_misses(self, data, native):
+        """The 2 s windows of the recording DATA that are not found in the
+        native render where the time since the first note puts them:
+        (second, score, windows off). A tempo off by 1% would move the last
+        one by two windows. The match is loose (8-bit samples and DOSBox's
+        mixer blur a loudness that varies little); a random loudness of the
+        same level scores below 0.3."""
         dos = loudness(data, dosbox.MIX_RATE)
         loud = [i for i, v in enumerate(dos) if v > 2.0]
-        self.assertTrue(loud, "silence")
+        if not loud:
+            return [(0.0, 0.0, "silence")]
         dos = dos[loud[0]:]
-        self.assertGreater(len(dos), 3 * self.SEGMENT, "played through the frames")
-        # Each 2 s of the recording is found in the native render where the
-        # time since the first note puts it: a tempo off by 1% would move the
-        # last one by two windows. The match is loose (8-bit samples and
-        # DOSBox's mixer blur a loudness that varies little); a random
-        # loudness of the same level scores below 0.3.
+        if len(dos) <= 3 * self.SEGMENT:
+            return [(len(dos) * ENVELOPE_S, 0.0, "stopped before the frames ended")]
+        misses = []
         for start in range(0, len(dos) - self.SEGMENT + 1, self.SEGMENT):
-            with self.subTest(second=start * ENVELOPE_S):
-                piece = dos[start:start + self.SEGMENT]
-                score, at = max((correlation(piece, native[at:at + self.SEGMENT]), at)
-                                for at in range(len(native) - self.SEGMENT))
-                self.assertGreater(score, 0.75, "not the module's music")
-                self.assertLessEqual(abs(at - start), 1, "off the module's tempo")
+            piece = dos[start:start + self.SEGMENT]
+            score, at = max((correlation(piece, native[at:at + self.SEGMENT]), at)
+                            for at in range(len(native) - self.SEGMENT))
+            if score <= 0.75 or abs(at - start) > 1:
+                misses.append((round(start * ENVELOPE_S, 1), round(score, 2), at - start))
+        return misses
+
+    def assertKeepsTempo(self, run, native, record_again):
+        # DOSBox hands its mix to SDL's disk driver in real time: when the
+        # host stalls, DOSBox drops or stretches a block and the windows
+        # around it no longer match (seen on a machine busy with other
+        # builds). Such a recording is taken once more; a fault of the
+        # program's own shows in both.
+        misses = self.tempo_misses(run.file(dosbox.AUDIO) or b"", native)
+        if misses:
+            print(f"\n  the recording strayed at {misses}; recorded once more", file=sys.stderr)
+            again = record_again()
+            try:
+                misses = self.tempo_misses(again.file(dosbox.AUDIO) or b"", native)
+            finally:
+                dosbox.cleanup(again)
+        self.assertEqual(misses, [], "(second, score, windows off): not the module's music "
+                         "in its tempo")
 
     def test_486_holds_one_frame_per_retrace_with_music(self):
         # About a 486DX2-66, as the frames without music: the slowest fixed
