@@ -207,6 +207,12 @@ std::uint32_t* EntryOf(std::uint32_t linear) {
   return Table(gTableLinear[index]) + ((linear >> 12) & 1023);
 }
 
+// Whether `linear` is in the window of the server's pages, which only VCPI has.
+bool InServerPages(std::uint32_t linear) {
+  return vcpi_mode != 0 && linear >= kServerPagesLinear &&
+         linear - kServerPagesLinear < kServerPagesBytes;
+}
+
 }  // namespace
 
 // Under VCPI, extended memory is reached at linear = physical: the first
@@ -227,20 +233,14 @@ bool MapPhysical(std::uint32_t physical, std::uint32_t bytes) {
 }
 
 bool MapServerPage(std::uint32_t linear, std::uint32_t physical) {
-  if (vcpi_mode == 0 || linear < kServerPagesLinear ||
-      linear - kServerPagesLinear >= kServerPagesBytes) {
-    return false;
-  }
+  if (!InServerPages(linear)) return false;
   Table(page_table0)[linear >> 12] = (physical & ~(kPage - 1)) | kPresentWritable;
   FlushPageCache();
   return true;
 }
 
 std::uint32_t UnmapServerPage(std::uint32_t linear) {
-  if (vcpi_mode == 0 || linear < kServerPagesLinear ||
-      linear - kServerPagesLinear >= kServerPagesBytes) {
-    return 0;
-  }
+  if (!InServerPages(linear)) return 0;
   std::uint32_t& entry = Table(page_table0)[linear >> 12];
   const std::uint32_t physical = entry & ~(kPage - 1);
   entry = (linear & ~(kPage - 1)) | kPresentWritable;

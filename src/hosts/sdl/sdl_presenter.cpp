@@ -101,7 +101,6 @@ bool SdlPresenter::MakeWindowAndRenderer(int driver, std::string& error) {
 
 SdlPresenter::~SdlPresenter() {
   ClearNote();
-  if (noteSurface_ != nullptr) SDL_FreeSurface(noteSurface_);
   DestroyScaledTextures();
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
